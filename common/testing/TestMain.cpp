@@ -1,0 +1,24 @@
+// main() of every test program: a Qt application object and a fresh home folder, so no test ever
+// reads or writes the user's own NuoVault data.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#ifdef NUO_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("NUOVAULT_HOME", QFile::encodeName(home.path()));
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

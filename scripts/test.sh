@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs every test for one preset (default: "default"; "asan" for the sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+scripts/install-deps.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset"
