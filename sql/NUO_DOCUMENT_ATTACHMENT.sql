@@ -1,0 +1,14 @@
+create table NUO_DOCUMENT_ATTACHMENT (
+    ATTACHMENT_GUID         char(36) not null,
+    DOCUMENT_GUID           char(36),
+    ATTACHMENT_NAME         varchar(768),
+    ATTACHMENT_URL          varchar(2048),
+    ATTACHMENT_DESCRIPTION  varchar(600),
+    DT_INFO_MODIFIED        char(19),
+    ATTACHMENT_INFO_MD5     char(32),
+    DT_DATA_MODIFIED        char(19),
+    ATTACHMENT_DATA_MD5     char(32),
+    NUO_VERSION             int64
+);
+create index NUO_DOCUMENT_ATTACHMENT_GUID_INDEX on NUO_DOCUMENT_ATTACHMENT (ATTACHMENT_GUID);
+create index NUO_DOCUMENT_ATTACHMENT_DOCUMENT_INDEX on NUO_DOCUMENT_ATTACHMENT (DOCUMENT_GUID);

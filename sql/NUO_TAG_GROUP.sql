@@ -1,0 +1,8 @@
+create table NUO_TAG_GROUP (
+    TAG_GROUP_GUID          char(36) not null,
+    TAG_GROUP_NAME          varchar(150),
+    TAG_GROUP_DESCRIPTION   varchar(600),
+    DT_MODIFIED             char(19),
+    NUO_VERSION             int64
+);
+create index NUO_TAG_GROUP_GUID_INDEX on NUO_TAG_GROUP (TAG_GROUP_GUID);
