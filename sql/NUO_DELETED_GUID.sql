@@ -1,5 +1,5 @@
 create table NUO_DELETED_GUID (
-    DELETED_GUID            char(36) not null,
-    GUID_TYPE               int not null,
+    DELETED_GUID            char(36),
+    GUID_TYPE               int,
     DT_DELETED              char(19)
 );

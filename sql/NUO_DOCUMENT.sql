@@ -1,5 +1,5 @@
 create table NUO_DOCUMENT (
-    DOCUMENT_GUID               char(36) not null,
+    DOCUMENT_GUID               char(36),
     DOCUMENT_TITLE              varchar(768),
     DOCUMENT_LOCATION           varchar(768),
     DOCUMENT_NAME               varchar(150),

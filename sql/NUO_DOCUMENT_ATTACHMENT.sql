@@ -1,5 +1,5 @@
 create table NUO_DOCUMENT_ATTACHMENT (
-    ATTACHMENT_GUID         char(36) not null,
+    ATTACHMENT_GUID         char(36),
     DOCUMENT_GUID           char(36),
     ATTACHMENT_NAME         varchar(768),
     ATTACHMENT_URL          varchar(2048),

@@ -1,6 +1,6 @@
 create table NUO_DOCUMENT_TAG (
-    DOCUMENT_GUID           char(36) not null,
-    TAG_GUID                char(36) not null
+    DOCUMENT_GUID           char(36),
+    TAG_GUID                char(36)
 );
 create index NUO_DOCUMENT_TAG_DOCUMENT_INDEX on NUO_DOCUMENT_TAG (DOCUMENT_GUID);
 create index NUO_DOCUMENT_TAG_TAG_INDEX on NUO_DOCUMENT_TAG (TAG_GUID);

@@ -1,6 +1,6 @@
 create table NUO_META (
-    META_NAME               varchar(50) not null,
-    META_KEY                varchar(50) not null,
+    META_NAME               varchar(50),
+    META_KEY                varchar(50),
     META_VALUE              varchar(3000),
     DT_MODIFIED             char(19)
 );

@@ -1,5 +1,5 @@
 create table NUO_STYLE (
-    STYLE_GUID              char(36) not null,
+    STYLE_GUID              char(36),
     STYLE_NAME              varchar(150),
     STYLE_DESCRIPTION       varchar(600),
     STYLE_TEXT_COLOR        char(6),

@@ -1,5 +1,5 @@
 create table NUO_TAG (
-    TAG_GUID                char(36) not null,
+    TAG_GUID                char(36),
     TAG_GROUP_GUID          char(36),
     TAG_NAME                varchar(150),
     TAG_DESCRIPTION         varchar(600),

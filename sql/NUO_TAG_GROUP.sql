@@ -1,5 +1,5 @@
 create table NUO_TAG_GROUP (
-    TAG_GROUP_GUID          char(36) not null,
+    TAG_GROUP_GUID          char(36),
     TAG_GROUP_NAME          varchar(150),
     TAG_GROUP_DESCRIPTION   varchar(600),
     DT_MODIFIED             char(19),
