@@ -1,0 +1,137 @@
+#include "database/SqlValueText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kTimeTextLength = 19;
+
+// Reads a decimal number the way the C runtime does (leading blanks and a sign accepted, digits
+// up to the first non-digit), starting at a fixed position of the time text.
+int NumberAt(const QByteArray& text, qsizetype position)
+{
+    return static_cast<int>(std::strtol(text.constData() + position, nullptr, 10));
+}
+
+struct FieldRule
+{
+    qsizetype position;
+    int low;
+    int high;
+    const char16_t* message;
+};
+
+// In the order the checks run: the first field out of range names the error.
+constexpr FieldRule kFieldRules[] = {
+    { 0, 1990, 2050, u"Invalid date time format (year)" },
+    { 5, 1, 12, u"Invalid date time format (month)" },
+    { 8, 1, 31, u"Invalid date time format (day)" },
+    { 11, 0, 23, u"Invalid date time format (hour)" },
+    { 14, 0, 59, u"Invalid date time format (minute)" },
+    { 17, 0, 59, u"Invalid date time format (second)" },
+};
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+} // namespace
+
+QString TimeToString(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    return time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+bool StringToTime(const QString& text, QDateTime& time, QString& message)
+{
+    if (text.isNull()) {
+        message = u"NULL pointer"_s;
+        return false;
+    }
+    if (text.size() != kTimeTextLength) {
+        message = u"Invalid date time format"_s;
+        return false;
+    }
+    // Only the six number positions are read; the separators are not examined. Characters outside
+    // Latin-1 become '?', which ends a number like any other non-digit.
+    const QByteArray latin = text.toLatin1();
+    int fields[std::size(kFieldRules)] = {};
+    for (std::size_t i = 0; i < std::size(kFieldRules); ++i) {
+        const FieldRule& rule = kFieldRules[i];
+        fields[i] = NumberAt(latin, rule.position);
+        if (fields[i] < rule.low || fields[i] > rule.high) {
+            message = QString::fromUtf16(rule.message);
+            return false;
+        }
+    }
+    // mktime lets a day beyond the month's end roll over into the next month and moves a time
+    // inside a daylight-saving gap forward, so every text that passed the checks gives a time.
+    std::tm local {};
+    local.tm_year = fields[0] - 1900;
+    local.tm_mon = fields[1] - 1;
+    local.tm_mday = fields[2];
+    local.tm_hour = fields[3];
+    local.tm_min = fields[4];
+    local.tm_sec = fields[5];
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    time = QDateTime::fromSecsSinceEpoch(seconds);
+    return true;
+}
+
+QString ColorToString(ColorRef color)
+{
+    const ColorRef red = color & 0xFF;
+    const ColorRef green = (color >> 8) & 0xFF;
+    const ColorRef blue = (color >> 16) & 0xFF;
+    return u"%1"_s.arg((red << 16) | (green << 8) | blue, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+ColorRef StringToColor(const QString& text)
+{
+    QStringView digits(text);
+    if (digits.startsWith(u"0x", Qt::CaseInsensitive))
+        digits = digits.mid(2);
+    digits = digits.trimmed();
+    const auto end = std::find_if_not(digits.begin(), digits.end(), IsHexDigit);
+    const ColorRef value = digits.first(end - digits.begin()).toUInt(nullptr, 16);
+    return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+QString StringToSQL(const QString& text)
+{
+    if (text.isEmpty())
+        return u"NULL"_s;
+    QString quoted = text;
+    quoted.replace(u'\'', u"''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+QString TimeToSQL(const QDateTime& time)
+{
+    return StringToSQL(TimeToString(time));
+}
+
+QString ColorToSQL(ColorRef color)
+{
+    return StringToSQL(ColorToString(color));
+}
+
+QByteArray WideToUtf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString Utf8ToWide(QByteArrayView text)
+{
+    return QString::fromUtf8(text);
+}
