@@ -1,0 +1,37 @@
+#pragma once
+
+#include "archive/ZipTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Reading zip archives. Every function except ZipIsReader stores its result as the reader side's
+// last result. A null handle gives BadArguments, a writer handle MixedKinds.
+
+// Opens an archive on an open, seekable file descriptor, which stays the caller's; positions are
+// taken relative to where the descriptor stands. Null on failure.
+ZipHandle* ZipOpenHandle(int fileDescriptor);
+ZipHandle* ZipOpenFile(const QString& path);
+// Reads the block in place; the handle keeps its own reference, so the caller may drop or change
+// its copy at any time.
+ZipHandle* ZipOpenMemory(const QByteArray& block);
+
+// Index -1 gives the entry count in info.index.
+ZipResult ZipGetEntry(ZipHandle* handle, int index, ZipEntryInfo& info);
+// Names are compared as ZipGetEntry reports them. Not found: index -1, info cleared with index -1,
+// NotFound. Both outs are optional.
+ZipResult ZipFindEntry(ZipHandle* handle, const QString& name, bool ignoreCase, int* index, ZipEntryInfo* info);
+
+// Fills the buffer with the entry's bytes. Success when the entry's last byte is delivered and its
+// size and CRC check out; MoreData when the buffer filled first, after which the next call with
+// the same index continues (each such call fills the whole buffer).
+ZipResult ZipExtractToMemory(ZipHandle* handle, int index, char* buffer, qint64 bufferSize);
+// Writes the entry to the target path, which always lies under the base folder: drive letters,
+// leading separators and ".." climbs are taken out of it first. Folder entries create the folder.
+ZipResult ZipExtractToFile(ZipHandle* handle, int index, const QString& targetPath);
+// The folder ZipExtractToFile writes under; "/" until set.
+ZipResult ZipSetBaseDir(ZipHandle* handle, const QString& folder);
+
+// Closes the archive and frees the handle.
+ZipResult ZipClose(ZipHandle* handle);
+bool ZipIsReader(const ZipHandle* handle);
