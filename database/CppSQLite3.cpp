@@ -1,0 +1,296 @@
+#include "database/CppSQLite3.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void ThrowWrapperError(const char* detail)
+{
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, detail);
+}
+
+// The connection's message for the failure just reported; copied before anything else runs.
+QByteArray ErrorText(sqlite3* db)
+{
+    return QByteArray(sqlite3_errmsg(db));
+}
+
+QDateTime StringToTimeOrThrow(const QString& text)
+{
+    QDateTime time;
+    QString message;
+    if (!StringToTime(text, time, message))
+        throw CppSQLite3Exception(-1, WideToUtf8(message));
+    return time;
+}
+
+struct ErrorTextFree
+{
+    void operator()(char* text) const noexcept { sqlite3_free(text); }
+};
+
+} // namespace
+
+CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail)
+    : errorCode_(errorCode)
+{
+    errorMessage_ = QByteArray(GetErrorCodeName(errorCode)) + '[' + QByteArray::number(errorCode) + "]: ";
+    errorMessage_.append(detail);
+}
+
+const char* CppSQLite3Exception::GetErrorCodeName(int errorCode)
+{
+    switch (errorCode) {
+    case SQLITE_OK:
+        return "SQLITE_OK";
+    case SQLITE_ERROR:
+        return "SQLITE_ERROR";
+    case SQLITE_INTERNAL:
+        return "SQLITE_INTERNAL";
+    case SQLITE_PERM:
+        return "SQLITE_PERM";
+    case SQLITE_ABORT:
+        return "SQLITE_ABORT";
+    case SQLITE_BUSY:
+        return "SQLITE_BUSY";
+    case SQLITE_LOCKED:
+        return "SQLITE_LOCKED";
+    case SQLITE_NOMEM:
+        return "SQLITE_NOMEM";
+    case SQLITE_READONLY:
+        return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT:
+        return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR:
+        return "SQLITE_IOERR";
+    case SQLITE_CORRUPT:
+        return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND:
+        return "SQLITE_NOTFOUND";
+    case SQLITE_FULL:
+        return "SQLITE_FULL";
+    case SQLITE_CANTOPEN:
+        return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL:
+        return "SQLITE_PROTOCOL";
+    case SQLITE_EMPTY:
+        return "SQLITE_EMPTY";
+    case SQLITE_SCHEMA:
+        return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG:
+        return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT:
+        return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH:
+        return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE:
+        return "SQLITE_MISUSE";
+    case SQLITE_NOLFS:
+        return "SQLITE_NOLFS";
+    case SQLITE_AUTH:
+        return "SQLITE_AUTH";
+    case SQLITE_FORMAT:
+        return "SQLITE_FORMAT";
+    case SQLITE_RANGE:
+        return "SQLITE_RANGE";
+    case SQLITE_ROW:
+        return "SQLITE_ROW";
+    case SQLITE_DONE:
+        return "SQLITE_DONE";
+    case CPPSQLITE_ERROR:
+        return "CPPSQLITE_ERROR";
+    default:
+        return "UNKNOWN_ERROR";
+    }
+}
+
+void CppSQLite3Query::StatementFinalizer::operator()(sqlite3_stmt* statement) const noexcept
+{
+    // A failed step has already been reported; finalising only releases the statement.
+    sqlite3_finalize(statement);
+}
+
+CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool eof)
+    : db_(db)
+    , vm_(statement)
+    , eof_(eof)
+    , numFields_(sqlite3_column_count(statement))
+{ }
+
+void CppSQLite3Query::CheckVM() const
+{
+    if (!vm_)
+        ThrowWrapperError("Null Virtual Machine pointer");
+}
+
+bool CppSQLite3Query::Eof() const
+{
+    CheckVM();
+    return eof_;
+}
+
+void CppSQLite3Query::NextRow()
+{
+    CheckVM();
+    const int result = sqlite3_step(vm_.get());
+    if (result == SQLITE_DONE) {
+        eof_ = true;
+    } else if (result != SQLITE_ROW) {
+        const QByteArray message = ErrorText(db_);
+        vm_.reset();
+        throw CppSQLite3Exception(result, message);
+    }
+}
+
+int CppSQLite3Query::NumFields() const
+{
+    CheckVM();
+    return numFields_;
+}
+
+int CppSQLite3Query::FieldDataType(int field) const
+{
+    CheckVM();
+    if (field < 0 || field >= numFields_)
+        ThrowWrapperError("Invalid field index requested");
+    return sqlite3_column_type(vm_.get(), field);
+}
+
+int CppSQLite3Query::GetIntField(int field, int nullValue) const
+{
+    if (FieldDataType(field) == SQLITE_NULL)
+        return nullValue;
+    return sqlite3_column_int(vm_.get(), field);
+}
+
+qint64 CppSQLite3Query::GetInt64Field(int field, qint64 nullValue) const
+{
+    if (FieldDataType(field) == SQLITE_NULL)
+        return nullValue;
+    return sqlite3_column_int64(vm_.get(), field);
+}
+
+bool CppSQLite3Query::GetBoolField(int field, bool nullValue) const
+{
+    return GetIntField(field, nullValue ? 1 : 0) != 0;
+}
+
+QString CppSQLite3Query::GetStringField(int field, const QString& nullValue) const
+{
+    if (FieldDataType(field) == SQLITE_NULL)
+        return nullValue;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(vm_.get(), field));
+    return Utf8ToWide(QByteArrayView(text, sqlite3_column_bytes(vm_.get(), field)));
+}
+
+QDateTime CppSQLite3Query::GetTimeField(int field, const QDateTime& nullValue) const
+{
+    const QString text = GetStringField(field);
+    if (text.isEmpty())
+        return nullValue.isValid() ? nullValue : QDateTime::currentDateTime();
+    return StringToTimeOrThrow(text);
+}
+
+ColorRef CppSQLite3Query::GetColorField(int field, ColorRef nullValue) const
+{
+    const QString text = GetStringField(field);
+    if (text.isEmpty())
+        return nullValue;
+    return StringToColor(text);
+}
+
+void CppSQLite3DB::ConnectionCloser::operator()(sqlite3* db) const noexcept
+{
+    // A query still alive keeps the connection until its statement is finalised.
+    sqlite3_close_v2(db);
+}
+
+void CppSQLite3DB::Open(const QString& path)
+{
+    Close();
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open(WideToUtf8(path).constData(), &handle);
+    db_.reset(handle);
+    if (result != SQLITE_OK) {
+        const QByteArray message = handle ? ErrorText(handle) : QByteArray();
+        Close();
+        throw CppSQLite3Exception(result, message);
+    }
+    try {
+        SetBusyTimeout(busyTimeoutMs_);
+        // Writes need not wait for the storage to confirm them.
+        ExecDML(u"PRAGMA synchronous=OFF"_s);
+    } catch (const CppSQLite3Exception&) {
+        Close();
+        throw;
+    }
+}
+
+void CppSQLite3DB::Close()
+{
+    db_.reset();
+}
+
+void CppSQLite3DB::SetBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs_ = milliseconds;
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), milliseconds);
+}
+
+void CppSQLite3DB::CheckDB() const
+{
+    if (!db_)
+        ThrowWrapperError("Database not open");
+}
+
+int CppSQLite3DB::ExecDML(const QString& sql)
+{
+    CheckDB();
+    char* error = nullptr;
+    const int result = sqlite3_exec(db_.get(), WideToUtf8(sql).constData(), nullptr, nullptr, &error);
+    const std::unique_ptr<char, ErrorTextFree> errorOwner(error);
+    if (result != SQLITE_OK)
+        throw CppSQLite3Exception(result, error ? QByteArrayView(error) : QByteArrayView());
+    return sqlite3_changes(db_.get());
+}
+
+sqlite3_stmt* CppSQLite3DB::Compile(const QByteArray& sql)
+{
+    CheckDB();
+    sqlite3_stmt* statement = nullptr;
+    const int result
+        = sqlite3_prepare_v2(db_.get(), sql.constData(), static_cast<int>(sql.size()) + 1, &statement, nullptr);
+    if (result != SQLITE_OK)
+        throw CppSQLite3Exception(result, {});
+    // A text without a statement (empty, or only comments) compiles to nothing.
+    if (!statement)
+        ThrowWrapperError("Null Virtual Machine pointer");
+    return statement;
+}
+
+CppSQLite3Query CppSQLite3DB::ExecQuery(const QString& sql)
+{
+    CheckDB();
+    const QByteArray utf8 = WideToUtf8(sql);
+    std::unique_ptr<sqlite3_stmt, CppSQLite3Query::StatementFinalizer> statement(Compile(utf8));
+    const int result = sqlite3_step(statement.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        throw CppSQLite3Exception(result, ErrorText(db_.get()));
+    return CppSQLite3Query(db_.get(), statement.release(), result == SQLITE_DONE);
+}
+
+int CppSQLite3DB::ExecScalar(const QString& sql)
+{
+    const CppSQLite3Query query = ExecQuery(sql);
+    if (query.Eof() || query.NumFields() < 1)
+        ThrowWrapperError("Invalid scalar query");
+    return query.GetIntField(0, 0);
+}
+
+bool CppSQLite3DB::TableExists(const QString& table)
+{
+    return ExecScalar(u"select count(*) from sqlite_master where type='table' and name="_s + StringToSQL(table)) > 0;
+}

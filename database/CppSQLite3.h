@@ -1,0 +1,122 @@
+#pragma once
+
+#include "database/SqlValueText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The code of the wrapper's own checks, beside SQLite's result codes.
+inline constexpr int CPPSQLITE_ERROR = 1000;
+
+// Every failure of SQLite and of the wrapper's checks. Thrown only by the wrapper and caught
+// inside the index database, which logs ErrorMessage().
+class CppSQLite3Exception final
+{
+public:
+    // The message reads "<code name>[<code>]: <detail>"; the detail may be empty.
+    CppSQLite3Exception(int errorCode, QByteArrayView detail);
+
+    int ErrorCode() const { return errorCode_; }
+    // UTF-8.
+    const QByteArray& ErrorMessage() const { return errorMessage_; }
+
+    static const char* GetErrorCodeName(int errorCode);
+
+private:
+    int errorCode_ = 0;
+    QByteArray errorMessage_;
+};
+
+// A forward-only cursor over one statement, standing on its current row until Eof(). The
+// statement is finalised when the query is destroyed, or at once when a step fails; from then on
+// every operation throws "Null Virtual Machine pointer". The connection must outlive the query.
+// Column indexes count from 0; a NULL column gives the caller's default.
+class CppSQLite3Query final
+{
+public:
+    CppSQLite3Query(CppSQLite3Query&&) noexcept = default;
+    CppSQLite3Query& operator=(CppSQLite3Query&&) noexcept = default;
+    ~CppSQLite3Query() = default;
+
+    bool Eof() const;
+    void NextRow();
+
+    int GetIntField(int field, int nullValue = 0) const;
+    qint64 GetInt64Field(int field, qint64 nullValue = 0) const;
+    bool GetBoolField(int field, bool nullValue = false) const;
+    QString GetStringField(int field, const QString& nullValue = {}) const;
+    // A time text; an empty or NULL column gives the default, or the current time when the
+    // default is unset. A text that is not a time text throws code -1 with the parse message.
+    QDateTime GetTimeField(int field, const QDateTime& nullValue = {}) const;
+    // An RRGGBB text; an empty or NULL column gives the default.
+    ColorRef GetColorField(int field, ColorRef nullValue = 0) const;
+
+private:
+    friend class CppSQLite3DB;
+
+    struct StatementFinalizer
+    {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+
+    CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool eof);
+
+    void CheckVM() const;
+    int NumFields() const;
+    // Checks the statement and the index before SQLite is asked; gives SQLite's column type.
+    int FieldDataType(int field) const;
+
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> vm_;
+    bool eof_ = true;
+    int numFields_ = 0;
+};
+
+// One connection to an SQLite file. Every statement is UTF-16 text handed to SQLite as UTF-8;
+// values enter it as literals made by StringToSQL, TimeToSQL and ColorToSQL.
+class CppSQLite3DB final
+{
+public:
+    // Both programs share the database file: a statement that meets the other's lock waits this
+    // long before it fails with SQLITE_BUSY.
+    static constexpr int kDefaultBusyTimeoutMs = 60000;
+
+    CppSQLite3DB() = default;
+    ~CppSQLite3DB() = default;
+    CppSQLite3DB(const CppSQLite3DB&) = delete;
+    CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+
+    // Opens (creating when missing) the file, sets the busy timeout and "PRAGMA synchronous=OFF".
+    // A failure leaves the connection closed.
+    void Open(const QString& path);
+    void Close();
+    // Applies now when open, and to every later Open.
+    void SetBusyTimeout(int milliseconds);
+
+    // Runs every statement of the text; returns the number of rows the last one changed.
+    int ExecDML(const QString& sql);
+    // Prepares the first statement of the text and steps to its first row.
+    CppSQLite3Query ExecQuery(const QString& sql);
+    // The integer in the first column of the first row; 0 when that column is NULL.
+    int ExecScalar(const QString& sql);
+    bool TableExists(const QString& table);
+
+private:
+    struct ConnectionCloser
+    {
+        void operator()(sqlite3* db) const noexcept;
+    };
+
+    void CheckDB() const;
+    sqlite3_stmt* Compile(const QByteArray& sql);
+
+    std::unique_ptr<sqlite3, ConnectionCloser> db_;
+    int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+};
