@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// A lock that one process of the user holds by name, kept as a lock on a file in the runtime
+// folder. The kernel drops it whenever the holder's process ends, so a crashed holder never locks
+// out the next program. Nobody waits on it: taking it is a test of whether another process has it.
+class NamedMutex final
+{
+public:
+    enum class Result
+    {
+        Acquired,
+        HeldElsewhere,
+        Failed,
+    };
+
+    NamedMutex() = default;
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // A second attempt while this object holds the lock finds it held and keeps the first.
+    Result TryAcquire(const QString& name);
+    bool IsHeld() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    int fd_ = -1;
+};

@@ -1,0 +1,114 @@
+#include "platform/Process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPython = QStringLiteral(NUO_PYTHON);
+
+// Polls as the explorer does while it waits for the sync program.
+int WaitForExitCode(ChildProcess& process)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int code = process.GetExitCode();
+    while (code == ChildProcess::kStillActive && timer.elapsed() < 30000) {
+        QThread::msleep(1);
+        code = process.GetExitCode();
+    }
+    return code;
+}
+
+struct ExitCase
+{
+    const char* statement;
+    int expected;
+};
+
+class ChildExitCodeTest : public testing::TestWithParam<ExitCase>
+{
+};
+
+TEST_P(ChildExitCodeTest, ReadsBackAsTheProgramsExpect)
+{
+    auto process = ChildProcess::Start(kPython, { u"-c"_s, QString::fromLatin1(GetParam().statement) });
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WaitForExitCode(*process), GetParam().expected);
+    // The code stays readable after the process was reaped.
+    EXPECT_EQ(process->GetExitCode(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ChildExitCodeTest,
+    testing::Values(ExitCase { "import sys; sys.exit(0)", 0 }, ExitCase { "import sys; sys.exit(-10)", -10 },
+        ExitCase { "import sys; sys.exit(-1)", -1 }, ExitCase { "import sys; sys.exit(127)", 127 },
+        ExitCase { "import os, signal; os.kill(os.getpid(), signal.SIGKILL)", 128 + SIGKILL }));
+
+TEST(ChildProcess, ArgumentsArriveAsGivenWithoutAShell)
+{
+    QTemporaryDir folder;
+    const QStringList arguments { u"/DatabasePath=/home/u/Data/a b/"_s, u"\"quoted\" 'single'"_s,
+        u"$(touch x); `y` *"_s, u""_s, u"Grüße"_s };
+    auto process = ChildProcess::Start(kPython,
+        QStringList { u"-c"_s,
+            u"import json, os, sys; json.dump({'argv': sys.argv[1:], 'cwd': os.getcwd()}, open('out.json', 'w'))"_s }
+            + arguments,
+        folder.path());
+    ASSERT_TRUE(process);
+    ASSERT_EQ(WaitForExitCode(*process), 0);
+    QFile output(folder.filePath(u"out.json"_s));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    const QJsonObject result = QJsonDocument::fromJson(output.readAll()).object();
+    EXPECT_EQ(result.value(u"argv"_s).toVariant().toStringList(), arguments);
+    EXPECT_EQ(QDir(result.value(u"cwd"_s).toString()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"x"_s)));
+}
+
+TEST(ChildProcess, NothingStartedGivesNull)
+{
+    EXPECT_FALSE(ChildProcess::Start(u"/nonexistent/program"_s, {}));
+    EXPECT_FALSE(ChildProcess::Start(kPython, {}, u"/nonexistent/folder"_s));
+}
+
+TEST(ChildProcess, StillActiveWhileRunning)
+{
+    QTemporaryDir folder;
+    const QString release = folder.filePath(u"release"_s);
+    auto process = ChildProcess::Start(kPython,
+        { u"-c"_s, u"import os, sys, time\nwhile not os.path.exists(sys.argv[1]): time.sleep(0.005)"_s, release });
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->GetExitCode(), ChildProcess::kStillActive);
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_EQ(WaitForExitCode(*process), 0);
+}
+
+TEST(ChildProcess, DroppedHandleLeavesNoZombie)
+{
+    QTemporaryDir folder;
+    const QString release = folder.filePath(u"release"_s);
+    auto process = ChildProcess::Start(kPython,
+        { u"-c"_s, u"import os, sys, time\nwhile not os.path.exists(sys.argv[1]): time.sleep(0.005)"_s, release });
+    ASSERT_TRUE(process);
+    const QString status = u"/proc/%1/stat"_s.arg(process->Id());
+    process.reset();
+    ASSERT_TRUE(QFile::exists(status));
+    QFile(release).open(QIODevice::WriteOnly);
+    // A zombie keeps its /proc entry until it is reaped.
+    for (int i = 0; i < 3000 && QFile::exists(status); ++i)
+        QThread::msleep(10);
+    EXPECT_FALSE(QFile::exists(status));
+}
+
+} // namespace
