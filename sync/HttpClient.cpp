@@ -1,0 +1,337 @@
+#include "sync/HttpClient.h"
+
+#include "common/AppEnvironment.h"
+#include "common/Charset.h"
+#include "common/MessageText.h"
+#include "common/StringUtils.h"
+#include "common/TextFile.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <curl/curl.h>
+#include <new>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Request bodies go out in pieces of this size, each followed by a progress report.
+constexpr qsizetype kWriteChunk = 1024;
+// The header lines a request adds; anything longer is a fault of the writer.
+constexpr qsizetype kMaxRequestHeaderText = 1024;
+// A reply whose header block is longer than this counts as having no headers.
+constexpr qsizetype kMaxReplyHeaderBlock = 10240;
+// Waits that end a transfer to a server that stopped answering.
+constexpr long kConnectTimeoutSeconds = 60;
+constexpr long kStallSeconds = 60;
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// What the curl callbacks of one request share.
+struct Transfer
+{
+    const QByteArray* body = nullptr;
+    qsizetype sent = 0;
+    ProgressSink* sink = nullptr;
+    bool canceled = false;
+
+    QByteArray headerBlock;
+    bool headerBlockTooLong = false;
+    quint32 expectedLength = 0;
+
+    QByteArray* reply = nullptr;
+    bool replyTooLarge = false;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* transfer = static_cast<Transfer*>(data);
+    const qsizetype remaining = transfer->body->size() - transfer->sent;
+    const qsizetype chunk = std::min({ kWriteChunk, remaining, static_cast<qsizetype>(size * count) });
+    if (chunk <= 0)
+        return 0;
+    std::memcpy(buffer, transfer->body->constData() + transfer->sent, static_cast<size_t>(chunk));
+    transfer->sent += chunk;
+    if (transfer->sink != nullptr
+        && transfer->sink->OnTransferProgress(
+               static_cast<quint32>(transfer->sent), static_cast<quint32>(transfer->body->size()))
+            != 0) {
+        WriteLog(u"User canceled NuoHttpWriteFile"_s);
+        transfer->canceled = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return static_cast<size_t>(chunk);
+}
+
+// curl rewinds the body when it must send the request again, for example when a kept-alive
+// connection turned out to be closed by the server.
+int SeekBody(void* data, curl_off_t offset, int origin)
+{
+    auto* transfer = static_cast<Transfer*>(data);
+    if (origin != SEEK_SET || offset < 0 || offset > transfer->body->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    transfer->sent = static_cast<qsizetype>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const QByteArrayView line(data, static_cast<qsizetype>(size * count));
+    // Each status line starts a new block (after "100 Continue" or a proxy's answer to CONNECT):
+    // only the last block describes the reply.
+    if (line.startsWith("HTTP/")) {
+        transfer->headerBlock.clear();
+        transfer->headerBlockTooLong = false;
+        transfer->expectedLength = 0;
+    }
+    if (!transfer->headerBlockTooLong) {
+        if (transfer->headerBlock.size() + line.size() > kMaxReplyHeaderBlock) {
+            transfer->headerBlockTooLong = true;
+            transfer->headerBlock.clear();
+        } else {
+            transfer->headerBlock.append(line);
+        }
+    }
+    if (line == "\r\n" || line == "\n") {
+        if (!GetContentLength(QString::fromLatin1(transfer->headerBlock), transfer->expectedLength))
+            transfer->expectedLength = 0;
+    }
+    return line.size();
+}
+
+size_t WriteReply(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto length = static_cast<qsizetype>(size * count);
+    if (transfer->reply->size() + length > HttpMaxReplyBytes) {
+        WriteLog(FormatMessageText(u"Reply is longer than %1 bytes"_s, QString::number(HttpMaxReplyBytes)));
+        transfer->replyTooLarge = true;
+        return 0;
+    }
+    transfer->reply->append(data, length);
+    if (transfer->sink != nullptr)
+        transfer->sink->OnTransferProgress(static_cast<quint32>(transfer->reply->size()), transfer->expectedLength);
+    return static_cast<size_t>(length);
+}
+
+// The writer's header text as curl's list, with curl's own defaults that the servers never
+// expect taken out: no "Expect: 100-continue" pause, no "Accept: */*".
+curl_slist* MakeHeaderList(const QByteArray& headerText)
+{
+    curl_slist* list = nullptr;
+    const QList<QByteArray> lines = headerText.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            list = curl_slist_append(list, line.constData());
+    }
+    list = curl_slist_append(list, "Expect:");
+    list = curl_slist_append(list, "Accept:");
+    return list;
+}
+
+// The reply as text. A page or an XML reply is read in the charset its header names, else the one
+// it names itself (an XML reply without one is UTF-8); anything else by its byte-order mark or,
+// without one, by its bytes.
+QString DecodeReplyBody(const QByteArray& bytes, const QString& mediaType, const QString& charset)
+{
+    const bool html = mediaType.compare(u"text/html"_s, Qt::CaseInsensitive) == 0;
+    const bool xml = mediaType.compare(u"text/xml"_s, Qt::CaseInsensitive) == 0;
+    if (charset.compare(u"unicode"_s, Qt::CaseInsensitive) == 0 || (!html && !xml))
+        return LoadTextFromMemory(bytes);
+    if (!charset.isEmpty())
+        return CharsetToUnicode(charset, bytes);
+    return html ? HtmlToUnicode(bytes) : XmlToUnicode(bytes);
+}
+
+} // namespace
+
+void HttpClient::CurlDeleter::operator()(void* handle) const
+{
+    curl_easy_cleanup(handle);
+}
+
+HttpClient::HttpClient(const QString& agent, const QString& server, int port)
+{
+    SetServer(agent, server, port);
+}
+
+HttpClient::~HttpClient()
+{
+    Close();
+}
+
+void HttpClient::SetServer(const QString& agent, const QString& server, int port, bool secure)
+{
+    agent_ = agent;
+    server_ = server;
+    port_ = port;
+    secure_ = secure;
+}
+
+bool HttpClient::Open()
+{
+    if (agent_.isEmpty()) {
+        WriteLog(u"Data not initialized!"_s);
+        return false;
+    }
+    // The callers log their own line when the connection cannot be made.
+    handle_.reset(curl_easy_init());
+    return IsOpen();
+}
+
+bool HttpClient::Close()
+{
+    handle_.reset();
+    return true;
+}
+
+bool HttpClient::Post(const QString& objectPath, HttpRequestWriter& writer, QString& responseText, QString& rawHeaders,
+    ProgressSink* sink)
+{
+    try {
+        QByteArray body;
+        if (!SendRequest(objectPath, writer, body, rawHeaders, sink)) {
+            WriteLog(u"SendRequest failed!"_s);
+            return false;
+        }
+        QString mediaType;
+        QString charset;
+        GetContentType(rawHeaders, mediaType, charset);
+        responseText = DecodeReplyBody(body, mediaType, charset);
+        return true;
+    } catch (const std::bad_alloc&) {
+        WriteLog(u"Out of memory!"_s);
+        return false;
+    }
+}
+
+bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& writer, QByteArray& replyBody,
+    QString& rawHeaders, ProgressSink* sink)
+{
+    rawHeaders.clear();
+    replyBody.clear();
+    if (!IsOpen()) {
+        WriteLog(u"HttpOpenRequest failed"_s);
+        return false;
+    }
+    QUrl url;
+    url.setScheme(secure_ ? u"https"_s : u"http"_s);
+    url.setHost(server_);
+    if (port_ > 0)
+        url.setPort(port_);
+    url.setPath(objectPath);
+    if (!url.isValid() || url.host().isEmpty()) {
+        WriteLog(FormatMessageText(u"Invalid server address: %1"_s, server_));
+        return false;
+    }
+
+    QByteArray headerText;
+    QByteArray body;
+    if (!writer.WriteTo(headerText, body)) {
+        WriteLog(u"Failed to write request"_s);
+        return false;
+    }
+    if (headerText.size() >= kMaxRequestHeaderText) {
+        WriteLog(u"Request header text is too long"_s);
+        return false;
+    }
+
+    Transfer transfer;
+    transfer.body = &body;
+    transfer.sink = sink;
+    transfer.reply = &replyBody;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        MakeHeaderList(headerText), curl_slist_free_all);
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray urlText = url.toEncoded();
+    const QByteArray agentText = agent_.toUtf8();
+
+    CURL* handle = handle_.get();
+    // Options are set afresh for every request; the reset keeps the open connections.
+    curl_easy_reset(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, agentText.constData());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadBody);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, SeekBody);
+    curl_easy_setopt(handle, CURLOPT_SEEKDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteReply);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+
+    const CURLcode result = curl_easy_perform(handle);
+    // The buffers above die with this call; the handle must not keep pointers to them.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+
+    if (result != CURLE_OK) {
+        if (!transfer.canceled && !transfer.replyTooLarge) {
+            const QString reason
+                = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+            WriteLog(FormatMessageText(u"HTTP request to %1 failed: %2"_s, server_, reason));
+        }
+        return false;
+    }
+    // The last report repeats the final count, so a reply always ends with one.
+    if (sink != nullptr)
+        sink->OnTransferProgress(static_cast<quint32>(replyBody.size()), transfer.expectedLength);
+    if (!transfer.headerBlockTooLong)
+        rawHeaders = QString::fromLatin1(transfer.headerBlock);
+    return true;
+}
+
+QString GetHeaderValue(const QString& rawHeaders, const QString& name)
+{
+    const StringArray lines = SplitString(rawHeaders, u'\n');
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+bool GetContentType(const QString& rawHeaders, QString& mediaType, QString& charset)
+{
+    mediaType.clear();
+    charset.clear();
+    const QString value = GetHeaderValue(rawHeaders, u"Content-Type"_s);
+    if (value.isEmpty())
+        return false;
+    StringArray parts = SplitString(value, u';');
+    if (parts.isEmpty())
+        return false;
+    for (QString& part : parts)
+        part = part.trimmed();
+    mediaType = parts.first();
+    charset = GetValueByName(parts.mid(1), u"charset"_s).trimmed();
+    if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
+        charset = charset.mid(1, charset.size() - 2);
+    return true;
+}
+
+bool GetContentLength(const QString& rawHeaders, quint32& length)
+{
+    bool ok = false;
+    const quint32 number = GetHeaderValue(rawHeaders, u"Content-Length"_s).toUInt(&ok);
+    length = ok ? number : 0;
+    return length != 0;
+}

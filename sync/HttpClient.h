@@ -1,0 +1,78 @@
+#pragma once
+
+#include "sync/ProgressSink.h"
+#include "sync/XmlRpcFault.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The most a reply body may hold: the UTF-8 of the longest reply the XML-RPC reader accepts.
+inline constexpr qsizetype HttpMaxReplyBytes = 4 * 1024 * 1024;
+
+// Produces one request: the header lines that describe it and its body. An XML-RPC request is one.
+class HttpRequestWriter
+{
+public:
+    virtual ~HttpRequestWriter() = default;
+
+    // Fills the extra header lines (each "Name: value" ended by CR LF) and the body. False when
+    // the request could not be made; nothing is sent then.
+    virtual bool WriteTo(QByteArray& headerText, QByteArray& body) = 0;
+};
+
+// One connection to one server (host and port): a curl handle reused for every request, so
+// keep-alive connections carry over between calls. Requests run one at a time and block.
+// Proxies come from the environment (http_proxy, https_proxy, no_proxy), as curl reads them.
+class HttpClient final
+{
+public:
+    HttpClient() = default;
+    HttpClient(const QString& agent, const QString& server, int port);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // secure selects https, with the server's certificate checked.
+    void SetServer(const QString& agent, const QString& server, int port, bool secure = false);
+    bool Open();
+    bool Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    QString GetServerName() const { return server_; }
+
+    // POSTs the writer's request to the path and reads the whole reply, decoded to text by its
+    // content type and charset; rawHeaders receives the reply's header block. The HTTP status
+    // is not judged here: an error page comes back like any reply. sink may be null.
+    bool Post(const QString& objectPath, HttpRequestWriter& writer, QString& responseText, QString& rawHeaders,
+        ProgressSink* sink);
+
+    // The fault of the last XML-RPC call made through this client (cleared at each call).
+    const XmlRpcFault& GetLastFault() const { return lastFault_; }
+    void SetLastFault(const XmlRpcFault& fault) { lastFault_ = fault; }
+
+private:
+    bool SendRequest(const QString& objectPath, HttpRequestWriter& writer, QByteArray& replyBody, QString& rawHeaders,
+        ProgressSink* sink);
+
+    struct CurlDeleter
+    {
+        void operator()(void* handle) const;
+    };
+
+    QString agent_;
+    QString server_;
+    int port_ = 0;
+    bool secure_ = false;
+    std::unique_ptr<void, CurlDeleter> handle_;
+    XmlRpcFault lastFault_;
+};
+
+// The value of the named header in a raw header block (names compared without regard to case),
+// trimmed; empty when the header is missing.
+QString GetHeaderValue(const QString& rawHeaders, const QString& name);
+// The media type of the Content-Type header and its charset parameter (empty when none). False
+// when there is no Content-Type header.
+bool GetContentType(const QString& rawHeaders, QString& mediaType, QString& charset);
+// True when a Content-Length header gives a length above 0.
+bool GetContentLength(const QString& rawHeaders, quint32& length);

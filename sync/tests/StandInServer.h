@@ -1,0 +1,141 @@
+#pragma once
+
+// The stand-in accounts and knowledge-base server (stand_in_server.py) as a child process of one
+// test: started on an ephemeral port of 127.0.0.1, driven through its control lines on stdin and
+// stdout, stopped when the object goes.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct RecordedRequest
+{
+    QString path;
+    QString requestLine;
+    QList<QPair<QString, QString>> headers; // in the order sent, names as sent
+    QByteArray body;
+    QString method; // empty when the body was no XML-RPC call
+    QJsonValue params; // the call's parameters as Python read them; see stand_in_server.py
+
+    // Every value of the named header, the name compared without regard to case.
+    QStringList HeaderValues(const QString& name) const
+    {
+        QStringList values;
+        for (const auto& header : headers) {
+            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                values.append(header.second);
+        }
+        return values;
+    }
+    // The one struct parameter every request carries.
+    QJsonObject Struct() const { return params.toArray().at(0).toObject(); }
+};
+
+class StandInServer final
+{
+public:
+    explicit StandInServer(const QString& dataFile = {})
+    {
+        // Requests to the stand-in must not go through a proxy the environment may name.
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        qputenv("NO_PROXY", "127.0.0.1,localhost");
+        QStringList arguments { QStringLiteral(NUO_SOURCE_DIR "/sync/tests/stand_in_server.py") };
+        if (!dataFile.isEmpty())
+            arguments << QStringLiteral("--data") << dataFile;
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(NUO_PYTHON), arguments);
+        if (process_.waitForStarted())
+            port_ = ReadLine().trimmed().toInt();
+    }
+
+    ~StandInServer()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        Command(QJsonObject { { QStringLiteral("cmd"), QStringLiteral("stop") } });
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    bool IsRunning() const { return port_ > 0 && process_.state() == QProcess::Running; }
+    int Port() const { return port_; }
+
+    // One control command and its answer; an empty object when the server did not answer.
+    QJsonObject Command(const QJsonObject& command)
+    {
+        process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        process_.waitForBytesWritten(5000);
+        return QJsonDocument::fromJson(ReadLine()).object();
+    }
+
+    // The call-th call of the method from now on ("*": of any method) gets the reply, times
+    // calls in a row (0: every call from then on).
+    bool Inject(const QString& method, const QJsonObject& reply, int call = 1, int times = 1)
+    {
+        const QJsonObject answer = Command({ { QStringLiteral("cmd"), QStringLiteral("inject") },
+            { QStringLiteral("method"), method }, { QStringLiteral("call"), call }, { QStringLiteral("times"), times },
+            { QStringLiteral("reply"), reply } });
+        return answer.value(QStringLiteral("ok")).toBool();
+    }
+
+    bool Load(const QJsonObject& data)
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("load") }, { QStringLiteral("data"), data } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
+    // The knowledge base as the server holds it now.
+    QJsonObject KnowledgeBase()
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("kb") } }).value(QStringLiteral("kb")).toObject();
+    }
+
+    void Clear() { Command({ { QStringLiteral("cmd"), QStringLiteral("clear") } }); }
+
+    QList<RecordedRequest> Requests()
+    {
+        QList<RecordedRequest> requests;
+        const QJsonArray list = Command({ { QStringLiteral("cmd"), QStringLiteral("requests") } })
+                                    .value(QStringLiteral("requests"))
+                                    .toArray();
+        for (const QJsonValue& item : list) {
+            const QJsonObject object = item.toObject();
+            RecordedRequest request;
+            request.path = object.value(QStringLiteral("path")).toString();
+            request.requestLine = object.value(QStringLiteral("request_line")).toString();
+            for (const QJsonValue& header : object.value(QStringLiteral("headers")).toArray())
+                request.headers.append({ header.toArray().at(0).toString(), header.toArray().at(1).toString() });
+            request.body = QByteArray::fromBase64(object.value(QStringLiteral("body_base64")).toString().toLatin1());
+            request.method = object.value(QStringLiteral("method")).toString();
+            request.params = object.value(QStringLiteral("params"));
+            requests.append(request);
+        }
+        return requests;
+    }
+
+private:
+    QByteArray ReadLine()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(10000))
+                return {};
+        }
+        return process_.readLine();
+    }
+
+    QProcess process_;
+    int port_ = 0;
+};
