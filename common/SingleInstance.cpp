@@ -1,0 +1,45 @@
+#include "common/SingleInstance.h"
+
+#include "common/Md5.h"
+#include "common/Registry.h"
+
+using namespace Qt::StringLiterals;
+
+bool SingleInstance::Create(const QString& mutexName)
+{
+    return mutex_.TryAcquire(mutexName) != NamedMutex::Result::HeldElsewhere;
+}
+
+bool SingleInstance::Close()
+{
+    if (!mutex_.IsHeld())
+        return false;
+    mutex_.Release();
+    return true;
+}
+
+SingleInstance& GetSingleInstance()
+{
+    static SingleInstance instance;
+    return instance;
+}
+
+bool TryCreateSingleInstance(const QString& mutexName)
+{
+    return GetSingleInstance().Create(mutexName);
+}
+
+bool ReleaseSingleInstance()
+{
+    return GetSingleInstance().Close();
+}
+
+QString GetDatabaseRegistryKey(const QString& databasePath)
+{
+    QString path = databasePath.toLower();
+    while (path.startsWith(u'"'))
+        path.remove(0, 1);
+    while (path.endsWith(u'"'))
+        path.chop(1);
+    return kAppRegistryKey.toString() + u"\\NuoPadDatabase_"_s + CalcStringMD5(path);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/NamedMutex.h"
+
+#include <QString>
+
+// The named mutex by which the sync program runs once at a time and the explorer learns whether
+// it runs.
+class SingleInstance final
+{
+public:
+    // False only when another process holds the mutex; a mutex that cannot be made at all counts
+    // as no other instance running.
+    bool Create(const QString& mutexName);
+    // False when no mutex was held.
+    bool Close();
+
+private:
+    NamedMutex mutex_;
+};
+
+// The program's one instance, released at exit.
+SingleInstance& GetSingleInstance();
+bool TryCreateSingleInstance(const QString& mutexName);
+bool ReleaseSingleInstance();
+
+// The registry key under which both programs meet for one account folder. Letter case and
+// surrounding double quotes of the path do not change it; a trailing '/' does.
+QString GetDatabaseRegistryKey(const QString& databasePath);
