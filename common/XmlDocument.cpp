@@ -1,0 +1,290 @@
+#include "common/XmlDocument.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+
+#include <QDomImplementation>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Replies are refused above this length.
+constexpr qsizetype kMaxXmlLength = 1048576;
+// Longer texts (requests that carry data) are sent as they are, without line breaks.
+constexpr qsizetype kMaxPrettyLength = 10240;
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool FindChildNode(const QDomNode& parent, const QString& name, QDomNode& found)
+{
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (SameName(child.nodeName(), name)) {
+            found = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Names and texts that XML cannot hold are refused where they are created, instead of turning
+// into a request the server cannot parse.
+QDomDocument& RefuseInvalidData(QDomDocument& document)
+{
+    static const bool policySet = [] {
+        QDomImplementation::setInvalidDataPolicy(QDomImplementation::ReturnNullNode);
+        return true;
+    }();
+    Q_UNUSED(policySet);
+    return document;
+}
+
+QDomElement CreateElement(QDomDocument document, const QString& name)
+{
+    return RefuseInvalidData(document).createElement(name);
+}
+
+QStringList PathSteps(const QString& path)
+{
+    QStringList steps;
+    for (const QString& step : path.split(u'/')) {
+        if (!step.trimmed().isEmpty())
+            steps.append(step.trimmed());
+    }
+    return steps;
+}
+
+// A document type declaration must come before the root element, so the scan ends there.
+bool HasNoDocumentType(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::Invalid:
+            return false;
+        case QXmlStreamReader::StartElement:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The nodes of the document without the XML declaration a parsed text may have brought.
+QString Serialize(const QDomDocument& document)
+{
+    QString text;
+    QTextStream stream(&text);
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isProcessingInstruction() && node.nodeName() == "xml"_L1)
+            continue;
+        node.save(stream, -1);
+    }
+    stream.flush();
+    return text;
+}
+
+// Line breaks and TABs go only into element-only content, where they are not data; an element
+// that holds any text keeps its content exactly as it is.
+void Indent(QDomDocument& document, QDomNode element, int depth)
+{
+    bool elementOnly = element.hasChildNodes();
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            elementOnly = false;
+        else if (child.isElement())
+            Indent(document, child, depth + 1);
+    }
+    if (!elementOnly)
+        return;
+    const QString childIndent = u'\n' + QString(depth + 1, u'\t');
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+        element.insertBefore(document.createTextNode(childIndent), child);
+    element.appendChild(document.createTextNode(u'\n' + QString(depth, u'\t')));
+}
+
+} // namespace
+
+XmlNode::XmlNode(const QDomDocument& document, const QDomNode& node)
+    : document_(document)
+    , node_(node)
+{ }
+
+void XmlNode::Clear()
+{
+    document_ = QDomDocument();
+    node_ = QDomNode();
+}
+
+QString XmlNode::GetName() const
+{
+    return IsValid() ? node_.nodeName() : QString();
+}
+
+bool XmlNode::GetText(QString& text) const
+{
+    if (!IsValid())
+        return false;
+    text = node_.isElement() ? node_.toElement().text() : node_.nodeValue();
+    return true;
+}
+
+bool XmlNode::SetText(const QString& text)
+{
+    if (!IsValid())
+        return false;
+    if (node_.isText()) {
+        node_.setNodeValue(text);
+        return true;
+    }
+    if (!node_.isElement())
+        return false;
+    QDomText textNode;
+    if (!text.isEmpty()) {
+        textNode = RefuseInvalidData(document_).createTextNode(text);
+        if (textNode.isNull())
+            return false;
+    }
+    while (node_.hasChildNodes())
+        node_.removeChild(node_.firstChild());
+    if (!textNode.isNull())
+        node_.appendChild(textNode);
+    return true;
+}
+
+bool XmlNode::FindChild(const QString& name, XmlNode& child) const
+{
+    QDomNode found;
+    if (!IsValid() || !FindChildNode(node_, name, found))
+        return false;
+    child = XmlNode(document_, found);
+    return true;
+}
+
+bool XmlNode::GetChildNodes(QList<XmlNode>& children) const
+{
+    if (!IsValid())
+        return false;
+    for (QDomNode child = node_.firstChild(); !child.isNull(); child = child.nextSibling())
+        children.append(XmlNode(document_, child));
+    return true;
+}
+
+bool XmlNode::GetFirstChildElement(XmlNode& child) const
+{
+    if (!IsValid() || !node_.firstChild().isElement())
+        return false;
+    child = XmlNode(document_, node_.firstChild());
+    return true;
+}
+
+bool XmlNode::AppendChild(const QString& name, XmlNode& child)
+{
+    if (!IsValid())
+        return false;
+    const QDomElement element = CreateElement(document_, name);
+    if (element.isNull() || node_.appendChild(element).isNull())
+        return false;
+    child = XmlNode(document_, element);
+    return true;
+}
+
+bool XmlNode::SetChildText(const QString& name, const QString& text)
+{
+    XmlNode child;
+    if (!FindChild(name, child) && !AppendChild(name, child))
+        return false;
+    return child.SetText(text);
+}
+
+bool XmlNode::GetNodeByPath(const QString& path, XmlNode& node) const
+{
+    const QStringList steps = PathSteps(path);
+    if (steps.isEmpty())
+        return false;
+    XmlNode current = *this;
+    for (const QString& step : steps) {
+        if (!current.FindChild(step, current))
+            return false;
+    }
+    node = current;
+    return true;
+}
+
+bool XmlNode::AppendNodeByPath(const QString& path, XmlNode& node)
+{
+    const QStringList steps = PathSteps(path);
+    if (steps.isEmpty())
+        return false;
+    XmlNode current = *this;
+    for (const QString& step : steps) {
+        if (!current.AppendChild(step, current)) {
+            GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to append child node: %1"_s, step));
+            return false;
+        }
+    }
+    node = current;
+    return true;
+}
+
+void XmlDocument::Reset()
+{
+    document_ = QDomDocument(QDomDocumentType());
+}
+
+bool XmlDocument::LoadXml(const QString& text)
+{
+    Reset();
+    if (text.size() > kMaxXmlLength || !HasNoDocumentType(text))
+        return false;
+    QDomDocument document;
+    if (!document.setContent(text))
+        return false;
+    document_ = document;
+    return true;
+}
+
+bool XmlDocument::FindChild(const QString& name, XmlNode& node) const
+{
+    QDomNode found;
+    if (!FindChildNode(document_, name, found))
+        return false;
+    node = XmlNode(document_, found);
+    return true;
+}
+
+bool XmlDocument::AppendChild(const QString& name, XmlNode& node)
+{
+    // A document has one root element.
+    if (!document_.documentElement().isNull())
+        return false;
+    const QDomElement element = CreateElement(document_, name);
+    if (element.isNull() || document_.appendChild(element).isNull())
+        return false;
+    node = XmlNode(document_, element);
+    return true;
+}
+
+bool XmlDocument::GetXml(QString& xml, bool pretty) const
+{
+    QString text = Serialize(document_);
+    if (text.isEmpty())
+        return false;
+    if (pretty && text.size() <= kMaxPrettyLength) {
+        QDomDocument copy = document_.cloneNode(true).toDocument();
+        for (QDomNode node = copy.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (node.isElement())
+                Indent(copy, node, 0);
+        }
+        text = Serialize(copy);
+    }
+    xml = text;
+    return true;
+}
