@@ -1,0 +1,8 @@
+#include "common/Guid.h"
+
+#include <QUuid>
+
+QString GenerateGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}

@@ -1,0 +1,55 @@
+#include "common/StreamUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDevice>
+
+qint64 GetStreamSize(QIODevice& stream)
+{
+    return stream.size();
+}
+
+bool RewindStream(QIODevice& stream)
+{
+    return stream.seek(0);
+}
+
+bool SetStreamSize(QIODevice& stream, qint64 size)
+{
+    if (size < 0)
+        return false;
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        buffer->buffer().resize(size);
+    } else if (auto* file = qobject_cast<QFileDevice*>(&stream)) {
+        if (!file->resize(size))
+            return false;
+    } else {
+        return false;
+    }
+    return stream.pos() <= size || stream.seek(size);
+}
+
+bool ReadStreamExact(QIODevice& stream, char* data, qint64 count)
+{
+    return count >= 0 && stream.read(data, count) == count;
+}
+
+bool WriteStreamExact(QIODevice& stream, const char* data, qint64 count)
+{
+    return count >= 0 && stream.write(data, count) == count;
+}
+
+bool LoadFileToStream(const QString& path, QIODevice& stream)
+{
+    if (!RewindStream(stream) || !SetStreamSize(stream, 0))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The size comes from the open file, so a file replaced in between cannot mismatch it.
+    const qint64 size = file.size();
+    const QByteArray data = file.read(size);
+    if (data.size() != size)
+        return false;
+    return WriteStreamExact(stream, data.constData(), size);
+}
