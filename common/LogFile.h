@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The log file that both programs append to, "NuoVault_log.txt" in the home. It is UTF-16LE text
+// beginning with the byte-order mark FF FE, one line per call:
+//   <long date> <time> (<tick count>): <text>CR LF
+// with every CR and LF of the text written as a blank. A file over 1 MiB (1048576 bytes), or one
+// that does not begin with the mark and something after it, is started afresh. Failures lose the
+// line and are not reported.
+void AppendLogLine(const QString& logPath, const QString& text);
