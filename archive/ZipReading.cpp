@@ -400,7 +400,7 @@ public:
         if (index < -1 || index >= EntryCount())
             return ZipResult::BadArguments;
         openEntry_.reset();
-        if (index == cachedIndex_) {
+        if (index >= 0 && index == cachedIndex_) {
             info = cachedInfo_;
             return ZipResult::Success;
         }

@@ -1,0 +1,479 @@
+#include "PythonZip.h"
+
+#include "archive/ZipReading.h"
+#include "archive/ZipWriting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct PeerEntry
+{
+    QString name;
+    QByteArray data;
+    bool deflated = true;
+    QByteArray extra {};
+};
+
+void WritePeerArchive(const QString& path, const QList<PeerEntry>& entries)
+{
+    QJsonArray list;
+    for (const PeerEntry& entry : entries)
+        list.append(QJsonObject { { u"name"_s, entry.name }, { u"data"_s, QString::fromLatin1(entry.data.toHex()) },
+            { u"method"_s, entry.deflated ? u"deflated"_s : u"stored"_s },
+            { u"extra"_s, QString::fromLatin1(entry.extra.toHex()) } });
+    RunPython(u"zip_peer_archive.py"_s, { path }, QJsonDocument(list).toJson());
+}
+
+// Text-like bytes that deflate well but not trivially.
+QByteArray Payload(int size, int seed)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    while (bytes.size() < size) {
+        state = state * 1103515245u + 12345u;
+        bytes.append(QByteArray("word") + QByteArray::number(state >> 22) + (state & 0x100 ? '\n' : ' '));
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+QByteArray Extract(ZipHandle* handle, int index, ZipResult& result)
+{
+    ZipEntryInfo info;
+    result = ZipGetEntry(handle, index, info);
+    if (result != ZipResult::Success)
+        return {};
+    QByteArray bytes(info.uncompressedSize, Qt::Uninitialized);
+    result = ZipExtractToMemory(handle, index, bytes.data(), bytes.size());
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A peer archive with the shapes our data files and attachment zips come in.
+struct PeerFixture
+{
+    QString written;
+    QString reported;
+    QByteArray data;
+    bool deflated = true;
+};
+
+const QList<PeerFixture>& PeerEntries()
+{
+    static const QList<PeerFixture> entries {
+        { u"index.html"_s, u"index.html"_s, Payload(200000, 1) },
+        { u"photo.jpg"_s, u"photo.jpg"_s, Payload(5000, 2), false },
+        { u"empty.txt"_s, u"empty.txt"_s, {} },
+        { u"empty.bin"_s, u"empty.bin"_s, {}, false },
+        { u"Sub/Nested/Deep.TXT"_s, u"Sub/Nested/Deep.TXT"_s, Payload(3000, 3) },
+        { u"folder/"_s, u"folder/"_s, {}, false },
+        { u"C:/a/../b/c.txt"_s, u"b/c.txt"_s, Payload(100, 4) },
+        { u"/x/y"_s, u"x/y"_s, Payload(10, 5), false },
+        { u"../../evil.txt"_s, u"evil.txt"_s, Payload(20, 6) },
+    };
+    return entries;
+}
+
+class ZipReadingTest : public testing::Test
+{
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QString PeerArchive()
+    {
+        const QString path = Path(u"peer.zip"_s);
+        if (!QFile::exists(path)) {
+            QList<PeerEntry> entries;
+            for (const PeerFixture& entry : PeerEntries())
+                entries.append({ entry.written, entry.data, entry.deflated });
+            WritePeerArchive(path, entries);
+        }
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ZipReadingTest, ReadsPeerArchivesByteForByteFromFileAndMemory)
+{
+    const QString path = PeerArchive();
+    ZipHandle* fromFile = ZipOpenFile(path);
+    ZipHandle* fromMemory = ZipOpenMemory(ReadAll(path));
+    ASSERT_TRUE(fromFile);
+    ASSERT_TRUE(fromMemory);
+    const QDateTime written(QDate(2020, 5, 17), QTime(13, 45, 30));
+
+    for (ZipHandle* handle : { fromFile, fromMemory }) {
+        EXPECT_TRUE(ZipIsReader(handle));
+        ZipEntryInfo count;
+        ASSERT_EQ(ZipGetEntry(handle, -1, count), ZipResult::Success);
+        ASSERT_EQ(count.index, PeerEntries().size());
+        for (int index = 0; index < PeerEntries().size(); ++index) {
+            const PeerFixture& expected = PeerEntries()[index];
+            SCOPED_TRACE(expected.written.toStdString());
+            ZipEntryInfo info;
+            ASSERT_EQ(ZipGetEntry(handle, index, info), ZipResult::Success);
+            EXPECT_EQ(info.index, index);
+            EXPECT_EQ(info.name, expected.reported);
+            EXPECT_EQ(info.uncompressedSize, expected.data.size());
+            EXPECT_EQ(bool(info.attributes & ZipAttributeFolder), expected.written.endsWith(u'/'));
+            EXPECT_EQ(info.lastWriteTime, written);
+            EXPECT_EQ(info.creationTime, written);
+            ZipResult result = ZipResult::Success;
+            EXPECT_EQ(Extract(handle, index, result), expected.data);
+            EXPECT_EQ(result, ZipResult::Success);
+        }
+    }
+    EXPECT_EQ(ZipClose(fromFile), ZipResult::Success);
+    EXPECT_EQ(ZipClose(fromMemory), ZipResult::Success);
+}
+
+TEST_F(ZipReadingTest, FindsEntriesByTheNamesItReports)
+{
+    struct Case
+    {
+        QString sought;
+        bool ignoreCase;
+        int index;
+    };
+    const Case cases[] {
+        { u"INDEX.HTML"_s, true, 0 },
+        { u"INDEX.HTML"_s, false, -1 },
+        { u"index.html"_s, false, 0 },
+        { u"sub/nested/deep.txt"_s, true, 4 },
+        { u"b/c.txt"_s, false, 6 },
+        { u"C:/a/../b/c.txt"_s, false, 6 },
+        { u"/x/y"_s, false, 7 },
+        { u"missing.html"_s, true, -1 },
+    };
+    ZipHandle* handle = ZipOpenFile(PeerArchive());
+    ASSERT_TRUE(handle);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.sought.toStdString());
+        int index = 99;
+        ZipEntryInfo info;
+        info.name = u"stale"_s;
+        const ZipResult result = ZipFindEntry(handle, test.sought, test.ignoreCase, &index, &info);
+        EXPECT_EQ(index, test.index);
+        EXPECT_EQ(info.index, test.index);
+        if (test.index < 0) {
+            EXPECT_EQ(result, ZipResult::NotFound);
+            EXPECT_TRUE(info.name.isEmpty());
+        } else {
+            EXPECT_EQ(result, ZipResult::Success);
+            EXPECT_EQ(info.name, PeerEntries()[test.index].reported);
+        }
+    }
+    EXPECT_EQ(ZipFindEntry(handle, QString(), true, nullptr, nullptr), ZipResult::BadArguments);
+    ZipClose(handle);
+}
+
+TEST_F(ZipReadingTest, ExtractsPiecewiseIntoASmallBuffer)
+{
+    ZipHandle* handle = ZipOpenFile(PeerArchive());
+    ASSERT_TRUE(handle);
+    const QByteArray& expected = PeerEntries()[0].data;
+    QByteArray joined;
+    QByteArray buffer(4096, '\0');
+    ZipResult result = ZipResult::MoreData;
+    while (result == ZipResult::MoreData && joined.size() <= expected.size()) {
+        result = ZipExtractToMemory(handle, 0, buffer.data(), buffer.size());
+        const qsizetype rest = expected.size() - joined.size();
+        joined += buffer.left(result == ZipResult::Success ? rest : buffer.size());
+    }
+    EXPECT_EQ(result, ZipResult::Success);
+    EXPECT_EQ(joined, expected);
+    ZipClose(handle);
+}
+
+TEST_F(ZipReadingTest, RefusesBadIndexesAndForeignHandles)
+{
+    ZipHandle* handle = ZipOpenFile(PeerArchive());
+    ASSERT_TRUE(handle);
+    ZipHandle* writer = ZipCreateFile(Path(u"other.zip"_s));
+    ASSERT_TRUE(writer);
+    const int count = int(PeerEntries().size());
+    char byte = 0;
+    ZipEntryInfo info;
+    struct Case
+    {
+        const char* call;
+        std::function<ZipResult()> run;
+        ZipResult expected;
+    };
+    const Case cases[] {
+        { "get -2", [&] { return ZipGetEntry(handle, -2, info); }, ZipResult::BadArguments },
+        { "get count", [&] { return ZipGetEntry(handle, count, info); }, ZipResult::BadArguments },
+        { "extract -1", [&] { return ZipExtractToMemory(handle, -1, &byte, 1); }, ZipResult::BadArguments },
+        { "extract count", [&] { return ZipExtractToMemory(handle, count, &byte, 1); }, ZipResult::BadArguments },
+        { "extract no buffer", [&] { return ZipExtractToMemory(handle, 0, nullptr, 1); }, ZipResult::BadArguments },
+        { "file -1", [&] { return ZipExtractToFile(handle, -1, u"x"_s); }, ZipResult::BadArguments },
+        { "null get", [&] { return ZipGetEntry(nullptr, 0, info); }, ZipResult::BadArguments },
+        { "null close", [&] { return ZipClose(nullptr); }, ZipResult::BadArguments },
+        { "writer get", [&] { return ZipGetEntry(writer, 0, info); }, ZipResult::MixedKinds },
+        { "writer extract", [&] { return ZipExtractToMemory(writer, 0, &byte, 1); }, ZipResult::MixedKinds },
+        { "writer close", [&] { return ZipClose(writer); }, ZipResult::MixedKinds },
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(test.run(), test.expected) << test.call;
+        EXPECT_EQ(ZipLastReaderResult(), test.expected) << test.call;
+    }
+    EXPECT_FALSE(ZipIsReader(writer));
+    EXPECT_FALSE(ZipIsReader(nullptr));
+    EXPECT_EQ(ZipCloseWriter(writer), ZipResult::Success);
+    ZipClose(handle);
+}
+
+quint32 U32At(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+quint16 U16At(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+void PutU32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+void PutU16(QByteArray& bytes, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+TEST_F(ZipReadingTest, DamagedArchivesFailWithoutHandingOutData)
+{
+    const QString path = Path(u"good.zip"_s);
+    WritePeerArchive(path, { { u"data.txt"_s, Payload(65536, 7) } });
+    const QByteArray good = ReadAll(path);
+    const qsizetype central = good.indexOf("PK\x01\x02");
+    const qsizetype dataStart = 30 + U16At(good, 26) + U16At(good, 28);
+    const quint32 compressed = U32At(good, 18);
+    ASSERT_GT(central, 0);
+
+    struct Case
+    {
+        const char* damage;
+        std::function<void(QByteArray&)> apply;
+        bool opens;
+        QList<ZipResult> results;
+    };
+    const Case cases[] {
+        { "flipped deflated byte", [&](QByteArray& bytes) { bytes[dataStart + compressed / 2] ^= 0x5A; }, true,
+            { ZipResult::FlateFailed, ZipResult::Corrupt } },
+        { "wrong CRC", [&](QByteArray& bytes) { PutU32(bytes, central + 16, U32At(bytes, central + 16) ^ 1); }, true,
+            { ZipResult::Corrupt } },
+        { "size stated too small", [&](QByteArray& bytes) { PutU32(bytes, central + 24, 65535); }, true,
+            { ZipResult::Corrupt } },
+        { "size stated too large", [&](QByteArray& bytes) { PutU32(bytes, central + 24, 65537); }, true,
+            { ZipResult::Corrupt } },
+        { "encrypted",
+            [&](QByteArray& bytes) {
+                PutU16(bytes, 6, U16At(bytes, 6) | 1);
+                PutU16(bytes, central + 8, U16At(bytes, central + 8) | 1);
+            },
+            true, { ZipResult::PasswordRequired } },
+        { "truncated", [&](QByteArray& bytes) { bytes.truncate(bytes.size() / 2); }, false, {} },
+        { "cut before the end record", [&](QByteArray& bytes) { bytes.chop(10); }, false, {} },
+        { "not a zip", [&](QByteArray& bytes) { bytes = Payload(1000, 8); }, false, {} },
+        { "empty", [&](QByteArray& bytes) { bytes.clear(); }, false, {} },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.damage);
+        QByteArray bytes = good;
+        test.apply(bytes);
+        ZipHandle* handle = ZipOpenMemory(bytes);
+        if (!test.opens) {
+            EXPECT_FALSE(handle);
+            EXPECT_EQ(ZipLastReaderResult(), ZipResult::OpenFailed);
+            continue;
+        }
+        ASSERT_TRUE(handle);
+        ZipResult result = ZipResult::Success;
+        Extract(handle, 0, result);
+        EXPECT_TRUE(test.results.contains(result)) << std::hex << quint32(result);
+
+        // The same entry copied to a file fails the same way and leaves nothing behind.
+        WriteAll(Path(u"damaged.zip"_s), bytes);
+        ZipHandle* fromFile = ZipOpenFile(Path(u"damaged.zip"_s));
+        ASSERT_TRUE(fromFile);
+        ZipSetBaseDir(fromFile, Path(u"out"_s));
+        EXPECT_TRUE(test.results.contains(ZipExtractToFile(fromFile, 0, u"data.txt"_s)));
+        EXPECT_FALSE(QFile::exists(Path(u"out/data.txt"_s)));
+        ZipClose(fromFile);
+        ZipClose(handle);
+    }
+}
+
+QByteArray ExtraBlock(const char tag[2], const QByteArray& data)
+{
+    QByteArray block(tag, 2);
+    block.append(char(data.size() & 0xFF)).append(char(data.size() >> 8)).append(data);
+    return block;
+}
+
+QByteArray Times(std::initializer_list<qint32> times)
+{
+    QByteArray bytes;
+    for (qint32 time : times) {
+        char raw[4];
+        qToLittleEndian(time, raw);
+        bytes.append(raw, 4);
+    }
+    return bytes;
+}
+
+TEST_F(ZipReadingTest, TakesTimesFromTheExtendedTimeBlock)
+{
+    const QDateTime dos(QDate(2020, 5, 17), QTime(13, 45, 30));
+    const auto unix = [](qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds); };
+    // A foreign block longer than 255 bytes, holding what looks like a "UT" block at the offset its
+    // size would point to if only the size's low byte were read.
+    QByteArray foreign(300, '\0');
+    foreign.replace(44, 9, ExtraBlock("UT", QByteArray(1, '\x01') + Times({ 12345678 })));
+    struct Case
+    {
+        const char* extra;
+        QByteArray block;
+        QDateTime lastWrite, lastAccess, creation;
+    };
+    const Case cases[] {
+        { "write time only", ExtraBlock("UT", QByteArray(1, '\x01') + Times({ 1600000000 })), unix(1600000000), dos,
+            dos },
+        { "all three", ExtraBlock("UT", QByteArray(1, '\x07') + Times({ 1600000000, 1600000100, 1500000000 })),
+            unix(1600000000), unix(1600000100), unix(1500000000) },
+        { "access and creation", ExtraBlock("UT", QByteArray(1, '\x06') + Times({ 1600000100, 1500000000 })), dos,
+            unix(1600000100), unix(1500000000) },
+        { "times cut short", ExtraBlock("UT", QByteArray(1, '\x03') + Times({ 1600000000 })), unix(1600000000), dos,
+            dos },
+        { "after a long foreign block",
+            ExtraBlock("XY", foreign) + ExtraBlock("UT", QByteArray(1, '\x01') + Times({ 1600000000 })),
+            unix(1600000000), dos, dos },
+        { "negative time", ExtraBlock("UT", QByteArray(1, '\x01') + Times({ -86400 })), unix(-86400), dos, dos },
+    };
+    QList<PeerEntry> entries;
+    for (const Case& test : cases)
+        entries.append({ QString::fromLatin1(test.extra), "x", true, test.block });
+    WritePeerArchive(Path(u"times.zip"_s), entries);
+    ZipHandle* handle = ZipOpenFile(Path(u"times.zip"_s));
+    ASSERT_TRUE(handle);
+    for (int index = 0; index < int(std::size(cases)); ++index) {
+        const Case& test = cases[index];
+        SCOPED_TRACE(test.extra);
+        ZipEntryInfo info;
+        ASSERT_EQ(ZipGetEntry(handle, index, info), ZipResult::Success);
+        EXPECT_EQ(info.lastWriteTime, test.lastWrite);
+        EXPECT_EQ(info.lastAccessTime, test.lastAccess);
+        EXPECT_EQ(info.creationTime, test.creation);
+    }
+    ZipClose(handle);
+}
+
+TEST_F(ZipReadingTest, ReadsFromWhereADescriptorStandsAndLeavesItThere)
+{
+    const QByteArray prefix = Payload(777, 9);
+    WriteAll(Path(u"joined.bin"_s), prefix + ReadAll(PeerArchive()));
+    const int descriptor = ::open(QFile::encodeName(Path(u"joined.bin"_s)).constData(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::lseek(descriptor, prefix.size(), SEEK_SET), prefix.size());
+    ZipHandle* handle = ZipOpenHandle(descriptor);
+    ASSERT_TRUE(handle);
+    ZipResult result = ZipResult::Success;
+    EXPECT_EQ(Extract(handle, 0, result), PeerEntries()[0].data);
+    EXPECT_EQ(result, ZipResult::Success);
+    EXPECT_EQ(ZipClose(handle), ZipResult::Success);
+    EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), prefix.size());
+    ::close(descriptor);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_FALSE(ZipOpenHandle(pipeEnds[0]));
+    EXPECT_EQ(ZipLastReaderResult(), ZipResult::Unseekable);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    EXPECT_FALSE(ZipOpenFile(Path(u"missing.zip"_s)));
+    EXPECT_EQ(ZipLastReaderResult(), ZipResult::OpenFailed);
+}
+
+TEST_F(ZipReadingTest, MemoryArchiveKeepsReadingWhatItWasOpenedOn)
+{
+    QByteArray block = ReadAll(PeerArchive());
+    ZipHandle* handle = ZipOpenMemory(block);
+    ASSERT_TRUE(handle);
+    block.fill('\0');
+    ZipResult result = ZipResult::Success;
+    EXPECT_EQ(Extract(handle, 4, result), PeerEntries()[4].data);
+    EXPECT_EQ(result, ZipResult::Success);
+    ZipClose(handle);
+}
+
+TEST_F(ZipReadingTest, ExtractsToFilesOnlyBelowTheBaseFolder)
+{
+    ZipHandle* handle = ZipOpenFile(PeerArchive());
+    ASSERT_TRUE(handle);
+    const QString base = Path(u"deep/out"_s);
+    ASSERT_EQ(ZipSetBaseDir(handle, base), ZipResult::Success);
+    for (int index = 0; index < PeerEntries().size(); ++index) {
+        const PeerFixture& entry = PeerEntries()[index];
+        SCOPED_TRACE(entry.written.toStdString());
+        ASSERT_EQ(ZipExtractToFile(handle, index, entry.written), ZipResult::Success);
+        const QString target = base + u'/' + entry.reported;
+        if (entry.reported.endsWith(u'/'))
+            EXPECT_TRUE(QFileInfo(target).isDir());
+        else
+            EXPECT_EQ(ReadAll(target), entry.data);
+    }
+    EXPECT_EQ(ZipExtractToFile(handle, 0, u"../../../climbed.html"_s), ZipResult::Success);
+    EXPECT_EQ(ReadAll(base + u"/climbed.html"_s), PeerEntries()[0].data);
+    EXPECT_EQ(QFileInfo(base + u"/index.html"_s).lastModified(), QDateTime(QDate(2020, 5, 17), QTime(13, 45, 30)));
+
+    // Nothing outside the base folder was touched.
+    QStringList outside = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    outside.sort();
+    EXPECT_EQ(outside, QStringList({ u"deep"_s, u"peer.zip"_s }));
+    EXPECT_EQ(QDir(Path(u"deep"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { u"out"_s });
+    ZipClose(handle);
+}
+
+TEST(ZipLastResults, EachSideKeepsItsOwn)
+{
+    ZipEntryInfo info;
+    ASSERT_EQ(ZipGetEntry(nullptr, 0, info), ZipResult::BadArguments);
+    ASSERT_EQ(ZipAddMemory(nullptr, u"a.txt"_s, "a"), ZipResult::BadArguments);
+    ZipGetEntry(nullptr, 0, info);
+    EXPECT_FALSE(ZipOpenMemory(QByteArray("not a zip")));
+    EXPECT_EQ(ZipLastReaderResult(), ZipResult::OpenFailed);
+    EXPECT_EQ(ZipLastWriterResult(), ZipResult::BadArguments);
+}
+
+} // namespace
