@@ -33,7 +33,7 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"drop_tail": N}        the real reply without its last N bytes
           {"cut_after": N}        the real reply's Content-Length, but the connection closes
                                   after N bytes
-        and may add "content_type" (for the real reply too), "headers": [[name, value], ...]
+        and may add "content_type" (for the real reply too; null sends none), "headers": [[name, value], ...]
         and "no_content_length": true.
     {"cmd": "requests"}   every request received: path, request_line, headers (in order, as
                           sent), body_base64, method and params (as JSON, tagged as above)
@@ -507,7 +507,8 @@ class Handler(SimpleXMLRPCRequestHandler):
         if "cut_after" in reply:
             payload = payload[:int(reply["cut_after"])]
         self.send_response(int(reply.get("status", 200)))
-        self.send_header("Content-Type", reply.get("content_type", "text/xml"))
+        if reply.get("content_type", "text/xml") is not None:
+            self.send_header("Content-Type", reply.get("content_type", "text/xml"))
         for name, value in reply.get("headers", []):
             self.send_header(name, value)
         if not reply.get("no_content_length"):

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/StringUtils.h"
+#include "common/XmlDocument.h"
+#include "database/SqlValueText.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// Values of received XML-RPC documents. A value keeps references to its nodes (which keep the
+// document alive), so a member's text is read only when a getter asks for it.
+
+struct XmlRpcValue
+{
+    QString type; // the name of the type element; "string" for a value holding bare text
+    QString text; // the type element's text (not read for a struct)
+    XmlNode arrayNode; // set for an array
+    XmlNode structNode; // set for a struct
+
+    bool Load(const XmlNode& valueNode);
+};
+
+struct XmlRpcMember : XmlRpcValue
+{
+    QString name;
+
+    bool Load(const XmlNode& memberNode);
+};
+
+// A received struct. The getters are lenient about types where the text can serve (a version
+// sent as a string reads as a number, with a warning line for a type that is not the expected
+// one) and strict where it cannot (base64, struct and array members must be of that type). Every
+// getter logs its own failure; a missing member is a failure.
+class XmlRpcStruct
+{
+public:
+    // Adds the struct's members (a repeated name keeps the later member) and marks it valid.
+    bool Load(const XmlNode& structNode);
+    // Load of the struct element inside a value element.
+    bool LoadFromValue(const XmlNode& valueNode);
+
+    bool IsValid() const { return valid_; }
+    void SetValid(bool valid) { valid_ = valid; }
+
+    bool GetString(const QString& name, QString& text) const;
+    bool GetStringAndType(const QString& name, QString& text, QString& type) const;
+    // The leading decimal number of the text; a text that is not exactly that number (007,
+    // 25.0, 12abc) is read all the same, with a log line.
+    bool GetInt(const QString& name, int& value) const;
+    bool GetUInt(const QString& name, quint32& value) const;
+    bool GetInt64(const QString& name, qint64& value) const;
+    // True for a non-zero number (so the text "true" reads as false, with a log line).
+    bool GetBool(const QString& name, bool& value) const;
+    // RRGGBB text.
+    bool GetColor(const QString& name, ColorRef& color) const;
+    // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", read as local time.
+    bool GetTime(const QString& name, QDateTime& time) const;
+    // Decodes a base64 member into the stream, which is emptied first.
+    bool GetBase64(const QString& name, QIODevice& stream) const;
+    bool GetStruct(const QString& name, XmlRpcStruct& value) const;
+    bool GetArray(const QString& name, QList<XmlRpcValue>& values) const;
+    // An array of simple values; fails at the first struct or array element.
+    bool GetStringArray(const QString& name, StringArray& texts) const;
+    bool GetStructArray(const QString& name, QList<XmlRpcStruct>& structs) const;
+
+private:
+    const XmlRpcMember* Find(const QString& name) const;
+    const XmlRpcMember* FindValid(const QString& name) const;
+
+    QMap<QString, XmlRpcMember> members_;
+    bool valid_ = false;
+};
+
+// The values inside an array element, in document order; values read before a failure stay.
+bool LoadValueArray(const XmlNode& arrayNode, QList<XmlRpcValue>& values);
+bool LoadStructArray(const XmlNode& arrayNode, QList<XmlRpcStruct>& structs);
+
+// The XML-RPC time text yyyyMMddThh:mm:ss (no zone) as local time; on failure error holds the
+// reason ("Invalid date time format" or one of its forms).
+bool ParseIso8601(const QString& text, QDateTime& time, QString& error);
