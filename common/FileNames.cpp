@@ -1,6 +1,8 @@
 #include "common/FileNames.h"
 
 #include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/PathUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,8 +64,7 @@ QString FitTitle(const QString& title, const QString& suffix, const QString& ext
 // Also true for a link that points nowhere: writing through it would still land somewhere.
 bool IsTaken(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return PathExists(path) || QFileInfo(path).isSymLink();
 }
 
 QString TickCountText()
@@ -103,11 +104,9 @@ QString MakeValidFileName(const QString& name)
 
 void MakeUniqueFileName(QString& path)
 {
-    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
-    const QString name = path.sliced(folder.size());
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.sliced(dot);
-    QString title = name.left(dot < 0 ? name.size() : dot);
+    const QString folder = ExtractFileFolder(path);
+    const QString extension = ExtractFileExt(path);
+    QString title = ExtractFileTitle(path);
 
     if (path.size() >= kMaxUniquePath) {
         const qsizetype room = kMaxUniquePath - (folder.size() + extension.size());

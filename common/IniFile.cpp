@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 
+#include "common/PathUtils.h"
 #include "common/TextFile.h"
 
 using namespace Qt::StringLiterals;
@@ -58,16 +59,14 @@ QString ResolveRelativePath(const QString& baseFolder, const QString& path)
     if (path.isEmpty())
         return {};
     QString folder = baseFolder;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
+    AppendTrailingBackslash(folder);
     QString rest = path;
     rest.replace(u'\\', u'/');
     if (rest.startsWith(u'/'))
         rest.remove(0, 1);
     for (;;) {
         if (rest.startsWith(u"../"_s)) {
-            folder.chop(1);
-            folder.truncate(folder.lastIndexOf(u'/') + 1);
+            TrimToParentFolder(folder);
             rest.remove(0, 3);
         } else if (rest.startsWith(u"./"_s)) {
             rest.remove(0, 2);

@@ -2,9 +2,9 @@
 
 #include "common/AppEnvironment.h"
 #include "common/Charset.h"
+#include "common/PathUtils.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -21,13 +21,6 @@ QString DecodeUtf16(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
-}
-
-// The extension with its dot, empty when the name has none.
-QString FileExtension(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : u'.' + suffix;
 }
 
 } // namespace
@@ -47,7 +40,7 @@ QString LoadTextFromMemory(const QByteArray& bytes, TextLoadFlags flags, unsigne
     NormalizeLineEnds(text, keepCr);
     if (bytes.size() >= 3 && (flags.testFlag(TextLoadFlag::Utf8) || utf8Mark))
         return MultiByteToUnicode(kCodePageUtf8, utf8Mark ? text.sliced(kUtf8Mark.size()) : text);
-    const QString extension = FileExtension(fileName);
+    const QString extension = ExtractFileExt(fileName);
     if (flags.testFlag(TextLoadFlag::Html) || StrStrNoCase(extension, u".htm"_s))
         return HtmlToUnicode(text);
     if (flags.testFlag(TextLoadFlag::Xml) || StrStrNoCase(extension, u".xml"_s))
