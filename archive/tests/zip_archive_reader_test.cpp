@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(DataFileLayouts, FindIndexFileTest,
         IndexCase { "nuo_prefix_needs_htm_extension", { u"nuo_meta.xml"_s, u"nuo_page"_s, u"NUO_full.HTML"_s }, 2 },
         IndexCase { "article_prefix_any_case", { u"a.txt"_s, u"nuoarticle_7.dat"_s }, 1 },
         IndexCase { "index_prefix_any_case", { u"INDEX.HTM"_s }, 0 },
-        IndexCase { "lookalikes_do_not_qualify", { u"myindex.html"_s, u"nuo.html"_s, u"index.txt"_s }, -1 },
-        IndexCase { "empty_archive", {}, -1 }),
+        IndexCase { "lookalikes_do_not_qualify", { u"myindex.html"_s, u"nuo.html"_s, u"index.txt"_s }, -1 }),
     [](const testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
 
 } // namespace

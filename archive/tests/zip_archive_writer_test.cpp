@@ -2,6 +2,7 @@
 
 #include "archive/ZipArchiveReader.h"
 #include "archive/ZipArchiveWriter.h"
+#include "common/testing/TestEnvironment.h"
 
 #include <QFile>
 #include <QProcess>
@@ -61,8 +62,10 @@ TEST_F(ZipArchiveWriterTest, WritesANoteThatOtherReadersAccept)
     EXPECT_EQ(reader.GetIndexFileName(), u"index.html"_s);
 }
 
-TEST_F(ZipArchiveWriterTest, FailedAddsAreReported)
+// Failures come back as results only: the callers log them in their own words.
+TEST_F(ZipArchiveWriterTest, FailedAddsAreReportedByResult)
 {
+    GetTestEnvironment().ClearLog();
     ZipArchiveWriter writer;
     EXPECT_FALSE(writer.AddMemory("data", u"a.txt"_s));
     EXPECT_FALSE(writer.AddText(u"text"_s, u"a.txt"_s));
@@ -74,6 +77,7 @@ TEST_F(ZipArchiveWriterTest, FailedAddsAreReported)
     EXPECT_FALSE(writer.AddMemory(QByteArray(), u"empty.txt"_s));
     EXPECT_TRUE(writer.Close());
     EXPECT_FALSE(writer.AddMemory("late", u"late.txt"_s));
+    EXPECT_EQ(GetTestEnvironment().LogLines(), QStringList());
 }
 
 TEST_F(ZipArchiveWriterTest, AnOpenArchiveIsFinishedNotLost)
