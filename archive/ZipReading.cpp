@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -95,6 +96,18 @@ public:
 
     qint64 Tell() const { return position_; }
     bool HasError() const { return readError_; }
+
+    // minizip takes an end record at the very start for a missing one, so it refuses a valid
+    // archive without entries: the end record alone, with or without a comment.
+    bool IsEmptyArchive()
+    {
+        char end[22];
+        const qint64 length = Length();
+        if (length < 22 || !Seek(0, ZLIB_FILEFUNC_SEEK_SET) || Read(end, 22) != 22)
+            return false;
+        return memcmp(end, "PK\x05\x06", 4) == 0 && qFromLittleEndian<quint16>(end + 10) == 0
+            && 22 + qFromLittleEndian<quint16>(end + 20) == length;
+    }
 
 private:
     qint64 Length() const
@@ -388,6 +401,8 @@ public:
         zlib_filefunc64_def functions { OpenSource, ReadSource, WriteSource, TellSource, SeekSource, CloseSource,
             TestSourceError, nullptr };
         unzip_ = unzOpen2_64(source_.get(), &functions);
+        if (!unzip_ && source_->IsEmptyArchive())
+            return ZipResult::Success;
         if (!unzip_ || !ListEntries()) {
             Close();
             return ZipResult::OpenFailed;

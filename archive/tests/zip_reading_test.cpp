@@ -465,6 +465,25 @@ TEST_F(ZipReadingTest, ExtractsToFilesOnlyBelowTheBaseFolder)
     ZipClose(handle);
 }
 
+TEST_F(ZipReadingTest, OpensArchivesWithoutEntries)
+{
+    WritePeerArchive(Path(u"empty.zip"_s), {});
+    const QByteArray empty = ReadAll(Path(u"empty.zip"_s));
+    QByteArray commented = empty;
+    commented[20] = 5;
+    commented += "hello";
+    for (const QByteArray& block : { empty, commented }) {
+        ZipHandle* handle = ZipOpenMemory(block);
+        ASSERT_TRUE(handle);
+        ZipEntryInfo info;
+        EXPECT_EQ(ZipGetEntry(handle, -1, info), ZipResult::Success);
+        EXPECT_EQ(info.index, 0);
+        EXPECT_EQ(ZipGetEntry(handle, 0, info), ZipResult::BadArguments);
+        EXPECT_EQ(ZipFindEntry(handle, u"index.html"_s, true, nullptr, nullptr), ZipResult::NotFound);
+        EXPECT_EQ(ZipClose(handle), ZipResult::Success);
+    }
+}
+
 TEST(ZipLastResults, EachSideKeepsItsOwn)
 {
     ZipEntryInfo info;
