@@ -56,10 +56,8 @@ void AesCipher::ContextDeleter::operator()(evp_cipher_ctx_st* context) const
 
 AesCipher::AesCipher() = default;
 
-AesCipher::~AesCipher()
-{
-    OPENSSL_cleanse(iv_.data(), iv_.size());
-}
+// Freeing the context clears the key schedule.
+AesCipher::~AesCipher() = default;
 
 int AesCipher::Init(
     AesMode mode, AesDirection direction, QByteArrayView key, AesKeyLength keyLength, const AesBlock* iv)
