@@ -1,4 +1,5 @@
 #include "common/gui/MessageBox.h"
+#include "common/gui/tests/OffscreenPlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

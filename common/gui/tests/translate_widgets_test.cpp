@@ -1,6 +1,7 @@
 #include "common/Registry.h"
 #include "common/Translator.h"
 #include "common/gui/TranslateWidgets.h"
+#include "common/gui/tests/OffscreenPlatform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
