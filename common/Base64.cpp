@@ -25,19 +25,26 @@ bool EmptyStream(QIODevice& stream)
 
 QString EncodeBase64(QByteArrayView data)
 {
-    const QByteArray plain = QByteArray::fromRawData(data.data(), data.size()).toBase64();
     // Only the characters of complete three-byte groups are broken into lines; the padded last group
     // follows them at once, even when it fills a line.
     const qsizetype whole = data.size() / 3 * 4;
-    QByteArray text;
-    text.reserve(plain.size() + whole / kLineLength * 2);
-    qsizetype offset = 0;
-    for (; offset + kLineLength <= whole; offset += kLineLength) {
-        text.append(plain.constData() + offset, kLineLength);
-        text.append("\r\n", 2);
+    QString text;
+    text.reserve((data.size() + 2) / 3 * 4 + whole / kLineLength * 2);
+    // Encoding a block of whole lines at a time keeps the 8-bit text small and in the cache; the
+    // only large allocation is the result.
+    constexpr qsizetype kBlockBytes = kLineLength / 4 * 3 * 1024;
+    for (qsizetype offset = 0; offset < data.size(); offset += kBlockBytes) {
+        const qsizetype blockSize = qMin(kBlockBytes, data.size() - offset);
+        const QByteArray block = QByteArray::fromRawData(data.data() + offset, blockSize).toBase64();
+        const qsizetype blockStart = offset / 3 * 4;
+        for (qsizetype at = 0; at < block.size(); at += kLineLength) {
+            const qsizetype length = qMin(kLineLength, block.size() - at);
+            text.append(QLatin1StringView(block.constData() + at, length));
+            if (length == kLineLength && blockStart + at + length <= whole)
+                text.append(u"\r\n");
+        }
     }
-    text.append(plain.constData() + offset, plain.size() - offset);
-    return QString::fromLatin1(text);
+    return text;
 }
 
 QByteArray DecodeBase64(QByteArrayView text)

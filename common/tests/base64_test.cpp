@@ -47,7 +47,8 @@ TEST_P(EncodeBase64Test, MatchesPythonLayout)
     EXPECT_EQ(DecodeBase64(text.toLatin1()), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, EncodeBase64Test, testing::Values(0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000));
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, EncodeBase64Test, testing::Values(0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000, 58368, 58369, 116792));
 
 TEST(EncodeBase64, LineLayout)
 {
