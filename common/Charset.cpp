@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -150,7 +151,7 @@ constexpr CharsetName kCharsetNames[] = {
     { u"cp1258", 1258 },
 };
 
-constexpr QChar kUnencodable = u'?';
+constexpr char kUnencodable = '?';
 
 // 0: not chosen yet, read from the locale on first use.
 std::atomic<unsigned> g_ansiCodePage { 0 };
@@ -221,7 +222,7 @@ public:
     // to sink in pieces. Returns 0, EILSEQ or EINVAL; input points at the sequence that stopped it.
     template <typename Sink> int Convert(const char*& input, size_t& inputLeft, Sink&& sink)
     {
-        char buffer[4096];
+        alignas(char32_t) char buffer[4096];
         for (;;) {
             char* output = buffer;
             size_t outputLeft = sizeof(buffer);
@@ -243,27 +244,52 @@ private:
     iconv_t handle_;
 };
 
-const char* Utf16Native()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
+// glibc's own UCS-4 form: every converter goes to and from it in one step, so a character it
+// rejects costs one call, not a second pass over a whole buffer.
+constexpr const char* kUcs4 = "WCHAR_T";
 
-// A byte the code page leaves undefined (not a lead byte waiting for its second half).
-bool IsUndefinedSingleByte(const CodePageInfo& info, uchar byte)
+// The bytes 0x80..0x9F that the code page leaves undefined (not lead bytes waiting for their second
+// half), found once per conversion and only when a rejected character asks.
+class C1Fill final
 {
-    Iconv converter(Utf16Native(), info.converter);
-    if (!converter.IsOpen())
-        return false;
-    const char single = static_cast<char>(byte);
-    const char* input = &single;
-    size_t inputLeft = 1;
-    return converter.Convert(input, inputLeft, [](const char*, size_t) {}) == EILSEQ;
-}
+public:
+    explicit C1Fill(const CodePageInfo& info)
+        : info_(info)
+    { }
 
-bool FillsAsC1(const CodePageInfo& info, char32_t ch)
-{
-    return info.fillsC1 && ch >= 0x80 && ch <= 0x9F && IsUndefinedSingleByte(info, static_cast<uchar>(ch));
-}
+    bool Covers(char32_t ch)
+    {
+        if (!info_.fillsC1 || ch < 0x80 || ch > 0x9F)
+            return false;
+        if (!known_) {
+            undefined_ = FindUndefined();
+            known_ = true;
+        }
+        return (undefined_ >> (ch - 0x80)) & 1u;
+    }
+
+private:
+    quint32 FindUndefined() const
+    {
+        Iconv converter(kUcs4, info_.converter);
+        if (!converter.IsOpen())
+            return 0;
+        quint32 undefined = 0;
+        for (uint byte = 0x80; byte <= 0x9F; ++byte) {
+            const char single = static_cast<char>(byte);
+            const char* input = &single;
+            size_t inputLeft = 1;
+            converter.Reset();
+            if (converter.Convert(input, inputLeft, [](const char*, size_t) {}) == EILSEQ)
+                undefined |= 1u << (byte - 0x80);
+        }
+        return undefined;
+    }
+
+    const CodePageInfo& info_;
+    bool known_ = false;
+    quint32 undefined_ = 0;
+};
 
 struct Decoded
 {
@@ -282,32 +308,35 @@ Decoded DecodeBytes(const CodePageInfo& info, const QByteArray& bytes)
         decoded.valid = !decoder.hasError();
         return decoded;
     }
-    Iconv converter(Utf16Native(), info.converter);
+    Iconv converter(kUcs4, info.converter);
     if (!converter.IsOpen()) {
         decoded.valid = false;
         decoded.text = QString::fromLatin1(bytes);
         return decoded;
     }
-    decoded.text.reserve(bytes.size());
-    const auto append = [&decoded](const char* data, size_t size) {
-        decoded.text.append(QStringView(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2)));
+    std::u32string characters;
+    characters.reserve(static_cast<size_t>(bytes.size()));
+    const auto append = [&characters](const char* data, size_t size) {
+        characters.append(reinterpret_cast<const char32_t*>(data), size / sizeof(char32_t));
     };
+    C1Fill c1(info);
     const char* input = bytes.constData();
     size_t inputLeft = static_cast<size_t>(bytes.size());
     while (inputLeft > 0) {
         if (converter.Convert(input, inputLeft, append) == 0)
             break;
         const uchar byte = static_cast<uchar>(*input);
-        if (FillsAsC1(info, byte)) {
-            decoded.text.append(QChar(char16_t(byte)));
+        if (c1.Covers(byte)) {
+            characters.push_back(byte);
         } else {
-            decoded.text.append(QChar::ReplacementCharacter);
+            characters.push_back(QChar::ReplacementCharacter);
             decoded.valid = false;
         }
         ++input;
         --inputLeft;
         converter.Reset();
     }
+    decoded.text = QString::fromUcs4(characters.data(), qsizetype(characters.size()));
     return decoded;
 }
 
@@ -319,26 +348,24 @@ QByteArray EncodeText(const CodePageInfo& info, const QString& text)
         QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
         return encoder.encode(text);
     }
-    Iconv converter(info.converter, Utf16Native());
+    Iconv converter(info.converter, kUcs4);
     if (!converter.IsOpen())
         return text.toLatin1();
+    // A lone surrogate becomes U+FFFD here, which no 8-bit code page holds: it is written as '?'.
+    const QList<uint> characters = text.toUcs4();
     QByteArray bytes;
     bytes.reserve(text.size());
     const auto append = [&bytes](const char* data, size_t size) { bytes.append(data, qsizetype(size)); };
-    const char* input = reinterpret_cast<const char*>(text.utf16());
-    size_t inputLeft = static_cast<size_t>(text.size()) * 2;
+    C1Fill c1(info);
+    const char* input = reinterpret_cast<const char*>(characters.constData());
+    size_t inputLeft = static_cast<size_t>(characters.size()) * sizeof(uint);
     while (inputLeft > 0) {
         if (converter.Convert(input, inputLeft, append) == 0)
             break;
-        const char16_t* unit = reinterpret_cast<const char16_t*>(input);
-        const bool pair = inputLeft >= 4 && QChar::isHighSurrogate(unit[0]) && QChar::isLowSurrogate(unit[1]);
-        if (!pair && FillsAsC1(info, unit[0]))
-            bytes.append(static_cast<char>(unit[0]));
-        else
-            bytes.append(kUnencodable.toLatin1());
-        const size_t skipped = pair ? 4 : 2;
-        input += skipped;
-        inputLeft -= skipped;
+        const char32_t ch = *reinterpret_cast<const uint*>(input);
+        bytes.append(c1.Covers(ch) ? static_cast<char>(ch) : kUnencodable);
+        input += sizeof(uint);
+        inputLeft -= sizeof(uint);
         converter.Reset();
     }
     return bytes;
