@@ -1,5 +1,6 @@
 // Stored-password encryption and decryption, each including the read of the pass phrase setting.
 #include "archive/PasswordEncryption.h"
+#include "common/testing/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,8 @@ void BM_DecryptPassword(benchmark::State& state)
     EnsureHome();
     const QString stored = EncryptPassword(QString(state.range(0), u'p'));
     if (stored.isEmpty()) {
-        state.SkipWithError("the pass phrase setting was not read");
+        // The log says why, without the phrase.
+        state.SkipWithError(GetTestEnvironment().LogLines().join(u' ').toStdString().c_str());
         return;
     }
     for (auto _ : state)
