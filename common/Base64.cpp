@@ -1,25 +1,10 @@
 #include "common/Base64.h"
 
-#include <QBuffer>
-#include <QFileDevice>
+#include "common/StreamUtils.h"
 
 namespace {
 
 constexpr qsizetype kLineLength = 76;
-
-// Empties a memory or file stream and rewinds it; other devices cannot be truncated.
-bool EmptyStream(QIODevice& stream)
-{
-    if (!stream.seek(0))
-        return false;
-    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
-        buffer->buffer().clear();
-        return true;
-    }
-    if (auto* file = qobject_cast<QFileDevice*>(&stream))
-        return file->resize(0);
-    return false;
-}
 
 } // namespace
 
@@ -54,11 +39,10 @@ QByteArray DecodeBase64(QByteArrayView text)
 
 bool StreamToBase64(QIODevice& stream, QString& text)
 {
-    if (!stream.seek(0))
+    if (!RewindStream(stream))
         return false;
-    const qint64 size = stream.size();
-    const QByteArray data = stream.read(size);
-    if (data.size() != size)
+    QByteArray data(GetStreamSize(stream), Qt::Uninitialized);
+    if (!ReadStreamExact(stream, data.data(), data.size()))
         return false;
     text = EncodeBase64(data);
     return true;
@@ -66,8 +50,8 @@ bool StreamToBase64(QIODevice& stream, QString& text)
 
 bool Base64ToStream(QByteArrayView text, QIODevice& stream)
 {
-    if (!EmptyStream(stream))
+    if (!RewindStream(stream) || !SetStreamSize(stream, 0))
         return false;
     const QByteArray data = DecodeBase64(text);
-    return stream.write(data) == data.size();
+    return WriteStreamExact(stream, data.constData(), data.size());
 }

@@ -92,6 +92,9 @@ TEST(Base64Streams, StreamToBase64ReadsTheWholeStreamFromItsStart)
     QString text;
     ASSERT_TRUE(StreamToBase64(*stream, text));
     EXPECT_EQ(text, EncodeBase64(data));
+
+    ASSERT_TRUE(StreamToBase64(*CreateMemoryStream(), text));
+    EXPECT_EQ(text, QString());
 }
 
 TEST(Base64Streams, StreamToBase64LeavesTextOnFailure)
