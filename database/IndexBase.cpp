@@ -1,0 +1,103 @@
+#include "database/IndexBase.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "common/TextFile.h"
+#include "database/IndexTables.h"
+#include "platform/AppPaths.h"
+
+using namespace Qt::StringLiterals;
+
+IndexBase::~IndexBase()
+{
+    Close();
+}
+
+bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLocation)
+{
+    deletedItemsLocation_ = deletedItemsLocation;
+    try {
+        // The connection runs "PRAGMA synchronous=OFF" itself after every open.
+        database_.Open(databasePath);
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, u"open database"_s);
+    }
+    for (const IndexTable* table : IndexTablesInOrder()) {
+        if (!CheckTable(table->Name()))
+            return false;
+    }
+    return true;
+}
+
+void IndexBase::Close()
+{
+    database_.Close();
+}
+
+void IndexBase::SetBusyTimeout(int milliseconds)
+{
+    database_.SetBusyTimeout(milliseconds);
+}
+
+bool IndexBase::ExecSQL(const QString& sql)
+{
+    return ExecSQL(sql, sql);
+}
+
+bool IndexBase::ExecSQL(const QString& sql, const QString& loggedSql)
+{
+    try {
+        database_.ExecDML(sql);
+        return true;
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, loggedSql);
+    }
+}
+
+bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QString& context)
+{
+    AppEnvironment* environment = GetAppEnvironment();
+    environment->WriteLog(Utf8ToWide(exception.ErrorMessage()));
+    environment->WriteLog(context);
+    return false;
+}
+
+bool IndexBase::CheckTable(const QString& table)
+{
+    try {
+        if (database_.TableExists(table))
+            return true;
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, FormatMessageText(u"check table %1"_s, table));
+    }
+    const QString path = ShippedFilePath(u"sql/"_s + table + u".sql"_s);
+    QString sql;
+    if (path.isEmpty() || !LoadTextFile(path, sql))
+        return false;
+    return ExecSQL(sql);
+}
+
+QString IndexBase::FormatSelectSQL(const QString& table, const QString& columns)
+{
+    return FormatMessageText(u"select %1 from %2"_s, columns, table);
+}
+
+QString IndexBase::FormatSelectWhereSQL(const QString& table, const QString& columns, const QString& condition)
+{
+    return FormatMessageText(u"select %1 from %2 where %3"_s, columns, table, condition);
+}
+
+QString IndexBase::FormatInsertSQL(const QString& table, const QString& columns, const QString& valueSlots)
+{
+    return FormatMessageText(u"insert into %1 (%2) values (%3)"_s, table, columns, valueSlots);
+}
+
+QString IndexBase::FormatUpdateSQL(const QString& table, const QString& assignments, const QString& keyColumn)
+{
+    return FormatMessageText(u"update %1 set %2 where %3=%s"_s, table, assignments, keyColumn);
+}
+
+QString IndexBase::FormatDeleteSQL(const QString& table, const QString& keyColumn)
+{
+    return FormatMessageText(u"delete from %1 where %2=%s"_s, table, keyColumn);
+}
