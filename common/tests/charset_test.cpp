@@ -202,11 +202,15 @@ class AnsiCodePageFromLocale : public testing::TestWithParam<LocaleCase>
 
 TEST_P(AnsiCodePageFromLocale, FollowsTheCharacterSet)
 {
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", GetParam().lcAll);
     SetAnsiCodePage(0);
     EXPECT_EQ(GetAnsiCodePage(), GetParam().codePage);
-    qputenv("LC_ALL", saved);
+    if (wasSet)
+        qputenv("LC_ALL", saved);
+    else
+        qunsetenv("LC_ALL");
     SetAnsiCodePage(0);
 }
 
