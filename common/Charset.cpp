@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
 #include <string>
