@@ -112,6 +112,9 @@ bool XmlRpcRequest::AddBase64Member(XmlNode& structNode, const QString& name, QI
         WriteLog(u"Failed to base64 stream!"_s);
         return Check(false);
     }
+    // The lines end in LF here and go out as CR LF with the rest of the body; a CR kept in the
+    // text would travel as a character reference.
+    text.remove(u'\r');
     return AddMember(structNode, name, u"base64"_s, text);
 }
 
