@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The index database of one knowledge base: one SQLite file with the nine NUO_ tables. Both
@@ -124,6 +125,9 @@ public:
     static QString CalcAttachmentInfoMD5(const AttachmentRecord& attachment);
 
 private:
+    // Runs the query and hands every row to readRow; false when it fails (logged with the
+    // statement), with the rows before the failure already handed over.
+    bool ForEachRow(const QString& sql, const std::function<void(const CppSQLite3Query&)>& readRow);
     // The title test itself: nullopt when it cannot be run (logged).
     std::optional<bool> QueryTitleExists(const QString& location, const QString& title);
 

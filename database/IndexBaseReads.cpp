@@ -1,0 +1,259 @@
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "database/IndexBase.h"
+#include "database/IndexTables.h"
+#include "database/SqlStatement.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename List> void SortByName(List& list)
+{
+    std::sort(list.begin(), list.end());
+}
+
+} // namespace
+
+bool IndexBase::ForEachRow(const QString& sql, const std::function<void(const CppSQLite3Query&)>& readRow)
+{
+    try {
+        for (CppSQLite3Query query = database_.ExecQuery(sql); !query.Eof(); query.NextRow())
+            readRow(query);
+        return true;
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, sql);
+    }
+}
+
+bool IndexBase::SQLToTagGroupList(const QString& sql, TagGroupList& list)
+{
+    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        TagGroupRecord record;
+        record.guid = query.GetStringField(0);
+        record.name = query.GetStringField(1);
+        record.description = query.GetStringField(2);
+        record.modified = query.GetTimeField(3);
+        record.version = query.GetInt64Field(4);
+        list.append(record);
+    });
+    if (read)
+        SortByName(list);
+    return read;
+}
+
+bool IndexBase::SQLToTagList(const QString& sql, TagList& list)
+{
+    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        TagRecord record;
+        record.guid = query.GetStringField(0);
+        record.groupGuid = query.GetStringField(1);
+        record.name = query.GetStringField(2);
+        record.description = query.GetStringField(3);
+        record.modified = query.GetTimeField(4);
+        record.version = query.GetInt64Field(5);
+        list.append(record);
+    });
+    if (read)
+        SortByName(list);
+    return read;
+}
+
+bool IndexBase::SQLToStyleList(const QString& sql, StyleList& list)
+{
+    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        StyleRecord record;
+        record.guid = query.GetStringField(0);
+        record.name = query.GetStringField(1);
+        record.description = query.GetStringField(2);
+        record.textColor = query.GetColorField(3);
+        record.backColor = query.GetColorField(4);
+        record.bold = query.GetBoolField(5) ? 1 : 0;
+        record.flagIndex = query.GetIntField(6);
+        record.modified = query.GetTimeField(7);
+        record.version = query.GetInt64Field(8);
+        list.append(record);
+    });
+    if (read)
+        SortByName(list);
+    return read;
+}
+
+bool IndexBase::SQLToAttachmentList(const QString& sql, AttachmentList& list)
+{
+    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        AttachmentRecord record;
+        record.guid = query.GetStringField(0);
+        record.documentGuid = query.GetStringField(1);
+        record.name = query.GetStringField(2);
+        record.url = query.GetStringField(3);
+        record.description = query.GetStringField(4);
+        record.infoModified = query.GetTimeField(5);
+        record.infoMD5 = query.GetStringField(6);
+        record.dataModified = query.GetTimeField(7);
+        record.dataMD5 = query.GetStringField(8);
+        record.version = query.GetInt64Field(9);
+        list.append(AttachmentBundle(record));
+    });
+    if (read)
+        SortByName(list);
+    return read;
+}
+
+bool IndexBase::SQLToMetaList(const QString& sql, MetaList& list)
+{
+    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        MetaRecord record;
+        record.name = query.GetStringField(0);
+        record.key = query.GetStringField(1);
+        record.value = query.GetStringField(2);
+        record.modified = query.GetTimeField(3);
+        list.append(record);
+    });
+}
+
+bool IndexBase::SQLToDocumentList(const QString& sql, DocumentList& list)
+{
+    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        // The table keeps the location third; the record keeps it fifth.
+        DocumentRecord record;
+        record.guid = query.GetStringField(0);
+        record.title = query.GetStringField(1);
+        record.location = query.GetStringField(2);
+        record.name = query.GetStringField(3);
+        record.seo = query.GetStringField(4);
+        record.url = query.GetStringField(5);
+        record.author = query.GetStringField(6);
+        record.keywords = query.GetStringField(7);
+        record.type = query.GetStringField(8);
+        record.owner = query.GetStringField(9);
+        record.fileType = query.GetStringField(10);
+        record.styleGuid = query.GetStringField(11);
+        record.created = query.GetTimeField(12);
+        record.modified = query.GetTimeField(13);
+        record.accessed = query.GetTimeField(14);
+        record.iconIndex = query.GetIntField(15);
+        record.sync = query.GetIntField(16);
+        record.protect = query.GetIntField(17);
+        record.readCount = query.GetIntField(18);
+        record.attachmentCount = query.GetIntField(19);
+        record.indexed = query.GetIntField(20);
+        record.infoModified = query.GetTimeField(21);
+        record.infoMD5 = query.GetStringField(22);
+        record.dataModified = query.GetTimeField(23);
+        record.dataMD5 = query.GetStringField(24);
+        record.paramModified = query.GetTimeField(25);
+        record.paramMD5 = query.GetStringField(26);
+        record.version = query.GetInt64Field(27);
+        list.append(DocumentBundle(record));
+    });
+}
+
+bool IndexBase::SQLToDeletedGuidList(const QString& sql, DeletedGuidList& list)
+{
+    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        DeletedGuidRecord record;
+        record.guid = query.GetStringField(0);
+        record.guidType = GuidTypeFromInt(query.GetIntField(1));
+        record.deleted = query.GetTimeField(2);
+        list.append(record);
+    });
+}
+
+bool IndexBase::SQLToDocumentParamList(const QString& sql, DocumentParamList& list)
+{
+    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
+        DocumentParamRecord record;
+        record.documentGuid = query.GetStringField(0);
+        record.name = query.GetStringField(1);
+        record.value = query.GetStringField(2);
+        list.append(record);
+    });
+}
+
+bool IndexBase::SQLToStringList(const QString& sql, int column, StringArray& list)
+{
+    return ForEachRow(
+        sql, [&list, column](const CppSQLite3Query& query) { list.append(query.GetStringField(column)); });
+}
+
+bool IndexBase::GetTagGroupTags(const QString& tagGroupGuid, TagList& tags)
+{
+    const IndexTable& table = TagTable();
+    const QString sql = FillSQL(
+        FormatSelectWhereSQL(table.Name(), table.Columns(), u"TAG_GROUP_GUID=%s"_s), { SqlValue::Text(tagGroupGuid) });
+    return SQLToTagList(sql, tags);
+}
+
+bool IndexBase::GetAllDeletedGuids(DeletedGuidList& list)
+{
+    const IndexTable& table = DeletedGuidTable();
+    return SQLToDeletedGuidList(FormatSelectSQL(table.Name(), table.Columns()), list);
+}
+
+bool IndexBase::HasRecord(const QString& sql)
+{
+    try {
+        return !database_.ExecQuery(sql).Eof();
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, sql);
+    }
+}
+
+bool IndexBase::SQLToString(const QString& sql, int column, QString& text)
+{
+    try {
+        const CppSQLite3Query query = database_.ExecQuery(sql);
+        if (query.Eof())
+            return false;
+        text = query.GetStringField(column);
+        return true;
+    } catch (const CppSQLite3Exception& exception) {
+        return LogSQLException(exception, sql);
+    }
+}
+
+bool IndexBase::GetDocumentTagGuids(const QString& documentGuid, StringArray& tagGuids)
+{
+    const QString sql
+        = FillSQL(FormatSelectWhereSQL(DocumentTagTable().Name(), DocumentTagTable().Columns(), u"DOCUMENT_GUID=%s"_s),
+            { SqlValue::Text(documentGuid) });
+    return SQLToStringList(sql, 1, tagGuids);
+}
+
+QString IndexBase::GetDocumentTagGuidsText(const QString& documentGuid)
+{
+    StringArray tagGuids;
+    if (!GetDocumentTagGuids(documentGuid, tagGuids))
+        return {};
+    // Code-unit order, so the text (and the MD5 over it) does not depend on the row order.
+    tagGuids.sort(Qt::CaseSensitive);
+    return tagGuids.join(u';');
+}
+
+bool IndexBase::GetDocumentParams(const QString& documentGuid, DocumentParamList& params)
+{
+    const IndexTable& table = DocumentParamTable();
+    const QString sql = FillSQL(
+        FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_GUID=%s"_s), { SqlValue::Text(documentGuid) });
+    return SQLToDocumentParamList(sql, params);
+}
+
+bool IndexBase::LogDeletedGuid(const QString& guid, GuidType type)
+{
+    const IndexTable& table = DeletedGuidTable();
+    const QString sql = FillSQL(FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots()),
+        { SqlValue::Text(guid), SqlValue::Int(static_cast<int>(type)), SqlValue::Time(QDateTime::currentDateTime()) });
+    return ExecSQL(sql);
+}
+
+bool IndexBase::LogDeletedGuids(const StringArray& guids, GuidType type)
+{
+    for (const QString& guid : guids) {
+        if (!LogDeletedGuid(guid, type))
+            GetAppEnvironment()->WriteLog(FormatMessageText(u"Warning: Failed to log deleted guid %1"_s, guid));
+    }
+    return true;
+}
