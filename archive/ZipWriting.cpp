@@ -348,8 +348,8 @@ private:
             return Fail(copied);
         entry.compressedSize = quint32(written_ - dataOffset);
         // The header is written again with the CRC and sizes, so no data descriptor is needed.
-        if (!output_->seek(headerOffset) || output_->write(LocalHeader(entry)) != LocalHeader(entry).size()
-            || !output_->seek(written_))
+        const QByteArray header = LocalHeader(entry);
+        if (!output_->seek(headerOffset) || output_->write(header) != header.size() || !output_->seek(written_))
             return Fail(ZipResult::WriteFailed);
         entries_.push_back(entry);
         return ZipResult::Success;
