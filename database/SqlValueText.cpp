@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +16,9 @@ constexpr qsizetype kTimeTextLength = 19;
 // up to the first non-digit), starting at a fixed position of the time text.
 int NumberAt(const QByteArray& text, qsizetype position)
 {
-    return static_cast<int>(std::strtol(text.constData() + position, nullptr, 10));
+    const long value = std::strtol(text.constData() + position, nullptr, 10);
+    // Overlong digit runs saturate instead of wrapping into the accepted ranges.
+    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 struct FieldRule
