@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,11 @@ struct ParseCase
     const char* text;
     const char16_t* message;
 };
+
+void PrintTo(const ParseCase& parseCase, std::ostream* out)
+{
+    *out << '"' << parseCase.text << '"';
+}
 
 class TimeTextErrors : public testing::TestWithParam<ParseCase>
 {
