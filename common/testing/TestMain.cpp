@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     qputenv("NUOVAULT_HOME", QFile::encodeName(home.path()));
+    // Tests never need a display; CTest also runs the programs bare to list their tests.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

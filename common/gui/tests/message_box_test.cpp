@@ -1,5 +1,4 @@
 #include "common/gui/MessageBox.h"
-#include "common/gui/tests/OffscreenPlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

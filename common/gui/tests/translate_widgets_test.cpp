@@ -1,7 +1,6 @@
 #include "common/Registry.h"
 #include "common/Translator.h"
 #include "common/gui/TranslateWidgets.h"
-#include "common/gui/tests/OffscreenPlatform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
