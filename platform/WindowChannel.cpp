@@ -1,0 +1,247 @@
+#include "platform/WindowChannel.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A peer that has connected has this long to deliver its frame; the receiver's thread waits for it.
+constexpr int kFrameArrivalTimeoutMs = 2000;
+constexpr int kListenBacklog = 64;
+// Handles are drawn at random; a clash with a live or stale socket just draws again.
+constexpr int kCreateAttempts = 16;
+constexpr qsizetype kLengthSize = 4;
+constexpr qsizetype kResultSize = 8;
+
+class SocketFd final
+{
+public:
+    explicit SocketFd(int fd)
+        : fd_(fd)
+    { }
+    ~SocketFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SocketFd(const SocketFd&) = delete;
+    SocketFd& operator=(const SocketFd&) = delete;
+
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+bool FillAddress(const QString& path, sockaddr_un& address)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (encoded.isEmpty() || encoded.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    return true;
+}
+
+// Waits until the socket is ready for the events or the deadline passes.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry = { fd, events, 0 };
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool ReceiveExactly(int fd, char* data, qsizetype size, const QDeadlineTimer& deadline)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::recv(fd, data + done, size_t(size - done), MSG_DONTWAIT);
+        if (got > 0)
+            done += got;
+        else if (got == 0)
+            return false;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(fd, POLLIN, deadline))
+                return false;
+        } else if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool SendAll(int fd, const char* data, qsizetype size, const QDeadlineTimer& deadline)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t sent = ::send(fd, data + done, size_t(size - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0)
+            done += sent;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(fd, POLLOUT, deadline))
+                return false;
+        } else if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// A blocking connect waits while the window's queue of connections is full; the send timeout
+// bounds that wait.
+int ConnectTo(WindowHandle window, const QDeadlineTimer& deadline)
+{
+    sockaddr_un address;
+    if (!FillAddress(WindowSocketPath(window), address))
+        return -1;
+    while (!deadline.hasExpired()) {
+        SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.Get() < 0)
+            return -1;
+        const qint64 remaining = qMax<qint64>(1, deadline.remainingTime());
+        const timeval timeout = { time_t(remaining / 1000), suseconds_t(remaining % 1000 * 1000) };
+        if (::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0)
+            return -1;
+        if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            return fd.Release();
+        // An interrupted connect leaves the socket in an unclear state: start over with a new one.
+        if (errno != EINTR)
+            return -1;
+    }
+    return -1;
+}
+
+bool IsPeerOfThisUser(int fd)
+{
+    ucred peer = {};
+    socklen_t size = sizeof(peer);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer)
+        && peer.uid == ::getuid();
+}
+
+} // namespace
+
+QString WindowSocketPath(WindowHandle window)
+{
+    if (window == 0)
+        return {};
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + u'w' + QString::number(window) + u".sock"_s;
+    sockaddr_un address;
+    return FillAddress(path, address) ? path : QString();
+}
+
+bool IsWindow(WindowHandle window)
+{
+    // Nothing is sent: the window sees the connection end at once and drops it.
+    const SocketFd fd(ConnectTo(window, QDeadlineTimer(kWindowMessageTimeoutMs)));
+    return fd.Get() >= 0;
+}
+
+bool SendWindowMessage(WindowHandle window, const WindowMessage& message, qint64& result, int timeoutMs)
+{
+    const QByteArray frame = EncodeWindowMessage(message);
+    if (frame.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    const SocketFd fd(ConnectTo(window, deadline));
+    char reply[kResultSize];
+    if (fd.Get() < 0 || !SendAll(fd.Get(), frame.constData(), frame.size(), deadline)
+        || !ReceiveExactly(fd.Get(), reply, kResultSize, deadline))
+        return false;
+    result = qFromLittleEndian<qint64>(reply);
+    return true;
+}
+
+MessageWindow::MessageWindow(Handler handler)
+    : handler_(std::move(handler))
+{ }
+
+MessageWindow::~MessageWindow()
+{
+    if (listenFd_ < 0)
+        return;
+    notifier_.reset();
+    ::close(listenFd_);
+    ::unlink(QFile::encodeName(socketPath_).constData());
+}
+
+bool MessageWindow::Create()
+{
+    if (listenFd_ >= 0)
+        return true;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const WindowHandle handle = QRandomGenerator::system()->bounded(1u, 0x80000000u);
+        const QString path = WindowSocketPath(handle);
+        sockaddr_un address;
+        if (!FillAddress(path, address))
+            return false;
+        SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.Get() < 0)
+            return false;
+        if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            if (errno == EADDRINUSE)
+                continue;
+            return false;
+        }
+        // The runtime folder is already owner-only; the socket itself is too, in case it is moved.
+        if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd.Get(), kListenBacklog) != 0) {
+            ::unlink(address.sun_path);
+            return false;
+        }
+        listenFd_ = fd.Release();
+        handle_ = handle;
+        socketPath_ = path;
+        notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { HandleConnection(); });
+        return true;
+    }
+    return false;
+}
+
+// One connection per call: the notifier calls again while more are waiting.
+void MessageWindow::HandleConnection()
+{
+    const SocketFd connection(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    const int fd = connection.Get();
+    if (fd < 0 || !IsPeerOfThisUser(fd))
+        return;
+    const QDeadlineTimer deadline(kFrameArrivalTimeoutMs);
+    QByteArray frame(kLengthSize, Qt::Uninitialized);
+    if (!ReceiveExactly(fd, frame.data(), kLengthSize, deadline))
+        return;
+    const qsizetype size = qFromLittleEndian<quint32>(frame.constData());
+    if (size > kMaxWindowMessageFrameSize - kLengthSize)
+        return;
+    frame.resize(kLengthSize + size);
+    WindowMessage message;
+    if (!ReceiveExactly(fd, frame.data() + kLengthSize, size, deadline) || !DecodeWindowMessage(frame, message))
+        return;
+    const qint64 result = handler_(message);
+    char reply[kResultSize];
+    qToLittleEndian(result, reply);
+    SendAll(fd, reply, kResultSize, QDeadlineTimer(kFrameArrivalTimeoutMs));
+}
