@@ -1,0 +1,77 @@
+#pragma once
+
+#include "common/XmlDocument.h"
+#include "sync/CommonParams.h"
+#include "sync/XmlRpcConnection.h"
+#include "sync/XmlRpcRequest.h"
+#include "sync/XmlRpcResponse.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The members of accounts.clientLogin. The password is the plain one; it is hashed only as it is
+// written into the request.
+struct LoginParams
+{
+    QString clientType = QStringLiteral("WM");
+    QString email;
+    QString password;
+    QString programType;
+
+    // "email", "password" (hashed), "program_type", "client_type", in this order, as strings.
+    bool WriteMembers(XmlRpcRequest& request, XmlNode& structNode) const;
+};
+
+bool AddLoginParams(XmlRpcRequest& request, const LoginParams& params);
+
+// What the login sends as password: "md5." and the lower-case hex MD5 of the password's UTF-8.
+QString HashPassword(const LoginParams& params);
+
+// The login reply. It counts only when token, knowledge-base GUID, server and e-mail address are
+// all there; a failed load changes nothing.
+class UserInfo final : public XmlRpcStructResult
+{
+public:
+    bool SetStruct(const XmlRpcStruct& value) override;
+
+    QString email;
+    QString displayName;
+    QString language;
+    QString server; // the knowledge-base server: host, optional ":port", path
+    QString token;
+    QDateTime expiryTime;
+    QString kbGuid;
+};
+
+// The accounts server: logs in, keeps the login result for the knowledge-base session, and logs
+// out again (at the latest when it goes).
+class AccountsServer final : public XmlRpcServer
+{
+public:
+    AccountsServer(ProgressSink* sink, const QString& host, int port, const QString& objectPath, bool secure = false);
+    ~AccountsServer() override;
+
+    // A second login while logged in makes no call. After a refused login the fault code stays in
+    // GetClient().GetLastFault() (301: user name or password refused).
+    bool Login(const QString& email, const QString& password, const QString& programType);
+    // Clears the logged-in state first, so it holds whatever the server answers.
+    bool Logout();
+
+    bool IsLoggedIn() const { return loggedIn_; }
+    // Empty unless logged in.
+    QString GetToken() const;
+    QString GetKbGuid() const;
+    // The knowledge-base server of the login; false when not logged in or when the login named
+    // no usable address.
+    bool GetKbServerAddress(QString& host, int& port, QString& objectPath) const;
+
+private:
+    bool ClientLogin(const QString& email, const QString& password, const QString& programType, XmlRpcResult& result);
+    bool ClientLogout(const QString& token);
+    bool CallMethod(const QString& method, const CommonParams& params, XmlRpcResult& result);
+    bool CallLoginMethod(const QString& method, const LoginParams& params, XmlRpcResult& result);
+    bool Call(XmlRpcRequest& request, bool built, XmlRpcResult& result);
+
+    bool loggedIn_ = false;
+    UserInfo userInfo_;
+};

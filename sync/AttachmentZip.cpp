@@ -1,0 +1,66 @@
+#include "sync/AttachmentZip.h"
+
+#include "archive/ZipReading.h"
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "common/StreamUtils.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kExtractChunk = 64 * 1024;
+
+struct ZipCloser
+{
+    void operator()(ZipHandle* handle) const { ZipClose(handle); }
+};
+
+} // namespace
+
+bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
+{
+    ZipEntryInfo info;
+    if (!ZipIsReader(handle) || index < 0 || ZipGetEntry(handle, index, info) != ZipResult::Success)
+        return false;
+    if (info.uncompressedSize < 0 || info.uncompressedSize > kMaxAttachmentBytes) {
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Zip entry is too large: %1 bytes"_s, QString::number(info.uncompressedSize)));
+        return false;
+    }
+    QByteArray buffer(std::clamp(info.uncompressedSize, qint64(1), kExtractChunk), Qt::Uninitialized);
+    qint64 remaining = info.uncompressedSize;
+    for (;;) {
+        // Every call but the last fills the whole buffer; the last delivers what the entry has left.
+        const ZipResult result = ZipExtractToMemory(handle, index, buffer.data(), buffer.size());
+        if (result != ZipResult::Success && result != ZipResult::MoreData)
+            return false;
+        const qint64 piece = result == ZipResult::MoreData ? buffer.size() : remaining;
+        if (piece > remaining || piece > buffer.size() || !WriteStreamExact(stream, buffer.constData(), piece))
+            return false;
+        remaining -= piece;
+        if (result == ZipResult::Success)
+            return true;
+    }
+}
+
+bool ExtractFirstZipItem(const MemoryStreamPtr& stream)
+{
+    if (!stream)
+        return false;
+    const std::unique_ptr<ZipHandle, ZipCloser> archive(ZipOpenMemory(stream->data()));
+    if (!archive)
+        return false;
+    MemoryStreamPtr extracted = CreateMemoryStream();
+    if (!UnzipItemToStream(archive.get(), 0, *extracted)) {
+        GetAppEnvironment()->WriteLog(u"Failed to extract attachment from zip file!"_s);
+        return false;
+    }
+    return RewindStream(*stream) && SetStreamSize(*stream, 0)
+        && WriteStreamExact(*stream, extracted->data().constData(), extracted->size());
+}

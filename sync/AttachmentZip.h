@@ -1,0 +1,20 @@
+#pragma once
+
+#include "archive/ZipTypes.h"
+#include "common/MemoryStream.h"
+
+#include <QIODevice>
+
+// The largest attachment taken out of its zip: the whole file is held in memory, and a small
+// archive can claim (or inflate to) far more than that.
+inline constexpr qint64 kMaxAttachmentBytes = 256 * 1024 * 1024;
+
+// Replaces the stream's contents, a zip archive, with the bytes of its first entry. False (the
+// stream unchanged) when there is no stream, it holds no readable archive, or the entry cannot
+// be extracted whole.
+bool ExtractFirstZipItem(const MemoryStreamPtr& stream);
+
+// Appends the entry of an open archive to the stream. The entry's stated size must lie within
+// kMaxAttachmentBytes, and the reader confirms it and the CRC against what it inflated; the
+// stream grows only as the bytes really arrive. An empty entry appends nothing and succeeds.
+bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream);

@@ -1,0 +1,197 @@
+#include "sync/KbServer.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "sync/KbServerParams.h"
+#include "sync/ServerResults.h"
+#include "sync/XmlRpcConnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+void LogCallFailure(const XmlRpcRequest& request)
+{
+    WriteLog(FormatMessageText(u"Failed to call %1"_s, request.GetMethodName()));
+}
+
+void LogMethodFailure(const XmlRpcRequest& request)
+{
+    WriteLog(request.GetMethodName() + u" failure!"_s);
+}
+
+} // namespace
+
+KbServer::KbServer(ProgressSink* sink, const QString& host, int port, const QString& objectPath, const QString& token,
+    const QString& kbGuid)
+    : client_(u"NuoPadServer"_s, host, port)
+    , objectPath_(objectPath)
+    , token_(token)
+    , kbGuid_(kbGuid)
+    , sink_(sink)
+{ }
+
+KbServer::~KbServer()
+{
+    if (client_.IsOpen())
+        client_.Close();
+}
+
+bool KbServer::Connect()
+{
+    if (!client_.Open()) {
+        WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1"_s, client_.GetServerName()));
+        return false;
+    }
+    return true;
+}
+
+template <typename Result, typename List> bool KbServer::CallList(XmlRpcRequest& request, bool built, List& list)
+{
+    QList<XmlRpcStruct> structs;
+    // A request that could not be built whole is never sent.
+    if (!built || !CallXmlRpcStructArray(client_, objectPath_, request, sink_, structs)) {
+        if (built)
+            WriteLog(u"Failed to call xm-rpc."_s);
+        LogCallFailure(request);
+        return false;
+    }
+    // The page counts only as a whole: the caller gets all of its objects or none.
+    List page;
+    page.reserve(structs.size());
+    for (const XmlRpcStruct& value : structs) {
+        Result result;
+        if (!result.SetStruct(value)) {
+            WriteLog(u"Failed to load struct data!"_s);
+            LogCallFailure(request);
+            return false;
+        }
+        page.append(result.record);
+    }
+    list.append(page);
+    return true;
+}
+
+template <typename Result, typename List>
+bool KbServer::GetList(const QString& method, qint32 count, qint64 startVersion, List& list)
+{
+    XmlRpcRequest request(method);
+    ListParams params(token_, kbGuid_);
+    params.count = count;
+    params.version = startVersion;
+    const bool built = AddListParams(request, params);
+    if (!CallList<Result>(request, built, list)) {
+        LogMethodFailure(request);
+        return false;
+    }
+    return true;
+}
+
+bool KbServer::CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result)
+{
+    if (!built || !CallXmlRpcResult(client_, objectPath_, request, sink_, result)) {
+        LogCallFailure(request);
+        LogMethodFailure(request);
+        return false;
+    }
+    return true;
+}
+
+bool KbServer::GetDeletedGuidList(qint32 count, qint64 startVersion, DeletedGuidList& list)
+{
+    return GetList<DeletedGuidResult>(u"deleted.getList"_s, count, startVersion, list);
+}
+
+bool KbServer::GetTagGroupList(qint32 count, qint64 startVersion, TagGroupList& list)
+{
+    return GetList<TagGroupResult>(u"tag.getGroupList"_s, count, startVersion, list);
+}
+
+bool KbServer::GetTagList(qint32 count, qint64 startVersion, TagList& list)
+{
+    return GetList<TagResult>(u"tag.getList"_s, count, startVersion, list);
+}
+
+bool KbServer::GetStyleList(qint32 count, qint64 startVersion, StyleList& list)
+{
+    return GetList<StyleResult>(u"style.getList"_s, count, startVersion, list);
+}
+
+bool KbServer::GetDocumentList(qint32 count, qint64 startVersion, DocumentList& list)
+{
+    return GetList<DocumentInfoResult>(u"document.getList"_s, count, startVersion, list);
+}
+
+bool KbServer::GetAttachmentList(qint32 count, qint64 startVersion, AttachmentList& list)
+{
+    return GetList<AttachmentInfoResult>(u"attachment.getList"_s, count, startVersion, list);
+}
+
+bool KbServer::DownloadDocumentList(const StringArray& guids, DocumentList& list)
+{
+    if (guids.isEmpty())
+        return true;
+    XmlRpcRequest request(u"document.downloadList"_s);
+    DownloadListParams params(token_, kbGuid_);
+    params.guids = guids;
+    const bool built = AddDownloadListParams(request, params);
+    if (!CallList<DocumentInfoResult>(request, built, list)) {
+        LogMethodFailure(request);
+        return false;
+    }
+    return true;
+}
+
+bool KbServer::GetDocumentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result)
+{
+    XmlRpcRequest request(u"document.getData"_s);
+    GetDataParams params(token_, kbGuid_);
+    params.guid = guid;
+    params.parts = parts;
+    return CallResult(request, AddDocumentGetDataParams(request, params), result);
+}
+
+bool KbServer::GetAttachmentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result)
+{
+    XmlRpcRequest request(u"attachment.getData"_s);
+    GetDataParams params(token_, kbGuid_);
+    params.guid = guid;
+    params.parts = parts;
+    return CallResult(request, AddAttachmentGetDataParams(request, params), result);
+}
+
+MemoryStreamPtr KbServer::DownloadDocumentData(const QString& guid)
+{
+    DocumentDataResult result;
+    if (!GetDocumentData(guid, DocumentPartData, result)) {
+        WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, guid));
+        return {};
+    }
+    return result.bundle.dataStream;
+}
+
+MemoryStreamPtr KbServer::DownloadAttachmentData(const QString& guid)
+{
+    AttachmentDataResult result;
+    if (!GetAttachmentData(guid, DocumentPartData, result)) {
+        WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, guid));
+        return {};
+    }
+    return result.bundle.dataStream;
+}
+
+bool KbServer::PostDocumentData(const DocumentBundle& bundle, DocumentPartFlags parts)
+{
+    XmlRpcRequest request(u"document.postData"_s);
+    PostDataParams params(token_, kbGuid_);
+    params.guid = bundle.guid;
+    params.parts = parts;
+    params.bundle = bundle;
+    XmlRpcNoResult result;
+    return CallResult(request, AddPostDataParams(request, params), result);
+}

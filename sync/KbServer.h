@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/MemoryStream.h"
+#include "common/StringUtils.h"
+#include "database/Records.h"
+#include "sync/DocumentPartFlags.h"
+#include "sync/HttpClient.h"
+#include "sync/XmlRpcRequest.h"
+#include "sync/XmlRpcResponse.h"
+
+#include <QString>
+
+// The knowledge-base server of a login: every call carries the session's token and knowledge-base
+// GUID. The lists come back as records in reply order, unsorted; a call that fails (transport,
+// fault, a reply of the wrong shape, an element its loader refuses) fails whole and leaves its
+// out list as it was. A fault stays in GetClient().GetLastFault().
+class KbServer final
+{
+public:
+    // sink receives every call's transfer progress; not owned, may be null.
+    KbServer(ProgressSink* sink, const QString& host, int port, const QString& objectPath, const QString& token,
+        const QString& kbGuid);
+    ~KbServer();
+    KbServer(const KbServer&) = delete;
+    KbServer& operator=(const KbServer&) = delete;
+
+    bool Connect();
+    HttpClient& GetClient() { return client_; }
+
+    // Pages of the objects changed from the start version on; count and version go out as given.
+    bool GetDeletedGuidList(qint32 count, qint64 startVersion, DeletedGuidList& list);
+    bool GetTagGroupList(qint32 count, qint64 startVersion, TagGroupList& list);
+    bool GetTagList(qint32 count, qint64 startVersion, TagList& list);
+    bool GetStyleList(qint32 count, qint64 startVersion, StyleList& list);
+    bool GetDocumentList(qint32 count, qint64 startVersion, DocumentList& list);
+    bool GetAttachmentList(qint32 count, qint64 startVersion, AttachmentList& list);
+    // No GUIDs: true at once, without a call.
+    bool DownloadDocumentList(const StringArray& guids, DocumentList& list);
+
+    // The result is a DocumentDataResult or an AttachmentDataResult, built over the local bundle.
+    bool GetDocumentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result);
+    bool GetAttachmentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result);
+    // The document's zip data file, or the attachment's file; null on failure or when the reply
+    // carried no data.
+    MemoryStreamPtr DownloadDocumentData(const QString& guid);
+    MemoryStreamPtr DownloadAttachmentData(const QString& guid);
+
+    // Uploads the parts of the bundle the flags name; true only when the server answered without
+    // a fault.
+    bool PostDocumentData(const DocumentBundle& bundle, DocumentPartFlags parts);
+
+private:
+    template <typename Result, typename List>
+    bool GetList(const QString& method, qint32 count, qint64 startVersion, List& list);
+    template <typename Result, typename List> bool CallList(XmlRpcRequest& request, bool built, List& list);
+    bool CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result);
+
+    HttpClient client_;
+    QString objectPath_;
+    QString token_;
+    QString kbGuid_;
+    ProgressSink* sink_ = nullptr;
+};

@@ -1,0 +1,238 @@
+#include "sync/ServerResults.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MemoryStream.h"
+#include "common/MessageText.h"
+#include "sync/AttachmentZip.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+bool GetIntField(const XmlRpcStruct& value, const QString& name, int& field)
+{
+    quint32 number = 0;
+    if (!value.GetUInt(name, number))
+        return false;
+    field = static_cast<int>(number);
+    return true;
+}
+
+bool GetFlag(const XmlRpcStruct& value, const QString& name)
+{
+    bool flag = false;
+    return value.GetBool(name, flag) && flag;
+}
+
+class DocumentParamResult final : public XmlRpcStructResult
+{
+public:
+    bool SetStruct(const XmlRpcStruct& value) override
+    {
+        return value.GetString(u"param_name"_s, record.name) && value.GetString(u"param_value"_s, record.value);
+    }
+
+    DocumentParamRecord record;
+};
+
+} // namespace
+
+bool LoadTagFromStruct(TagRecord& record, const XmlRpcStruct& value)
+{
+    return value.GetString(u"tag_guid"_s, record.guid) && value.GetString(u"tag_group_guid"_s, record.groupGuid)
+        && value.GetString(u"tag_name"_s, record.name) && value.GetString(u"tag_description"_s, record.description)
+        && value.GetTime(u"dt_info_modified"_s, record.modified) && value.GetInt64(u"version"_s, record.version);
+}
+
+bool LoadTagGroupFromStruct(TagGroupRecord& record, const XmlRpcStruct& value)
+{
+    return value.GetString(u"tag_group_guid"_s, record.guid) && value.GetString(u"tag_group_name"_s, record.name)
+        && value.GetString(u"tag_group_description"_s, record.description)
+        && value.GetTime(u"dt_info_modified"_s, record.modified) && value.GetInt64(u"version"_s, record.version);
+}
+
+bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value)
+{
+    // Styles without a description have always been sent without the member.
+    value.GetString(u"style_description"_s, record.description);
+    bool bold = false;
+    const bool loaded = value.GetString(u"style_guid"_s, record.guid) && value.GetString(u"style_name"_s, record.name)
+        && value.GetColor(u"style_textcolor"_s, record.textColor)
+        && value.GetColor(u"style_backcolor"_s, record.backColor) && value.GetBool(u"style_text_bold"_s, bold);
+    if (!loaded)
+        return false;
+    record.bold = bold ? 1 : 0;
+    return value.GetInt(u"style_flagindex"_s, record.flagIndex) && value.GetTime(u"dt_info_modified"_s, record.modified)
+        && value.GetInt64(u"version"_s, record.version);
+}
+
+bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& value)
+{
+    QString typeText;
+    // Reading stops at the first member that is missing; the record keeps what was read.
+    static_cast<void>(value.GetString(u"deleted_guid"_s, record.guid) && value.GetString(u"guid_type"_s, typeText)
+        && value.GetTime(u"dt_deleted"_s, record.deleted) && value.GetInt64(u"version"_s, record.version));
+    record.guidType = GuidTypeFromText(typeText);
+    return true;
+}
+
+GuidType GuidTypeFromText(const QString& text)
+{
+    static const struct
+    {
+        QString name;
+        GuidType type;
+    } kNames[] = {
+        { u"tag_group"_s, GuidType::TagGroup },
+        { u"tag"_s, GuidType::Tag },
+        { u"style"_s, GuidType::Style },
+        { u"attachment"_s, GuidType::Attachment },
+        { u"document"_s, GuidType::Document },
+    };
+    for (const auto& entry : kNames) {
+        if (text.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return entry.type;
+    }
+    WriteLog(FormatMessageText(u"Unknown guid type: %1"_s, text));
+    return GuidType::Unknown;
+}
+
+bool LoadDocumentParams(const XmlRpcStruct& value, const QString& memberName, DocumentParamList& params)
+{
+    QList<XmlRpcStruct> elements;
+    if (!value.GetStructArray(memberName, elements)) {
+        WriteLog(FormatMessageText(u"Failed to get value array: %1"_s, memberName));
+        return false;
+    }
+    DocumentParamList loaded;
+    for (const XmlRpcStruct& element : elements) {
+        DocumentParamResult result;
+        if (!result.SetStruct(element)) {
+            WriteLog(FormatMessageText(u"Failed to load array element: %1"_s, memberName));
+            return false;
+        }
+        loaded.append(result.record);
+    }
+    params.append(loaded);
+    return true;
+}
+
+bool DocumentInfoResult::SetStruct(const XmlRpcStruct& value)
+{
+    // Every member is optional; the getters log the missing ones.
+    value.GetString(u"document_guid"_s, record.guid);
+    value.GetString(u"document_title"_s, record.title);
+    value.GetTime(u"dt_info_modified"_s, record.infoModified);
+    value.GetString(u"info_md5"_s, record.infoMD5);
+    value.GetTime(u"dt_data_modified"_s, record.dataModified);
+    value.GetString(u"data_md5"_s, record.dataMD5);
+    value.GetTime(u"dt_param_modified"_s, record.paramModified);
+    value.GetString(u"param_md5"_s, record.paramMD5);
+    value.GetInt64(u"version"_s, record.version);
+    return !record.guid.isEmpty();
+}
+
+bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
+{
+    value.GetString(u"attachment_guid"_s, record.guid);
+    value.GetString(u"attachment_document_guid"_s, record.documentGuid);
+    value.GetString(u"attachment_name"_s, record.name);
+    value.GetString(u"attachment_url"_s, record.url);
+    value.GetString(u"attachment_description"_s, record.description);
+    value.GetTime(u"dt_info_modified"_s, record.infoModified);
+    value.GetString(u"info_md5"_s, record.infoMD5);
+    value.GetTime(u"dt_data_modified"_s, record.dataModified);
+    value.GetString(u"data_md5"_s, record.dataMD5);
+    value.GetInt64(u"version"_s, record.version);
+    return !record.guid.isEmpty() && !record.documentGuid.isEmpty();
+}
+
+bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
+{
+    DocumentPartFlags parts = 0;
+    if (GetFlag(value, u"document_info"_s))
+        parts |= DocumentPartInfo;
+    if (GetFlag(value, u"document_data"_s))
+        parts |= DocumentPartData;
+    if (GetFlag(value, u"document_param"_s))
+        parts |= DocumentPartParams;
+
+    DocumentBundle loaded = bundle;
+    value.GetInt64(u"version"_s, loaded.version);
+    value.GetString(u"document_guid"_s, loaded.guid);
+    if (parts & DocumentPartInfo) {
+        value.GetString(u"document_title"_s, loaded.title);
+        value.GetString(u"document_category"_s, loaded.location);
+        value.GetString(u"document_filename"_s, loaded.name);
+        value.GetString(u"document_seo"_s, loaded.seo);
+        value.GetString(u"document_url"_s, loaded.url);
+        value.GetString(u"document_author"_s, loaded.author);
+        value.GetString(u"document_keywords"_s, loaded.keywords);
+        value.GetString(u"document_type"_s, loaded.type);
+        value.GetString(u"document_owner"_s, loaded.owner);
+        value.GetString(u"document_filetype"_s, loaded.fileType);
+        value.GetString(u"document_styleguid"_s, loaded.styleGuid);
+        value.GetTime(u"dt_created"_s, loaded.created);
+        value.GetTime(u"dt_modified"_s, loaded.modified);
+        value.GetTime(u"dt_accessed"_s, loaded.accessed);
+        GetIntField(value, u"document_iconindex"_s, loaded.iconIndex);
+        GetIntField(value, u"document_protected"_s, loaded.protect);
+        GetIntField(value, u"document_attachment_count"_s, loaded.attachmentCount);
+        value.GetTime(u"dt_info_modified"_s, loaded.infoModified);
+        value.GetString(u"info_md5"_s, loaded.infoMD5);
+        value.GetTime(u"dt_data_modified"_s, loaded.dataModified);
+        value.GetString(u"data_md5"_s, loaded.dataMD5);
+        value.GetTime(u"dt_param_modified"_s, loaded.paramModified);
+        value.GetString(u"param_md5"_s, loaded.paramMD5);
+        StringArray tags;
+        if (value.GetStringArray(u"document_tags"_s, tags))
+            loaded.tagGuids.append(tags);
+    }
+    if (parts & DocumentPartData) {
+        MemoryStreamPtr stream = CreateMemoryStream();
+        if (!value.GetBase64(u"document_zip_data"_s, *stream)) {
+            WriteLog(u"Failed to get document data!"_s);
+            return false;
+        }
+        loaded.dataStream = stream;
+    }
+    if (parts & DocumentPartParams) {
+        DocumentParamList params;
+        if (!LoadDocumentParams(value, u"document_params"_s, params)) {
+            WriteLog(u"Failed to get document param!"_s);
+            return false;
+        }
+        loaded.params = params;
+    }
+    if (loaded.guid.isEmpty())
+        return false;
+    bundle = loaded;
+    receivedParts = parts;
+    return true;
+}
+
+bool AttachmentDataResult::SetStruct(const XmlRpcStruct& value)
+{
+    AttachmentBundle loaded = bundle;
+    value.GetString(u"attachment_guid"_s, loaded.guid);
+    value.GetInt64(u"version"_s, loaded.version);
+    MemoryStreamPtr stream = CreateMemoryStream();
+    if (!value.GetBase64(u"attachment_zip_data"_s, *stream)) {
+        WriteLog(u"Failed to get attachment data!"_s);
+        return false;
+    }
+    if (!ExtractFirstZipItem(stream)) {
+        WriteLog(u"Failed to uncompress attachment stream!"_s);
+        return false;
+    }
+    if (loaded.guid.isEmpty())
+        return false;
+    loaded.dataStream = stream;
+    bundle = loaded;
+    return true;
+}
