@@ -1,0 +1,260 @@
+#include "common/FileUtils.h"
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "platform/tests/ReceiverThread.h"
+#include "sync/SyncCancel.h"
+#include "sync/SyncEnvironment.h"
+#include "sync/SyncEvents.h"
+#include "sync/SyncMessageNames.h"
+#include "sync/SyncStatusPacket.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a window received, one line per message, as the explorer will read it.
+std::vector<std::string> Describe(const ReceiverThread& window)
+{
+    std::vector<std::string> lines;
+    for (const WindowMessage& message : window.Messages()) {
+        if (message.type == WindowMessage::Type::Registered) {
+            lines.push_back(u"%1 %2 %3"_s.arg(message.name).arg(message.wParam).arg(message.lParam).toStdString());
+            continue;
+        }
+        SyncStatusPacket packet;
+        if (!ParseSyncStatusPacket(message.dataKind, message.data, packet)) {
+            lines.push_back("unreadable packet");
+            continue;
+        }
+        const bool wellFormed
+            = message.data.size() == 2 * (packet.text.size() + 9) && message.data.endsWith(QByteArray(6, '\0'));
+        lines.push_back(u"packet %1: %2 %3 %4 '%5'%6"_s.arg(quint64(packet.kind))
+                            .arg(packet.a)
+                            .arg(packet.b)
+                            .arg(packet.c)
+                            .arg(packet.text, wellFormed ? QString() : u" (bad size or tail)"_s)
+                            .toStdString());
+    }
+    return lines;
+}
+
+// The per-account registry key as the explorer fills it, for an account folder of the test's own.
+class SyncReportsTest : public testing::Test
+{
+protected:
+    SyncReportsTest()
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        databasePath_ = u"/home/someone/Data/%1/"_s.arg(QString::fromLatin1(test->name()));
+        key_ = GetDatabaseRegistryKey(databasePath_);
+        EXPECT_TRUE(WriteRegString(RegRoot::CurrentUser, key_, u"DatabasePath"_s, databasePath_));
+        events_.SetDatabasePath(databasePath_);
+    }
+
+    void Register(const QString& valueName, const QString& text)
+    {
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, key_, valueName, text));
+    }
+    void Register(const QString& valueName, const ReceiverThread& window)
+    {
+        ASSERT_NE(window.Handle(), 0u);
+        Register(valueName, QString::number(window.Handle()));
+    }
+
+    QString databasePath_;
+    QString key_;
+    SyncEvents events_;
+};
+
+TEST_F(SyncReportsTest, PacketsGoToSyncDetailsAndBroadcastsToEveryRegisteredWindow)
+{
+    ReceiverThread details;
+    ReceiverThread helper;
+    ReceiverThread stopSync;
+    ReceiverThread databasePath;
+    Register(u"SyncDetails"_s, details);
+    Register(u"Helper"_s, helper);
+    Register(u"StopSync"_s, stopSync);
+    // Names are matched without regard to case; this replaces the folder the explorer wrote.
+    Register(u"databasepath"_s, databasePath);
+
+    events_.BroadcastSyncMessage(kSyncBeginMessage, 0, 0);
+    events_.SetPhase(SyncPhase::Documents);
+    events_.SetItemProgress(32, 64);
+    events_.ReportStatus(u"Meeting notes"_s);
+    events_.ReportLog(u"abc"_s);
+    EXPECT_EQ(events_.OnTransferProgress(1024, 4096), 0);
+    events_.EndSync(true);
+
+    const std::vector<std::string> toDetails = {
+        "NuoPadSyncBegin 0 0",
+        "packet 4: 7 0 0 ''",
+        "NuoPadSyncProgress 16 100",
+        "packet 2: 0 32 64 ''",
+        "NuoPadSyncProgress 48 100",
+        "packet 1: 0 0 0 'Meeting notes'",
+        "packet 0: 0 0 0 'abc'",
+        "packet 3: 0 1024 4096 ''",
+        "NuoPadSyncProgress 100 100",
+        "NuoPadSyncEnd 0 0",
+    };
+    EXPECT_EQ(Describe(details), toDetails);
+    const std::vector<std::string> toOthers = {
+        "NuoPadSyncBegin 0 0",
+        "NuoPadSyncProgress 16 100",
+        "NuoPadSyncProgress 48 100",
+        "NuoPadSyncProgress 100 100",
+        "NuoPadSyncEnd 0 0",
+    };
+    EXPECT_EQ(Describe(helper), toOthers);
+    EXPECT_TRUE(stopSync.Messages().empty());
+    EXPECT_TRUE(databasePath.Messages().empty());
+}
+
+TEST_F(SyncReportsTest, PhasesOfARunArriveInOrderWithTheirStartingPercentages)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    for (int phase = int(SyncPhase::ConnectServer); phase <= int(SyncPhase::Attachments); ++phase)
+        events_.SetPhase(SyncPhase(phase));
+    events_.EndSync(false);
+    const std::vector<std::string> expected = {
+        "packet 4: 2 0 0 ''",
+        "NuoPadSyncProgress 3 100",
+        "packet 4: 3 0 0 ''",
+        "NuoPadSyncProgress 5 100",
+        "packet 4: 4 0 0 ''",
+        "NuoPadSyncProgress 10 100",
+        "packet 4: 5 0 0 ''",
+        "NuoPadSyncProgress 12 100",
+        "packet 4: 6 0 0 ''",
+        "NuoPadSyncProgress 14 100",
+        "packet 4: 7 0 0 ''",
+        "NuoPadSyncProgress 16 100",
+        "packet 4: 8 0 0 ''",
+        "NuoPadSyncProgress 80 100",
+        "NuoPadSyncEnd 0 0",
+    };
+    EXPECT_EQ(Describe(details), expected);
+}
+
+TEST_F(SyncReportsTest, WithoutSyncDetailsTheExplorerWindowGetsBroadcastsAndTheLastEnd)
+{
+    ReceiverThread explorer;
+    Register(u"Explorer"_s, explorer);
+    {
+        SyncEvents events;
+        events.SetDatabasePath(databasePath_);
+        events.SetPhase(SyncPhase::Tags);
+        events.ReportLog(u"not for the explorer window"_s);
+        events.EndSync(false);
+        // The window found during the run gets the last end even when its value has gone since.
+        ASSERT_TRUE(DeleteRegValue(RegRoot::CurrentUser, key_, u"Explorer"_s));
+    }
+    const std::vector<std::string> expected = {
+        "NuoPadSyncProgress 12 100",
+        "NuoPadSyncEnd 0 0",
+        "NuoPadSyncEnd 0 0",
+    };
+    EXPECT_EQ(Describe(explorer), expected);
+}
+
+TEST_F(SyncReportsTest, AWindowIsLookedUpAgainOnlyOnceItHasClosed)
+{
+    ReceiverThread replacement;
+    {
+        ReceiverThread first;
+        Register(u"SyncDetails"_s, first);
+        events_.ReportLog(u"one"_s);
+        // While the first window lives, the value is not read again.
+        Register(u"SyncDetails"_s, replacement);
+        events_.ReportLog(u"two"_s);
+        EXPECT_EQ(Describe(first), (std::vector<std::string> { "packet 0: 0 0 0 'one'", "packet 0: 0 0 0 'two'" }));
+    }
+    events_.ReportLog(u"three"_s);
+    EXPECT_EQ(Describe(replacement), std::vector<std::string> { "packet 0: 0 0 0 'three'" });
+}
+
+TEST_F(SyncReportsTest, OnlyAHandleOfALiveWindowInTheValueCounts)
+{
+    ReceiverThread details;
+    ASSERT_NE(details.Handle(), 0u);
+    const QString handle = QString::number(details.Handle());
+    WindowHandle closed = 0;
+    {
+        ReceiverThread gone;
+        closed = gone.Handle();
+    }
+    const struct
+    {
+        QString text;
+        bool reaches;
+    } cases[] = {
+        { handle, true },
+        { u"  "_s + handle, true },
+        { u"+"_s + handle, true },
+        { handle + u"junk"_s, true },
+        // Only the low 32 bits are the handle.
+        { QString::number(qint64(details.Handle()) + (qint64(1) << 32)), true },
+        { u"-"_s + handle, false },
+        { QString::number(closed), false },
+        { u"junk"_s, false },
+        { u"0"_s, false },
+        { {}, false },
+    };
+    for (const auto& item : cases) {
+        Register(u"SyncDetails"_s, item.text);
+        const size_t before = details.Messages().size();
+        SyncEvents events;
+        events.SetDatabasePath(databasePath_);
+        events.ReportLog(item.text);
+        EXPECT_EQ(details.Messages().size() - before, item.reaches ? 1u : 0u) << '"' << item.text.toStdString() << '"';
+    }
+}
+
+TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    SyncEnvironment environment;
+    environment.Events().SetDatabasePath(databasePath_);
+    const QString logPath = GetAppFolder() + u"NuoVault_log.txt"_s;
+    const QString line = u"Failed to open database: /home/someone/Data/Zoë \u4e2d/"_s;
+
+    environment.WriteLog(line);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    log.close();
+    EXPECT_TRUE(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(logged.constData()), logged.size() / 2).contains(line));
+    ASSERT_EQ(details.Messages().size(), 1u);
+    const WindowMessage& packet = details.Messages()[0];
+    EXPECT_EQ(packet.dataKind, quint64(SyncStatusKind::Log));
+    const QByteArray utf16le(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    EXPECT_EQ(packet.data.mid(12, utf16le.size()), utf16le);
+
+    environment.WriteLog({});
+    EXPECT_EQ(details.Messages().size(), 1u);
+    EXPECT_EQ(QFile(logPath).size(), logged.size());
+}
+
+TEST(SyncCancel, IsReadAfreshEachTime)
+{
+    const QString key = kAppRegistryKey.toString();
+    DeleteRegValue(RegRoot::CurrentUser, key, u"Canceled"_s);
+    EXPECT_FALSE(IsSyncCanceled());
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, key, u"Canceled"_s, true));
+    EXPECT_TRUE(IsSyncCanceled());
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, key, u"Canceled"_s, false));
+    EXPECT_FALSE(IsSyncCanceled());
+}
+
+} // namespace
