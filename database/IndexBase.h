@@ -124,6 +124,112 @@ public:
     QString CalcDocumentParamMD5(const DocumentRecord& document);
     static QString CalcAttachmentInfoMD5(const AttachmentRecord& attachment);
 
+    // ---- Updates, deletes, re-stamps, links, params, META, queries (IndexBaseModifies.cpp,
+    // IndexBaseDeletes.cpp, IndexBaseTagsParams.cpp, IndexBaseQueries.cpp, IndexBaseSyncQueries.cpp)
+
+    // Store the record over the row of its GUID, every column but the GUID as the record holds it,
+    // version included. A GUID that is not stored changes nothing and succeeds.
+    bool UpdateTagGroup(const TagGroupRecord& record);
+    bool UpdateTag(const TagRecord& record);
+    bool UpdateStyle(const StyleRecord& record);
+    bool UpdateDocument(const DocumentRecord& record);
+    // The attachment's document GUID is never changed.
+    bool UpdateAttachment(const AttachmentRecord& record);
+
+    // Re-stamps mark a local change for upload: fresh times and MD5 texts, version -1, stored with
+    // UpdateDocument. The record is changed in place.
+    bool UpdateDocumentInfo(DocumentRecord& document);
+    // The data MD5 is that of the file; empty when it cannot be read.
+    bool UpdateDocumentData(DocumentRecord& document, const QString& dataFilePath);
+    // Stamps and stores the param MD5 only when it changed.
+    bool UpdateDocumentParamMD5(DocumentRecord& document);
+
+    // Deletes of the synchronised kinds. With logDeleted set the GUID is recorded in the deleted
+    // log (and a tag group's tags go with it). Every step of one delete runs in one transaction,
+    // so a failed delete leaves the database as it was. Removing a tag or a style re-stamps the
+    // documents that carried it.
+    bool DeleteTagGroup(const TagGroupRecord& record, bool logDeleted);
+    bool DeleteTag(const TagRecord& record, bool logDeleted);
+    bool DeleteStyle(const StyleRecord& record, bool logDeleted);
+    // Removes the document's tag links, params and row; its attachments stay.
+    bool DeleteDocument(const DocumentRecord& record, bool logDeleted);
+    bool DeleteAttachment(const AttachmentRecord& record, bool logDeleted);
+    // Deletes every document whose location begins with the prefix (compared as LIKE does, ASCII
+    // letters without regard to case), with their tag links, logging their GUIDs as deleted. An
+    // empty prefix is refused.
+    bool DeleteDocumentsByLocation(const QString& locationPrefix);
+    // Removes the document's tag links and re-stamps it.
+    bool DeleteDocumentTags(DocumentRecord& document);
+    bool DeleteDocumentParams(const QString& documentGuid);
+
+    // Replaces the document's tag links; each change re-stamps it.
+    bool SetDocumentTags(DocumentRecord& document, const StringArray& tagGuids);
+
+    // Param names are upper-cased, so callers see them without regard to case. A missing param
+    // gives the default; found (when given) says whether it is stored.
+    bool GetDocumentParam(const QString& documentGuid, const QString& name, QString& value,
+        const QString& defaultValue = {}, bool* found = nullptr);
+    // Updates or inserts one param; an unchanged value writes nothing. Nothing is written when
+    // the current value cannot be read. With updateMD5 the document is re-stamped afterwards.
+    bool SetDocumentParam(DocumentRecord& document, const QString& name, const QString& value, bool updateMD5);
+    // Replaces every param of the document, then stamps the param MD5. Failures of single params
+    // are logged; always true.
+    bool SetDocumentParams(DocumentRecord& document, const DocumentParamList& params);
+
+    // META entries by name and key, both upper-cased. A missing entry gives the default.
+    bool LookupMeta(const QString& name, const QString& key, QString& value, const QString& defaultValue = {},
+        bool* found = nullptr);
+    // The default also when the read fails.
+    QString GetMeta(const QString& name, const QString& key, const QString& defaultValue = {});
+    // Updates or inserts; an unchanged value (an empty one for a missing entry too) writes nothing.
+    // Nothing is written when the current value cannot be read.
+    bool SetMeta(const QString& name, const QString& key, const QString& value);
+    qint64 GetMetaInt64(const QString& name, const QString& key, qint64 defaultValue);
+    bool SetMetaInt64(const QString& name, const QString& key, qint64 value);
+
+    // Documents of exactly this folder, compared as LIKE does (ASCII letters without regard to
+    // case); '%' and '_' in the location match only themselves.
+    bool GetDocumentsByLocation(const QString& location, DocumentList& documents);
+    bool GetDocumentsByTag(const QString& tagGuid, DocumentList& documents);
+    bool GetDocumentsByStyle(const QString& styleGuid, DocumentList& documents);
+
+    // True only when a row was found; the record is left alone otherwise. An empty GUID is logged.
+    bool TagGroupFromGuid(const QString& guid, TagGroupRecord& record);
+    bool TagFromGuid(const QString& guid, TagRecord& record);
+    bool StyleFromGuid(const QString& guid, StyleRecord& record);
+    bool DocumentFromGuid(const QString& guid, DocumentRecord& record);
+    bool AttachmentFromGuid(const QString& guid, AttachmentRecord& record);
+
+    // The local changes: rows with version -1.
+    bool GetModifiedTagGroups(TagGroupList& list);
+    bool GetModifiedTags(TagList& list);
+    bool GetModifiedStyles(StyleList& list);
+    bool GetModifiedDocuments(DocumentList& list);
+    bool GetModifiedAttachments(AttachmentList& list);
+
+    // Rows whose modified time (documents: info, data or param time; attachments: info or data
+    // time) is the given time or later.
+    bool GetTagGroupsModifiedSince(const QDateTime& time, TagGroupList& list);
+    bool GetTagsModifiedSince(const QDateTime& time, TagList& list);
+    bool GetStylesModifiedSince(const QDateTime& time, StyleList& list);
+    bool GetDocumentsModifiedSince(const QDateTime& time, DocumentList& list);
+    bool GetAttachmentsModifiedSince(const QDateTime& time, AttachmentList& list);
+
+    // By object type name ("tag_group", "tag", "style", "document", "attachment", without regard
+    // to case). ObjectExists fails, leaving exists alone, for another name, a failed read and a
+    // GUID stored more than once.
+    bool ObjectExists(const QString& guid, const QString& typeName, bool& exists);
+    bool SetObjectVersion(const QString& guid, const QString& typeName, qint64 version);
+    // After an upload: sets the version only while the row still holds version -1 and the info,
+    // data and param MD5 texts of the uploaded record, so a change made while the upload ran stays
+    // a local change. True when the statement ran, whether or not the row was reset.
+    bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
+
+    // Every location with its number of documents, in code-point order.
+    bool GetAllLocationsWithCount(LocationCountList& list);
+    // Calendar documents whose start or end lies in [start, end] or that span the whole range.
+    bool GetCalendarDocuments(const QDateTime& start, const QDateTime& end, DocumentList& documents);
+
 private:
     // Runs the query and hands every row to readRow; false when it fails (logged with the
     // statement), with the rows before the failure already handed over.

@@ -1,0 +1,140 @@
+#include "database/AccountDatabase.h"
+
+#include "archive/PasswordEncryption.h"
+#include "common/PathUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnlyFolder
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Creates the missing folders of the path, each readable by the owner alone.
+bool CreateOwnerOnlyFolder(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !CreateOwnerOnlyFolder(parent))
+        return false;
+    return QDir().mkdir(path, kOwnerOnlyFolder) || QFileInfo(path).isDir();
+}
+
+// SQLite would create the file readable by everyone; made here first, it keeps the owner-only
+// mode, which SQLite also gives its journal.
+void CreateOwnerOnlyFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
+}
+
+// A name that the file system reads as one entry of the folder itself: the zero character would
+// end the path early, so it counts as a separator too.
+bool IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
+        && !name.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+bool AccountDatabase::OpenFolder(const QString& folderPath)
+{
+    folder_ = folderPath;
+    AppendTrailingBackslash(folder_);
+    const QString databasePath = folder_ + u"index.db"_s;
+    if (!folder_.isEmpty() && CreateOwnerOnlyFolder(QDir::cleanPath(folder_)))
+        CreateOwnerOnlyFile(databasePath);
+    return Open(databasePath, u"Deleted Items"_s);
+}
+
+QString AccountDatabase::GetUserName()
+{
+    return GetMeta(u"Account"_s, u"UserName"_s);
+}
+
+bool AccountDatabase::SetUserName(const QString& userName)
+{
+    return SetMeta(u"Account"_s, u"UserName"_s, userName);
+}
+
+QString AccountDatabase::GetEncryptedPassword()
+{
+    return GetMeta(u"Account"_s, u"Password"_s);
+}
+
+bool AccountDatabase::SetEncryptedPassword(const QString& storedPassword)
+{
+    return SetMeta(u"Account"_s, u"Password"_s, storedPassword);
+}
+
+QString AccountDatabase::GetPassword()
+{
+    return DecryptPassword(GetEncryptedPassword());
+}
+
+bool AccountDatabase::SetPassword(const QString& password)
+{
+    // Encryption gives the empty text when it fails; storing that would erase the password.
+    const QString stored = EncryptPassword(password);
+    if (stored.isEmpty() && !password.isEmpty())
+        return false;
+    return SetEncryptedPassword(stored);
+}
+
+bool AccountDatabase::GetDownloadAll()
+{
+    return GetMeta(u"Sync"_s, u"DownloadAll"_s) == u"1"_s;
+}
+
+bool AccountDatabase::SetDownloadAll(bool downloadAll)
+{
+    return SetMeta(u"Sync"_s, u"DownloadAll"_s, downloadAll ? u"1"_s : u"0"_s);
+}
+
+QString AccountDatabase::GetLocationFolder(const QString& location) const
+{
+    // Without a folder the path would be taken relative to wherever the program runs.
+    if (folder_.isEmpty())
+        return {};
+    QString path = location;
+    path.replace(u'\\', u'/');
+    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        if (!IsPlainName(name))
+            return {};
+    }
+    if (names.isEmpty())
+        return folder_;
+    return folder_ + names.join(u'/') + u'/';
+}
+
+QString AccountDatabase::GetDocumentFileName(const DocumentRecord& document)
+{
+    if (document.guid.isEmpty())
+        return {};
+    DocumentRecord record = document;
+    if ((record.name.isEmpty() || record.location.isEmpty()) && !DocumentFromGuid(record.guid, record))
+        return {};
+    if (!IsPlainName(record.name))
+        return {};
+    const QString folder = GetLocationFolder(record.location);
+    if (folder.isEmpty())
+        return {};
+    return folder + record.name;
+}
+
+QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)
+{
+    DocumentRecord record;
+    if (!DocumentFromGuid(documentGuid, record))
+        return {};
+    return GetDocumentFileName(record);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "database/IndexBase.h"
+
+#include <QString>
+
+// The knowledge base of one account: the index database "index.db" in the account folder, the
+// account's user name, stored password and "Download all data" option in META, and the paths of
+// the documents' data files below the folder.
+class AccountDatabase final : public IndexBase
+{
+public:
+    AccountDatabase() = default;
+
+    // Keeps the folder (with a trailing '/'), creates it owner-only when missing, and opens its
+    // "index.db" (created owner-only) with the deleted-items location "Deleted Items". The folder
+    // is kept even when the open fails.
+    bool OpenFolder(const QString& folderPath);
+    QString GetFolder() const { return folder_; }
+
+    // The getters give the empty text (or false) when the entry is missing or cannot be read.
+    QString GetUserName();
+    bool SetUserName(const QString& userName);
+    // The password as stored: encrypted, see archive/PasswordEncryption.h.
+    QString GetEncryptedPassword();
+    bool SetEncryptedPassword(const QString& storedPassword);
+    QString GetPassword();
+    // False, writing nothing, when a non-empty password cannot be encrypted.
+    bool SetPassword(const QString& password);
+    bool GetDownloadAll();
+    bool SetDownloadAll(bool downloadAll);
+
+    // The folder of the data files of a location ("/Notes/2009/" gives <folder>Notes/2009/; the
+    // empty location and "/" give the folder itself). Locations come from the server, and files
+    // are written, moved and deleted at these paths, so a location with a "." or ".." folder name
+    // gives the empty text; both '/' and '\' separate folder names.
+    QString GetLocationFolder(const QString& location) const;
+    // The location folder followed by the document's name, re-reading the stored row when the
+    // record lacks either. Empty for an empty or unknown GUID and for a name that is empty, "."
+    // or "..", or holds a separator: such a document has no data file here.
+    QString GetDocumentFileName(const DocumentRecord& document);
+    QString GetDocumentFileNameByGuid(const QString& documentGuid);
+
+private:
+    QString folder_;
+};

@@ -1,0 +1,193 @@
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "database/IndexBase.h"
+#include "database/IndexTables.h"
+#include "database/SqlStatement.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ObjectKind
+{
+    const char16_t* typeName;
+    const IndexTable& (*table)();
+};
+
+// The object type names of the server protocol and of the sync version keys.
+constexpr ObjectKind kObjectKinds[] = {
+    { u"tag_group", TagGroupTable },
+    { u"tag", TagTable },
+    { u"style", StyleTable },
+    { u"document", DocumentTable },
+    { u"attachment", AttachmentTable },
+};
+
+// The table of the type name, compared without regard to case; null, logged, for another name.
+const IndexTable* ObjectTable(const QString& typeName)
+{
+    for (const ObjectKind& kind : kObjectKinds) {
+        if (typeName.compare(QStringView(kind.typeName), Qt::CaseInsensitive) == 0)
+            return &kind.table();
+    }
+    GetAppEnvironment()->WriteLog(u"Unknown object type: "_s + typeName + u'!');
+    return nullptr;
+}
+
+QString SelectModified(const IndexTable& table)
+{
+    return FormatMessageText(u"select %1 from %2 where NUO_VERSION = -1"_s, table.Columns(), table.Name());
+}
+
+// Time columns hold the fixed-width time text, so comparing the texts compares the times.
+QString SelectSince(const IndexTable& table, const QDateTime& time, std::initializer_list<const char16_t*> columns)
+{
+    QStringList tests;
+    for (const char16_t* column : columns)
+        tests.append(QString::fromUtf16(column) + u" >= %s"_s);
+    const QString statement = IndexBase::FormatSelectWhereSQL(table.Name(), table.Columns(), tests.join(u" or "_s));
+    const SqlValue literal = SqlValue::Time(time);
+    switch (columns.size()) {
+    case 1:
+        return FillSQL(statement, { literal });
+    case 2:
+        return FillSQL(statement, { literal, literal });
+    default:
+        return FillSQL(statement, { literal, literal, literal });
+    }
+}
+
+} // namespace
+
+bool IndexBase::GetModifiedTagGroups(TagGroupList& list)
+{
+    return SQLToTagGroupList(SelectModified(TagGroupTable()), list);
+}
+
+bool IndexBase::GetModifiedTags(TagList& list)
+{
+    return SQLToTagList(SelectModified(TagTable()), list);
+}
+
+bool IndexBase::GetModifiedStyles(StyleList& list)
+{
+    return SQLToStyleList(SelectModified(StyleTable()), list);
+}
+
+bool IndexBase::GetModifiedDocuments(DocumentList& list)
+{
+    return SQLToDocumentList(SelectModified(DocumentTable()), list);
+}
+
+bool IndexBase::GetModifiedAttachments(AttachmentList& list)
+{
+    return SQLToAttachmentList(SelectModified(AttachmentTable()), list);
+}
+
+bool IndexBase::GetTagGroupsModifiedSince(const QDateTime& time, TagGroupList& list)
+{
+    return SQLToTagGroupList(SelectSince(TagGroupTable(), time, { u"DT_MODIFIED" }), list);
+}
+
+bool IndexBase::GetTagsModifiedSince(const QDateTime& time, TagList& list)
+{
+    return SQLToTagList(SelectSince(TagTable(), time, { u"DT_MODIFIED" }), list);
+}
+
+bool IndexBase::GetStylesModifiedSince(const QDateTime& time, StyleList& list)
+{
+    return SQLToStyleList(SelectSince(StyleTable(), time, { u"DT_MODIFIED" }), list);
+}
+
+bool IndexBase::GetDocumentsModifiedSince(const QDateTime& time, DocumentList& list)
+{
+    return SQLToDocumentList(
+        SelectSince(DocumentTable(), time, { u"DT_INFO_MODIFIED", u"DT_DATA_MODIFIED", u"DT_PARAM_MODIFIED" }), list);
+}
+
+bool IndexBase::GetAttachmentsModifiedSince(const QDateTime& time, AttachmentList& list)
+{
+    return SQLToAttachmentList(
+        SelectSince(AttachmentTable(), time, { u"DT_INFO_MODIFIED", u"DT_DATA_MODIFIED" }), list);
+}
+
+bool IndexBase::ObjectExists(const QString& guid, const QString& typeName, bool& exists)
+{
+    const IndexTable* table = ObjectTable(typeName);
+    if (!table)
+        return false;
+    const QString sql
+        = FillSQL(FormatMessageText(u"select %1 from %2 where %1=%s"_s, table->KeyColumn(), table->Name()),
+            { SqlValue::Text(guid) });
+    StringArray guids;
+    if (!SQLToStringList(sql, 0, guids)) {
+        GetAppEnvironment()->WriteLog(u"Failed to check objects!"_s);
+        return false;
+    }
+    // A GUID stored twice cannot be told which row to update.
+    if (guids.size() > 1)
+        return false;
+    exists = guids.size() == 1;
+    return true;
+}
+
+bool IndexBase::SetObjectVersion(const QString& guid, const QString& typeName, qint64 version)
+{
+    const IndexTable* table = ObjectTable(typeName);
+    if (!table)
+        return false;
+    return ExecSQL(
+        FillSQL(FormatMessageText(u"update %1 set NUO_VERSION=%s where %2=%s"_s, table->Name(), table->KeyColumn()),
+            { SqlValue::Int(version), SqlValue::Text(guid) }));
+}
+
+bool IndexBase::SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version)
+{
+    // "is" compares NULL (an empty MD5) with NULL as equal, where "=" would never match.
+    return ExecSQL(FillSQL(u"update NUO_DOCUMENT set NUO_VERSION=%s where DOCUMENT_GUID=%s and NUO_VERSION=-1 "
+                           u"and DOCUMENT_INFO_MD5 is %s and DOCUMENT_DATA_MD5 is %s and DOCUMENT_PARAM_MD5 is %s"_s,
+        {
+            SqlValue::Int(version),
+            SqlValue::Text(uploaded.guid),
+            SqlValue::Text(uploaded.infoMD5),
+            SqlValue::Text(uploaded.dataMD5),
+            SqlValue::Text(uploaded.paramMD5),
+        }));
+}
+
+bool IndexBase::GetAllLocationsWithCount(LocationCountList& list)
+{
+    return ForEachRow(u"select DOCUMENT_LOCATION, count(*) as DOCUMENT_COUNT from NUO_DOCUMENT "
+                      u"group by DOCUMENT_LOCATION order by DOCUMENT_LOCATION"_s,
+        [&list](const CppSQLite3Query& query) {
+            LocationCount row;
+            row.location = query.GetStringField(0);
+            row.count = query.GetIntField(1);
+            list.append(row);
+        });
+}
+
+bool IndexBase::GetCalendarDocuments(const QDateTime& start, const QDateTime& end, DocumentList& documents)
+{
+    // The params hold time texts, which compare as text in time order. A document matches when
+    // its start or its end lies in the range, or when it starts before and ends after it.
+    const QString condition
+        = u"(DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and PARAM_VALUE>=%s) "
+          u"and DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and "
+          u"PARAM_VALUE<=%s)) "
+          u"or (DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and "
+          u"PARAM_VALUE>=%s) "
+          u"and DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and "
+          u"PARAM_VALUE<=%s)) "
+          u"or (DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and PARAM_VALUE<%s) "
+          u"and DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT_PARAM where PARAM_NAME=%s and PARAM_VALUE>%s))"_s;
+    const SqlValue startName = SqlValue::Text(u"Calendar_Start"_s.toUpper());
+    const SqlValue endName = SqlValue::Text(u"Calendar_End"_s.toUpper());
+    const SqlValue from = SqlValue::Time(start);
+    const SqlValue to = SqlValue::Time(end);
+    const IndexTable& table = DocumentTable();
+    return SQLToDocumentList(
+        FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), condition),
+            { startName, from, startName, to, endName, from, endName, to, startName, from, endName, to }),
+        documents);
+}

@@ -1,0 +1,211 @@
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "common/NumberText.h"
+#include "database/IndexBase.h"
+#include "database/IndexTables.h"
+#include "database/SqlStatement.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void Log(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+QDateTime Now()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+}
+
+QString Insert(const IndexTable& table)
+{
+    return IndexBase::FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots());
+}
+
+bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& tagGuid)
+{
+    if (tagGuid.isEmpty()) {
+        Log(u"NULL Pointer or empty tag guid: insert into nuo_document_tag,!"_s);
+        return false;
+    }
+    if (!db.ExecSQL(FillSQL(Insert(DocumentTagTable()), { SqlValue::Text(document.guid), SqlValue::Text(tagGuid) })))
+        return false;
+    return db.UpdateDocumentInfo(document);
+}
+
+// The stored password is logged masked, in the statement and in the failure line alike.
+bool IsSecretMeta(const QString& upperName, const QString& upperKey)
+{
+    return upperName == u"ACCOUNT"_s && upperKey == u"PASSWORD"_s;
+}
+
+const QString kMaskedValue = u"********"_s;
+
+} // namespace
+
+bool IndexBase::SetDocumentTags(DocumentRecord& document, const StringArray& tagGuids)
+{
+    if (!DeleteDocumentTags(document)) {
+        Log(u"Failed to delete document tags"_s);
+        return false;
+    }
+    for (const QString& tagGuid : tagGuids) {
+        if (!InsertDocumentTag(*this, document, tagGuid)) {
+            Log(u"Failed to insert document-tag record!"_s);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IndexBase::GetDocumentParam(
+    const QString& documentGuid, const QString& name, QString& value, const QString& defaultValue, bool* found)
+{
+    if (found)
+        *found = false;
+    const IndexTable& table = DocumentParamTable();
+    const QString sql
+        = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_GUID=%s and PARAM_NAME=%s"_s),
+            { SqlValue::Text(documentGuid), SqlValue::Text(name.toUpper()) });
+    DocumentParamList params;
+    if (!SQLToDocumentParamList(sql, params)) {
+        Log(FormatMessageText(u"Failed tog get document param: %1"_s, name));
+        return false;
+    }
+    if (params.isEmpty()) {
+        value = defaultValue;
+        return true;
+    }
+    if (params.size() > 1)
+        Log(FormatMessageText(u"Warning: too more param: %1"_s, name));
+    value = params.first().value;
+    if (found)
+        *found = true;
+    return true;
+}
+
+bool IndexBase::SetDocumentParam(DocumentRecord& document, const QString& name, const QString& value, bool updateMD5)
+{
+    if (document.guid.isEmpty()) {
+        Log(FormatMessageText(u"Failed to modify document param %1: document guid is empty!"_s, name));
+        return false;
+    }
+    if (name.isEmpty()) {
+        Log(FormatMessageText(u"Failed to modify document param %1: param name is empty!"_s, name));
+        return false;
+    }
+    // A param that cannot be read is not taken for a missing one: inserting then would add a
+    // second row beside the first, which reads would keep finding first.
+    QString current;
+    bool found = false;
+    if (!GetDocumentParam(document.guid, name, current, {}, &found))
+        return false;
+    if (current == value)
+        return true;
+    const QString sql = found
+        ? FillSQL(u"update NUO_DOCUMENT_PARAM set PARAM_VALUE=%s where DOCUMENT_GUID=%s and PARAM_NAME=%s"_s,
+            { SqlValue::Text(value), SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()) })
+        : FillSQL(Insert(DocumentParamTable()),
+            { SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()), SqlValue::Text(value) });
+    if (!ExecSQL(sql)) {
+        Log(FormatMessageText(u"Failed to update document %1 param: %2"_s, document.title, name));
+        return false;
+    }
+    return updateMD5 ? UpdateDocumentParamMD5(document) : true;
+}
+
+bool IndexBase::SetDocumentParams(DocumentRecord& document, const DocumentParamList& params)
+{
+    DeleteDocumentParams(document.guid);
+    for (const DocumentParamRecord& param : params) {
+        if (!SetDocumentParam(document, param.name, param.value, false))
+            Log(FormatMessageText(u"Failed to set document param: %1=%2"_s, param.name, param.value));
+    }
+    UpdateDocumentParamMD5(document);
+    return true;
+}
+
+bool IndexBase::LookupMeta(
+    const QString& name, const QString& key, QString& value, const QString& defaultValue, bool* found)
+{
+    if (name.isEmpty()) {
+        Log(u"Meta name is empty!"_s);
+        return false;
+    }
+    if (key.isEmpty()) {
+        Log(u"Meta key is empty!"_s);
+        return false;
+    }
+    if (found)
+        *found = false;
+    const IndexTable& table = MetaTable();
+    const QString sql = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), u"META_NAME=%s and META_KEY=%s"_s),
+        { SqlValue::Text(name.toUpper()), SqlValue::Text(key.toUpper()) });
+    MetaList metas;
+    if (!SQLToMetaList(sql, metas)) {
+        Log(FormatMessageText(u"Failed tog get meta: %1"_s, name));
+        return false;
+    }
+    if (metas.isEmpty()) {
+        value = defaultValue;
+        return true;
+    }
+    if (metas.size() > 1)
+        Log(FormatMessageText(u"Warning: too more meta: %1"_s, name));
+    value = metas.first().value;
+    if (found)
+        *found = true;
+    return true;
+}
+
+QString IndexBase::GetMeta(const QString& name, const QString& key, const QString& defaultValue)
+{
+    QString value = defaultValue;
+    LookupMeta(name, key, value, defaultValue);
+    return value;
+}
+
+bool IndexBase::SetMeta(const QString& name, const QString& key, const QString& value)
+{
+    // A failed read is not an absent entry: inserting then would shadow the stored row, and a new
+    // password would lose to the old one on every read.
+    QString current;
+    bool found = false;
+    if (!LookupMeta(name, key, current, {}, &found))
+        return false;
+    if (current == value)
+        return true;
+    const QString upperName = name.toUpper();
+    const QString upperKey = key.toUpper();
+    const bool secret = IsSecretMeta(upperName, upperKey);
+    auto statement = [&](const QString& shownValue) {
+        return found ? FillSQL(u"update NUO_META set META_VALUE=%s where META_NAME=%s and META_KEY=%s"_s,
+                   { SqlValue::Text(shownValue), SqlValue::Text(upperName), SqlValue::Text(upperKey) })
+                     : FillSQL(Insert(MetaTable()),
+                         { SqlValue::Text(upperName), SqlValue::Text(upperKey), SqlValue::Text(shownValue),
+                             SqlValue::Time(Now()) });
+    };
+    const QString sql = statement(value);
+    if (!ExecSQL(sql, secret ? statement(kMaskedValue) : sql)) {
+        Log(FormatMessageText(u"Failed to update meta, meta name= %1, meta key = %2, meta value = %3"_s, name, key,
+            secret ? kMaskedValue : value));
+        return false;
+    }
+    return true;
+}
+
+qint64 IndexBase::GetMetaInt64(const QString& name, const QString& key, qint64 defaultValue)
+{
+    QString value;
+    LookupMeta(name, key, value);
+    if (value.isEmpty())
+        return defaultValue;
+    return value.toLongLong();
+}
+
+bool IndexBase::SetMetaInt64(const QString& name, const QString& key, qint64 value)
+{
+    return SetMeta(name, key, Int64ToString(value));
+}
