@@ -236,7 +236,7 @@ TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
     EXPECT_TRUE(
         QString::fromUtf16(reinterpret_cast<const char16_t*>(logged.constData()), logged.size() / 2).contains(line));
     ASSERT_EQ(details.Messages().size(), 1u);
-    const WindowMessage& packet = details.Messages()[0];
+    const WindowMessage packet = details.Messages()[0];
     EXPECT_EQ(packet.dataKind, quint64(SyncStatusKind::Log));
     const QByteArray utf16le(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
     EXPECT_EQ(packet.data.mid(12, utf16le.size()), utf16le);
