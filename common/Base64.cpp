@@ -2,39 +2,125 @@
 
 #include "common/StreamUtils.h"
 
+#include <algorithm>
+#include <array>
+#include <openssl/evp.h>
+#include <string_view>
+#include <sys/mman.h>
+
 namespace {
 
+constexpr qsizetype kLineBytes = 57;
 constexpr qsizetype kLineLength = 76;
+// Lines are encoded a batch at a time into a small 8-bit buffer that stays in the cache, and only
+// then widened into the result, so the only large allocation is the result itself.
+constexpr qsizetype kLinesPerBatch = 64;
+constexpr qsizetype kBatchLength = kLinesPerBatch * (kLineLength + 2);
+// Decoding sifts this many characters at a time; a multiple of four, so whole groups fill it.
+constexpr qsizetype kSiftChunk = 4096;
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<quint8, 256> kInAlphabet = [] {
+    std::array<quint8, 256> table {};
+    for (const char c : kAlphabet)
+        table[static_cast<unsigned char>(c)] = 1;
+    return table;
+}();
+
+const unsigned char* Bytes(const char* data)
+{
+    return reinterpret_cast<const unsigned char*>(data);
+}
+
+unsigned char* Bytes(char* data)
+{
+    return reinterpret_cast<unsigned char*>(data);
+}
+
+// A large result is written once from start to end. Backed by huge pages it takes a page fault per
+// 2 MiB instead of per 4 KiB; with small pages the faults cost more than the encoding itself.
+void PreferHugePages(void* data, qsizetype size)
+{
+    constexpr quintptr kHugePage = 2 * 1024 * 1024;
+    const quintptr start = reinterpret_cast<quintptr>(data);
+    const quintptr begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (start + static_cast<quintptr>(size)) & ~(kHugePage - 1);
+    // Only advice: where the system declines, the pages are merely smaller.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Appends the bytes of `count` whole groups of four alphabet characters.
+void DecodeGroups(const char* characters, qsizetype count, QByteArray& bytes, qsizetype& size)
+{
+    if (count == 0)
+        return;
+    // Only alphabet characters reach here, so the decoder cannot refuse them.
+    size += EVP_DecodeBlock(Bytes(bytes.data() + size), Bytes(characters), static_cast<int>(count));
+}
 
 } // namespace
 
 QString EncodeBase64(QByteArrayView data)
 {
-    // Only the characters of complete three-byte groups are broken into lines; the padded last group
-    // follows them at once, even when it fills a line.
-    const qsizetype whole = data.size() / 3 * 4;
+    // Only the characters of complete three-byte groups are broken into lines: every whole line of
+    // 57 bytes is followed by CR LF, and the rest, with its padded last group, by nothing, even when
+    // it fills a line.
+    const qsizetype lines = data.size() / kLineBytes;
+    const qsizetype restBytes = data.size() - lines * kLineBytes;
     QString text;
-    text.reserve((data.size() + 2) / 3 * 4 + whole / kLineLength * 2);
-    // Encoding a block of whole lines at a time keeps the 8-bit text small and in the cache; the
-    // only large allocation is the result.
-    constexpr qsizetype kBlockBytes = kLineLength / 4 * 3 * 1024;
-    for (qsizetype offset = 0; offset < data.size(); offset += kBlockBytes) {
-        const qsizetype blockSize = qMin(kBlockBytes, data.size() - offset);
-        const QByteArray block = QByteArray::fromRawData(data.data() + offset, blockSize).toBase64();
-        const qsizetype blockStart = offset / 3 * 4;
-        for (qsizetype at = 0; at < block.size(); at += kLineLength) {
-            const qsizetype length = qMin(kLineLength, block.size() - at);
-            text.append(QLatin1StringView(block.constData() + at, length));
-            if (length == kLineLength && blockStart + at + length <= whole)
-                text.append(u"\r\n");
+    text.reserve(lines * (kLineLength + 2) + (restBytes + 2) / 3 * 4);
+    PreferHugePages(text.data(), text.capacity() * sizeof(QChar));
+
+    // One byte more than the batch for the terminating zero the encoder writes.
+    std::array<char, kBatchLength + 1> batch;
+    const char* in = data.data();
+    for (qsizetype line = 0; line < lines;) {
+        char* out = batch.data();
+        const qsizetype end = qMin(lines, line + kLinesPerBatch);
+        for (; line < end; ++line, in += kLineBytes) {
+            out += EVP_EncodeBlock(Bytes(out), Bytes(in), kLineBytes);
+            *out++ = '\r';
+            *out++ = '\n';
         }
+        text.append(QLatin1StringView(batch.data(), out));
+    }
+    if (restBytes > 0) {
+        const int length = EVP_EncodeBlock(Bytes(batch.data()), Bytes(in), static_cast<int>(restBytes));
+        text.append(QLatin1StringView(batch.data(), length));
     }
     return text;
 }
 
 QByteArray DecodeBase64(QByteArrayView text)
 {
-    return QByteArray::fromBase64(QByteArray::fromRawData(text.data(), text.size()));
+    // Every character outside the alphabet ('=' and line ends included) is sifted out first, so the
+    // decoder sees only whole groups of four and a short last group is completed here.
+    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    PreferHugePages(bytes.data(), bytes.size());
+    qsizetype size = 0;
+    std::array<char, kSiftChunk> sifted;
+    qsizetype kept = 0;
+    for (const char c : text) {
+        sifted[kept] = c;
+        kept += kInAlphabet[static_cast<unsigned char>(c)];
+        if (kept == kSiftChunk) {
+            DecodeGroups(sifted.data(), kept, bytes, size);
+            kept = 0;
+        }
+    }
+    const qsizetype whole = kept / 4 * 4;
+    DecodeGroups(sifted.data(), whole, bytes, size);
+    const qsizetype rest = kept - whole;
+    // Two characters make one whole byte, three make two; a lone character makes none.
+    if (rest > 1) {
+        std::fill(sifted.begin() + kept, sifted.begin() + whole + 4, 'A');
+        DecodeGroups(sifted.data() + whole, 4, bytes, size);
+        size -= 4 - rest;
+    }
+    bytes.truncate(size);
+    return bytes;
 }
 
 bool StreamToBase64(QIODevice& stream, QString& text)

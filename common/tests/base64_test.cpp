@@ -47,8 +47,11 @@ TEST_P(EncodeBase64Test, MatchesPythonLayout)
     EXPECT_EQ(DecodeBase64(text.toLatin1()), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, EncodeBase64Test, testing::Values(0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000, 58368, 58369, 116792));
+// Besides the line layout: lines are encoded in batches of 64 (3648 bytes), decoding works on 4096
+// characters (3072 bytes) at a time, and results of 2 MiB and more are laid on huge pages.
+INSTANTIATE_TEST_SUITE_P(Lengths, EncodeBase64Test,
+    testing::Values(0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000, 3071, 3072, 3073, 3647, 3648, 3649, 3705, 7352, 58368,
+        58369, 116792, 1500001));
 
 TEST(EncodeBase64, LineLayout)
 {
@@ -83,6 +86,25 @@ INSTANTIATE_TEST_SUITE_P(Texts, DecodeBase64Test,
         DecodeCase { "YWI=", "ab" },
         // A lone character gives no whole byte; '=' inside the text is skipped like any other.
         DecodeCase { "QUJDR", "ABC" }, DecodeCase { "QQ==QUJD", QByteArray::fromHex("41041424") }));
+
+// Qt's lenient decoder skips the same characters, so it referees texts where foreign characters and
+// short groups fall on every side of the 4096-character steps.
+TEST(DecodeBase64, MatchesQtOnDamagedTextsOfEveryLength)
+{
+    const QByteArray characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n *";
+    quint32 state = 12345;
+    QByteArray text;
+    for (int i = 0; i < 3 * 4096 + 8; ++i) {
+        state = state * 1103515245 + 12345;
+        // Mostly alphabet characters, a foreign one about every tenth.
+        const quint32 pick = (state >> 16) % 720;
+        text.append(characters[pick < 640 ? pick % 64 : 64 + pick % 5]);
+    }
+    for (qsizetype length = 0; length < text.size(); length += length < 4090 ? 4090 : 1) {
+        const QByteArray part = text.left(length);
+        ASSERT_EQ(DecodeBase64(part), QByteArray::fromBase64(part)) << length;
+    }
+}
 
 TEST(Base64Streams, StreamToBase64ReadsTheWholeStreamFromItsStart)
 {
