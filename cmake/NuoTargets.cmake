@@ -31,6 +31,8 @@ function(nuo_add_tests)
     set(test_target ${folder}_${name})
     add_executable(${test_target} ${test_source} ${PROJECT_SOURCE_DIR}/common/testing/TestMain.cpp)
     set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Tests read the shipped files (table definitions, settings) from the build tree.
+    add_dependencies(${test_target} nuo_sql_files nuo_shared_files)
     target_link_libraries(${test_target} PRIVATE ${ARG_LINKS} nuo_testing GTest::gtest GTest::gmock)
     if(ARG_WIDGETS)
       target_link_libraries(${test_target} PRIVATE Qt6::Widgets)
