@@ -1,0 +1,32 @@
+#pragma once
+
+#include "database/AccountDatabase.h"
+#include "database/Records.h"
+#include "sync/DocumentFiles.h"
+#include "sync/DocumentPartFlags.h"
+#include "sync/DocumentParts.h"
+
+class KbServer;
+class SyncEvents;
+
+// Applying the server's documents and attachments during a sync: which parts to fetch, fetching
+// them, and writing rows, tag links, params and files.
+
+// Brings the parts of one server object that are newer than the local ones into the database and
+// the account folder. With downloadAll off the data part is not fetched, and an outdated local
+// data file is deleted instead. False when a fetch, a database write or a file write fails.
+bool UpdateLocalDocument(
+    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll);
+bool UpdateLocalAttachment(
+    const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll);
+
+// Asks the server for the parts and replaces the bundle with what it sent; no parts, no call.
+bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPartFlags parts);
+// Only the data part is ever asked for: the list already carries an attachment's info.
+bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, DocumentPartFlags parts);
+
+// Store the parts of the bundle that the flags name. A document changed here as well (version -1)
+// keeps its own MD5 texts and times for the parts not taken, and its version, so the local change
+// is still uploaded.
+bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts);
+bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/MemoryStream.h"
+#include "database/AccountDatabase.h"
+#include "database/Records.h"
+
+#include <QIODevice>
+#include <QString>
+
+// The files of documents and attachments in the account folder: a document's zip data file, and
+// its attachments folder "<data file title>_Attachments/" beside it. Every path is made by the
+// account database's path rules; an empty path means the object has no place here, and nothing is
+// written, created, moved or emptied for it.
+
+// Writes the whole stream to `<path>.tmp` beside the target and renames it over the target, so the
+// target holds the old or the new bytes, never a part. False (the old file untouched, no temporary
+// file left) when the path is empty or a read, write or close fails.
+bool SaveStreamToFile(QIODevice& stream, const QString& path);
+
+// SaveStreamToFile to the document's data file, creating its folder; false for a null stream.
+bool SaveDocumentStream(AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream);
+// The same to the attachment's file.
+bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream);
+
+// "<data file folder><data file title>_Attachments/"; empty when the document has no data file path.
+QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document);
+// The attachments folder of the attachment's document (created here) followed by the attachment's
+// name. Empty, creating nothing, when the document is not stored, has no path, or the name is not
+// one plain file name.
+QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment);
+
+// Deletes the data file; false when there is none or it cannot be deleted.
+bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document);
+bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& attachment);
+
+// Empties the folder, which itself stays. Symbolic links are removed and never followed, and a
+// folder that is itself a link, or an empty path, is left alone. Failures are not reported.
+bool DeleteFolderFiles(const QString& folder);
+
+// Moves the data file (keeping its name, made unique in the new folder) and the attachments folder
+// of a document whose location changed. Nothing is ever replaced. True when there is no data file.
+bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, const DocumentRecord& newRecord);

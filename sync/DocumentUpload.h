@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/StringResources.h"
+#include "common/StringUtils.h"
+#include "database/AccountDatabase.h"
+#include "database/Records.h"
+
+#include <QHash>
+#include <QString>
+
+class KbServer;
+class SyncEvents;
+
+// The status line of each uploaded document, a string of the sync program:
+// "Upload  %1 to server (%2/%3)" with the title, its position from 1 and the count.
+inline constexpr StringId kUploadDocumentStringId = 142;
+
+// The server's record of each document it knows, by GUID.
+using ServerDocumentMap = QHash<QString, DocumentBundle>;
+
+// The documents kind's step towards the server: every local document with version -1 is posted
+// with the parts that are newer here, then marked as sent (version 0) unless it changed again
+// while it was posted.
+bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServer& server, const QString& kindName);
+// Stops at the first failure; a cancel stops it with true.
+bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
+
+// One document.downloadList call for all the documents' GUIDs.
+bool GetServerDocumentInfos(KbServer& server, const DocumentList& documents, ServerDocumentMap& map);
+bool GetServerDocumentMap(KbServer& server, const StringArray& guids, ServerDocumentMap& map);
