@@ -1,0 +1,101 @@
+#include "sync/ServerSession.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "sync/AccountsServer.h"
+#include "sync/KbServer.h"
+#include "sync/ServerAddress.h"
+#include "sync/SyncEvents.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kAccountsObjectPath = u"/nuopad/xmlrpc";
+constexpr QStringView kProgramType = u"normal";
+// As long as a request waits for its connection.
+constexpr long kConnectTimeoutSeconds = 60;
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// The connection objects open without contacting their server; a server that takes no connection
+// would show only at the first call. The sync does not fail for a failed list page, so a server
+// that cannot be reached at all would end as a sync that ran through: the connect step therefore
+// makes one connection itself (through the same proxy settings the requests use).
+bool CanReachServer(const QString& host, int port, bool secure)
+{
+    QUrl url;
+    url.setScheme(secure ? u"https"_s : u"http"_s);
+    url.setHost(host);
+    url.setPort(port);
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+    if (!url.isValid() || url.host().isEmpty() || !handle)
+        return false;
+    const QByteArray urlText = url.toEncoded();
+    curl_easy_setopt(handle.get(), CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    return curl_easy_perform(handle.get()) == CURLE_OK;
+}
+
+int RunWithKbServer(
+    AccountsServer& accounts, SyncEvents& events, AccountDatabase& database, const SyncCallback& callback)
+{
+    QString host;
+    int port = 80;
+    QString objectPath;
+    if (!accounts.GetKbServerAddress(host, port, objectPath)) {
+        WriteLog(u"Failed to get NuoPad Database server info!"_s);
+        return SyncExitNoKbServer;
+    }
+    events.SetPhase(SyncPhase::ConnectServer);
+    KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid());
+    bool connected = server.Connect();
+    if (connected && !CanReachServer(host, port, false)) {
+        WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1"_s, host));
+        connected = false;
+    }
+    if (!connected) {
+        WriteLog(FormatMessageText(u"Failed to connect to server: %1"_s, host));
+        return SyncExitKbServerUnreachable;
+    }
+    return callback(events, server, database);
+}
+
+} // namespace
+
+int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const QString& userName,
+    const QString& password, const SyncCallback& callback)
+{
+    ServerAddress address;
+    if (!GetAccountsServerAddress(address))
+        return SyncExitLoginFailed;
+    AccountsServer server(&events, address.host, address.port, kAccountsObjectPath.toString(), address.secure);
+    bool connected = server.Connect();
+    if (connected && !CanReachServer(address.host, address.port, address.secure)) {
+        WriteLog(FormatMessageText(u"Failed to connect to server: %1"_s, address.host));
+        connected = false;
+    }
+    if (!connected) {
+        WriteLog(FormatMessageText(u"Failed to connect to accounts server: %1"_s, address.host));
+        return SyncExitLoginFailed;
+    }
+    if (!server.Login(userName, password, kProgramType.toString())) {
+        return server.GetClient().GetLastFault().faultCode == kLoginRefusedFault ? SyncExitCredentialsRefused
+                                                                                 : SyncExitLoginFailed;
+    }
+    // The knowledge-base server is closed before the logout.
+    const int result = RunWithKbServer(server, events, database, callback);
+    server.Logout();
+    return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class AccountDatabase;
+class KbServer;
+class SyncEvents;
+
+// The sync program's exit codes: the only result the explorer reads directly. There is no -3 and
+// no -8.
+enum SyncExitCode : int
+{
+    SyncExitSuccess = 0,
+    // Another sync program holds the mutex.
+    SyncExitAlreadyRunning = -1,
+    // No account folder on the command line, or its database does not open.
+    SyncExitNoDatabase = -2,
+    // The accounts server cannot be reached, or the login failed for another reason than 301.
+    SyncExitLoginFailed = -4,
+    // No stored user name or password, or the login refused them (fault 301).
+    SyncExitCredentialsRefused = -5,
+    // The login named no knowledge-base server.
+    SyncExitNoKbServer = -6,
+    // The knowledge-base server cannot be reached.
+    SyncExitKbServerUnreachable = -7,
+    // An object kind failed, or a single download failed.
+    SyncExitFailed = -9,
+    // The user stopped the sync after one of the first five kinds.
+    SyncExitCanceled = -10,
+};
+
+// The login fault by which the accounts server refuses the user name or password.
+inline constexpr int kLoginRefusedFault = 301;
+
+// The work of a run once both servers are connected (a full sync or one download); it returns
+// the exit code. Its own data travels inside the callable.
+using SyncCallback = std::function<int(SyncEvents& events, KbServer& server, AccountDatabase& database)>;
+
+// Logs in to the accounts server named by the settings, connects to the knowledge-base server the
+// login names, runs the callback there, and logs out again. Each failure of the frame has its
+// exit code and log line; the callback's result is passed through unchanged. The password is the
+// plain one, as the account database decrypts it.
+int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const QString& userName,
+    const QString& password, const SyncCallback& callback);
