@@ -1,0 +1,206 @@
+#include "IndexTestSupport.h"
+
+#include "database/AccountDatabase.h"
+#include "database/SqlStatement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPassPhrase = u"AccountTestsOwnPassPhrase1"_s;
+
+QString HomeIniPath()
+{
+    return QDir(qEnvironmentVariable("NUOVAULT_HOME")).filePath(u"NuoVault.ini"_s);
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat info = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+class AccountDatabaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QFile ini(HomeIniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Security]\r\nPassPhrase=" + kPassPhrase.toLatin1() + "\r\n");
+        ini.close();
+        folder_ = dir_.filePath(u"Data/ann"_s);
+        ASSERT_TRUE(db_.OpenFolder(folder_));
+        GetTestEnvironment().ClearLog();
+    }
+    void TearDown() override { QFile::remove(HomeIniPath()); }
+
+    QJsonValue PythonQuery(const QString& sql) const
+    {
+        return RunPythonJson(u"import json, sqlite3, sys\n"
+                             u"c = sqlite3.connect(sys.argv[1])\n"
+                             u"print(json.dumps([list(r) for r in c.execute(sys.argv[2])]))\n"_s,
+            { db_.GetFolder() + u"index.db"_s, sql });
+    }
+
+    QTemporaryDir dir_;
+    QString folder_;
+    AccountDatabase db_;
+};
+
+} // namespace
+
+TEST_F(AccountDatabaseTest, TheFolderAndItsDatabaseAreCreatedOwnerOnly)
+{
+    EXPECT_EQ(db_.GetFolder(), folder_ + u'/');
+    EXPECT_EQ(Mode(dir_.filePath(u"Data"_s)), 0700u);
+    EXPECT_EQ(Mode(folder_), 0700u);
+    EXPECT_EQ(Mode(folder_ + u"/index.db"_s), 0600u);
+    EXPECT_EQ(PythonQuery(u"select count(*) from sqlite_master where type='table' and name like 'NUO!_%' escape '!'"_s)
+                  .toArray()
+                  .at(0)
+                  .toArray()
+                  .at(0)
+                  .toInt(),
+        9);
+    EXPECT_EQ(db_.GetUserName(), QString());
+    EXPECT_FALSE(db_.GetDownloadAll());
+
+    AccountDatabase again;
+    ASSERT_TRUE(again.OpenFolder(folder_ + u'/'));
+    EXPECT_EQ(again.GetFolder(), folder_ + u'/');
+}
+
+TEST_F(AccountDatabaseTest, AccountSettingsRoundTripThroughMeta)
+{
+    const QString password = u"pässwörd€ 'x' %1"_s;
+    ASSERT_TRUE(db_.SetUserName(u"Ann Über"_s));
+    ASSERT_TRUE(db_.SetPassword(password));
+    ASSERT_TRUE(db_.SetDownloadAll(true));
+
+    const QJsonArray rows
+        = PythonQuery(u"select META_NAME, META_KEY, META_VALUE from NUO_META order by META_NAME, META_KEY"_s).toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toArray().at(0).toString() + u'/' + rows[0].toArray().at(1).toString(), u"ACCOUNT/PASSWORD"_s);
+    EXPECT_EQ(rows[1].toArray(), (QJsonArray { u"ACCOUNT"_s, u"USERNAME"_s, u"Ann Über"_s }));
+    EXPECT_EQ(rows[2].toArray(), (QJsonArray { u"SYNC"_s, u"DOWNLOADALL"_s, u"1"_s }));
+    const QString stored = rows[0].toArray().at(2).toString();
+    EXPECT_EQ(stored, db_.GetEncryptedPassword());
+    EXPECT_NE(stored, password);
+    EXPECT_EQ(RunPythonJson(u"import runpy, sys; sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0])"_s,
+                  { QStringLiteral(NUO_TEST_DATA_DIR "/read_stored_password.py"), kPassPhrase, stored })
+                  .toString(),
+        password);
+
+    AccountDatabase other;
+    ASSERT_TRUE(other.OpenFolder(folder_));
+    EXPECT_EQ(other.GetUserName(), u"Ann Über"_s);
+    EXPECT_EQ(other.GetPassword(), password);
+    EXPECT_TRUE(other.GetDownloadAll());
+
+    ASSERT_TRUE(db_.SetDownloadAll(false));
+    EXPECT_FALSE(other.GetDownloadAll());
+    ASSERT_TRUE(db_.SetPassword({}));
+    EXPECT_EQ(other.GetPassword(), QString());
+    EXPECT_EQ(PythonQuery(u"select META_VALUE from NUO_META where META_KEY='PASSWORD'"_s),
+        QJsonValue(QJsonArray { QJsonArray { QJsonValue::Null } }));
+}
+
+TEST_F(AccountDatabaseTest, DownloadAllIsOnOnlyForExactlyOne)
+{
+    const struct
+    {
+        const char16_t* stored;
+        bool on;
+    } cases[]
+        = { { u"1", true }, { u"true", false }, { u" 1", false }, { u"1 ", false }, { u"01", false }, { u"0", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.stored).toStdString());
+        ASSERT_TRUE(db_.SetMeta(u"Sync"_s, u"DownloadAll"_s, QString::fromUtf16(c.stored)));
+        EXPECT_EQ(db_.GetDownloadAll(), c.on);
+    }
+}
+
+// Locations and names come from the server; files are written, moved and deleted at these paths.
+TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
+{
+    const struct
+    {
+        const char16_t* location;
+        QString name;
+        const char16_t* path; // below the account folder; null for no path
+    } cases[] = {
+        { u"/Notes/2009/", u"a.ouz"_s, u"Notes/2009/a.ouz" },
+        { u"\\Notes\\2009\\", u"a.ouz"_s, u"Notes/2009/a.ouz" },
+        { u"Notes/", u"a.ouz"_s, u"Notes/a.ouz" },
+        { u"/", u"a.ouz"_s, u"a.ouz" },
+        { u"//etc//", u"a..b.ouz"_s, u"etc/a..b.ouz" },
+        { u"/../../x/", u"a.ouz"_s, nullptr },
+        { u"/a/./b/", u"a.ouz"_s, nullptr },
+        { u"/a/..\\..\\b/", u"a.ouz"_s, nullptr },
+        { u"/Notes/", u"../x.ouz"_s, nullptr },
+        { u"/Notes/", u"a\\b.ouz"_s, nullptr },
+        { u"/Notes/", u"/etc/passwd"_s, nullptr },
+        { u"/Notes/", u".."_s, nullptr },
+        { u"/Notes/", u"."_s, nullptr },
+        { u"/Notes/", QString(), nullptr },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        DocumentRecord document;
+        document.guid = QString::number(++n);
+        document.title = u"t"_s;
+        document.location = QString::fromUtf16(c.location);
+        document.name = c.name;
+        document.version = 3;
+        SCOPED_TRACE((document.location + u" | "_s + document.name).toStdString());
+        ASSERT_TRUE(db_.InsertDocument(document));
+
+        const QString expected = c.path ? db_.GetFolder() + QString::fromUtf16(c.path) : QString();
+        EXPECT_EQ(db_.GetDocumentFileName(document), expected);
+        EXPECT_EQ(db_.GetDocumentFileNameByGuid(document.guid), expected);
+        EXPECT_TRUE(!c.path || QDir::cleanPath(expected).startsWith(db_.GetFolder()));
+        DocumentRecord stored;
+        ASSERT_TRUE(db_.DocumentFromGuid(document.guid, stored));
+        EXPECT_EQ(stored.location, document.location);
+        EXPECT_EQ(stored.name, document.name);
+    }
+
+    // A zero character would end the path early; no such name can be stored, but a record may hold one.
+    DocumentRecord zero;
+    zero.guid = u"zero"_s;
+    zero.location = u"/Notes/"_s;
+    zero.name = u"a"_s + QChar(u'\0') + u"b"_s;
+    EXPECT_EQ(db_.GetDocumentFileName(zero), QString());
+
+    EXPECT_EQ(db_.GetLocationFolder({}), db_.GetFolder());
+    EXPECT_EQ(db_.GetLocationFolder(u"/"_s), db_.GetFolder());
+    EXPECT_EQ(db_.GetLocationFolder(u"/../x/"_s), QString());
+    EXPECT_EQ(AccountDatabase().GetLocationFolder(u"/Notes/"_s), QString());
+}
+
+TEST_F(AccountDatabaseTest, AMissingNameOrLocationIsReadFromTheStoredRow)
+{
+    DocumentRecord stored;
+    stored.guid = u"doc"_s;
+    stored.location = u"/Notes/"_s;
+    stored.name = u"n.ouz"_s;
+    ASSERT_TRUE(db_.InsertDocument(stored));
+
+    DocumentRecord partial;
+    partial.guid = u"doc"_s;
+    partial.location = u"/Elsewhere/"_s;
+    EXPECT_EQ(db_.GetDocumentFileName(partial), db_.GetFolder() + u"Notes/n.ouz"_s);
+    partial.guid = u"missing"_s;
+    EXPECT_EQ(db_.GetDocumentFileName(partial), QString());
+    EXPECT_EQ(db_.GetDocumentFileName(DocumentRecord()), QString());
+    EXPECT_EQ(db_.GetDocumentFileNameByGuid(u"missing"_s), QString());
+}
