@@ -1,0 +1,75 @@
+#include "sync/SingleDownload.h"
+
+#include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/MessageText.h"
+#include "common/PathUtils.h"
+#include "database/AccountDatabase.h"
+#include "sync/DocumentData.h"
+#include "sync/KbServer.h"
+#include "sync/ServerSession.h"
+#include "sync/SyncEvents.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// An empty path means the object has no place here (no document row, a name or location the
+// account's path rules refuse): nothing is created and the save fails.
+int SaveObjectFile(const MemoryStreamPtr& stream, const QString& path)
+{
+    if (!path.isEmpty()) {
+        if (QFile::exists(path))
+            WriteLog(FormatMessageText(u"Overwrite file: %1"_s, path));
+        if (CreateFolderPath(ExtractFileFolder(path)) && SaveStreamToFile(*stream, path))
+            return SyncExitSuccess;
+    }
+    WriteLog(FormatMessageText(u"Failed to save file: %1"_s, path));
+    return SyncExitFailed;
+}
+
+int DownloadAttachment(KbServer& server, AccountDatabase& database, const QString& guid)
+{
+    AttachmentRecord attachment;
+    if (!database.AttachmentFromGuid(guid, attachment)) {
+        WriteLog(FormatMessageText(u"Attachment does not exists: %1"_s, guid));
+        return SyncExitFailed;
+    }
+    const MemoryStreamPtr stream = server.DownloadAttachmentData(guid);
+    if (!stream)
+        return SyncExitFailed;
+    return SaveObjectFile(stream, GetAttachmentFilePath(database, attachment));
+}
+
+int DownloadDocument(KbServer& server, AccountDatabase& database, const QString& guid)
+{
+    DocumentRecord document;
+    if (!database.DocumentFromGuid(guid, document)) {
+        WriteLog(FormatMessageText(u"Document does not exists: %1"_s, guid));
+        return SyncExitFailed;
+    }
+    const MemoryStreamPtr stream = server.DownloadDocumentData(guid);
+    if (!stream)
+        return SyncExitFailed;
+    return SaveObjectFile(stream, database.GetDocumentFileName(document));
+}
+
+} // namespace
+
+int DownloadOneObject(
+    SyncEvents& events, KbServer& server, AccountDatabase& database, const ObjectDownloadRequest& request)
+{
+    events.ReportStatus(FormatMessageText(u"Downloading %1 object: %2"_s, request.type, request.guid));
+    if (request.type.compare(u"attachment"_s, Qt::CaseInsensitive) == 0)
+        return DownloadAttachment(server, database, request.guid);
+    if (request.type.compare(u"document"_s, Qt::CaseInsensitive) == 0)
+        return DownloadDocument(server, database, request.guid);
+    return SyncExitSuccess;
+}

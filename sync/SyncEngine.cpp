@@ -1,0 +1,458 @@
+#include "sync/SyncEngine.h"
+
+#include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/IniFile.h"
+#include "common/MessageText.h"
+#include "database/AccountDatabase.h"
+#include "platform/AppPaths.h"
+#include "sync/DocumentData.h"
+#include "sync/DocumentUpload.h"
+#include "sync/KbServer.h"
+#include "sync/ServerSession.h"
+#include "sync/SyncCancel.h"
+#include "sync/SyncEvents.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDefaultCountPerPage = 200;
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// ---- versions ----
+
+QString VersionMetaName()
+{
+    return u"NuoPadSync"_s;
+}
+
+QString VersionMetaKey(const QString& kindName)
+{
+    return kindName + u"_version"_s;
+}
+
+// Absent or unreadable means nothing applied yet, so the first page starts at version 0.
+qint64 ReadLocalVersion(AccountDatabase& database, const QString& kindName)
+{
+    return database.GetMetaInt64(VersionMetaName(), VersionMetaKey(kindName), -1);
+}
+
+bool SetLocalVersion(AccountDatabase& database, const QString& kindName, qint64 version)
+{
+    return database.SetMetaInt64(VersionMetaName(), VersionMetaKey(kindName), version);
+}
+
+// ---- one run ----
+
+struct SyncContext
+{
+    SyncEvents& events;
+    AccountDatabase& database;
+    KbServer& server;
+    bool downloadAll = false;
+};
+
+// An object whose applying runs out of memory fails alone, with its kind.
+template <typename Apply> bool ApplyGuarded(Apply apply)
+{
+    try {
+        return apply();
+    } catch (const std::bad_alloc&) {
+        WriteLog(u"Out of memory!"_s);
+        return false;
+    }
+}
+
+// ---- tag groups, tags and styles ----
+
+// Stores a server record under its GUID, every column as the server sent it.
+template <typename Record>
+bool WriteRecord(AccountDatabase& database, const Record& record, const QString& kindName, const QString& notFoundText,
+    bool (IndexBase::*update)(const Record&), bool (IndexBase::*insert)(const Record&))
+{
+    bool exists = false;
+    if (!database.ObjectExists(record.guid, kindName, exists)) {
+        WriteLog(FormatMessageText(notFoundText, record.name));
+        return false;
+    }
+    return exists ? (database.*update)(record) : (database.*insert)(record);
+}
+
+template <typename Record>
+bool SaveRecord(const Record& record, SyncContext& context, const QString& kindName, const QString& notFoundText,
+    bool (IndexBase::*update)(const Record&), bool (IndexBase::*insert)(const Record&))
+{
+    if (!record.name.isEmpty())
+        context.events.ReportStatus(record.name);
+    if (!WriteRecord(context.database, record, kindName, notFoundText, update, insert)) {
+        WriteLog(FormatMessageText(u"Failed to update object: %1"_s, record.name));
+        return false;
+    }
+    return true;
+}
+
+// ---- deletions from the server ----
+
+QString GuidTypeName(GuidType type)
+{
+    switch (type) {
+    case GuidType::TagGroup:
+        return u"tag_group"_s;
+    case GuidType::Tag:
+        return u"tag"_s;
+    case GuidType::Style:
+        return u"style"_s;
+    case GuidType::Attachment:
+        return u"attachment"_s;
+    case GuidType::Document:
+        return u"document"_s;
+    case GuidType::Unknown:
+        break;
+    }
+    WriteLog(FormatMessageText(u"Unknown guid type value: %1"_s, QString::number(int(type))));
+    return {};
+}
+
+// An object that is not stored is skipped; a failed lookup or delete fails, so the deletion is
+// fetched and tried again next time. The deleted-GUID log is not written: the deletion came from
+// the server and must not go back to it.
+template <typename Record>
+bool DeleteStoredObject(AccountDatabase& database, const QString& guid, const QString& typeName,
+    bool (IndexBase::*find)(const QString&, Record&), bool (IndexBase::*remove)(const Record&, bool))
+{
+    bool exists = false;
+    if (!database.ObjectExists(guid, typeName, exists))
+        return false;
+    if (!exists)
+        return true;
+    Record record;
+    return (database.*find)(guid, record) && (database.*remove)(record, false);
+}
+
+// The row goes first, in one transaction with its tag links and params, so a failed delete leaves
+// the document whole, files included; its data file and the contents of its attachments folder
+// follow.
+bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
+{
+    bool exists = false;
+    if (!database.ObjectExists(guid, u"document"_s, exists))
+        return false;
+    if (!exists)
+        return true;
+    DocumentRecord document;
+    if (!database.DocumentFromGuid(guid, document))
+        return false;
+    const QString attachmentsFolder = GetAttachmentsFolder(database, document);
+    if (!database.DeleteDocument(document, false))
+        return false;
+    // The stored record still names the file; there may be none.
+    DeleteDocumentFile(database, document);
+    if (PathExists(attachmentsFolder))
+        DeleteFolderFiles(attachmentsFolder);
+    return true;
+}
+
+bool DeleteLocalObject(AccountDatabase& database, const DeletedGuidRecord& record)
+{
+    switch (record.guidType) {
+    case GuidType::TagGroup:
+        return DeleteStoredObject(
+            database, record.guid, u"tag_group"_s, &IndexBase::TagGroupFromGuid, &IndexBase::DeleteTagGroup);
+    case GuidType::Tag:
+        return DeleteStoredObject(database, record.guid, u"tag"_s, &IndexBase::TagFromGuid, &IndexBase::DeleteTag);
+    case GuidType::Style:
+        return DeleteStoredObject(
+            database, record.guid, u"style"_s, &IndexBase::StyleFromGuid, &IndexBase::DeleteStyle);
+    case GuidType::Attachment:
+        // The attachment's file stays.
+        return DeleteStoredObject(
+            database, record.guid, u"attachment"_s, &IndexBase::AttachmentFromGuid, &IndexBase::DeleteAttachment);
+    case GuidType::Document:
+        return DeleteStoredDocument(database, record.guid);
+    case GuidType::Unknown:
+        break;
+    }
+    return true;
+}
+
+bool ApplyDeletedGuid(const DeletedGuidRecord& record, SyncContext& context)
+{
+    const QString text = FormatMessageText(u"%1: %2"_s, GuidTypeName(record.guidType), record.guid);
+    context.events.ReportStatus(text);
+    if (!DeleteLocalObject(context.database, record)) {
+        WriteLog(FormatMessageText(u"Failed to update object: %1"_s, text));
+        return false;
+    }
+    return true;
+}
+
+// ---- local changes of the kinds that are never uploaded ----
+
+// A local change cannot be sent, so it fails the kind on every run until it is gone.
+template <typename List> bool HasNoLocalChanges(bool read, const List& changes, const QString& kindName)
+{
+    if (!read) {
+        WriteLog(FormatMessageText(u"Failed to get modified objects: %1"_s, kindName));
+        return false;
+    }
+    return changes.isEmpty();
+}
+
+// ---- the kinds ----
+
+struct DeletedGuidKind
+{
+    using List = DeletedGuidList;
+    static QString Name() { return u"deleted_guid"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetDeletedGuidList(count, start, page);
+    }
+    static bool Apply(const DeletedGuidRecord& record, SyncContext& context)
+    {
+        return ApplyDeletedGuid(record, context);
+    }
+    // Deletions made here are not sent to the server.
+    static bool ToServer(SyncContext& context)
+    {
+        DeletedGuidList changes;
+        return HasNoLocalChanges(context.database.GetAllDeletedGuids(changes), changes, Name());
+    }
+};
+
+struct TagGroupKind
+{
+    using List = TagGroupList;
+    static QString Name() { return u"tag_group"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetTagGroupList(count, start, page);
+    }
+    static bool Apply(const TagGroupRecord& record, SyncContext& context)
+    {
+        return SaveRecord(record, context, Name(), u"Failed to find tag group: %1"_s, &IndexBase::UpdateTagGroup,
+            &IndexBase::InsertTagGroup);
+    }
+    static bool ToServer(SyncContext& context)
+    {
+        TagGroupList changes;
+        return HasNoLocalChanges(context.database.GetModifiedTagGroups(changes), changes, Name());
+    }
+};
+
+struct TagKind
+{
+    using List = TagList;
+    static QString Name() { return u"tag"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetTagList(count, start, page);
+    }
+    static bool Apply(const TagRecord& record, SyncContext& context)
+    {
+        return SaveRecord(
+            record, context, Name(), u"Failed to find tag: %1"_s, &IndexBase::UpdateTag, &IndexBase::InsertTag);
+    }
+    static bool ToServer(SyncContext& context)
+    {
+        TagList changes;
+        return HasNoLocalChanges(context.database.GetModifiedTags(changes), changes, Name());
+    }
+};
+
+struct StyleKind
+{
+    using List = StyleList;
+    static QString Name() { return u"style"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetStyleList(count, start, page);
+    }
+    static bool Apply(const StyleRecord& record, SyncContext& context)
+    {
+        return SaveRecord(
+            record, context, Name(), u"Failed to find style: %1"_s, &IndexBase::UpdateStyle, &IndexBase::InsertStyle);
+    }
+    static bool ToServer(SyncContext& context)
+    {
+        StyleList changes;
+        return HasNoLocalChanges(context.database.GetModifiedStyles(changes), changes, Name());
+    }
+};
+
+struct DocumentKind
+{
+    using List = DocumentList;
+    static QString Name() { return u"document"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetDocumentList(count, start, page);
+    }
+    static bool Apply(const DocumentBundle& record, SyncContext& context)
+    {
+        return UpdateLocalDocument(record, context.events, context.database, context.server, context.downloadAll);
+    }
+    // The only kind whose local changes go to the server.
+    static bool ToServer(SyncContext& context)
+    {
+        return SyncDocumentsToServer(context.events, context.database, context.server, Name());
+    }
+};
+
+struct AttachmentKind
+{
+    using List = AttachmentList;
+    static QString Name() { return u"attachment"_s; }
+    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
+    {
+        return server.GetAttachmentList(count, start, page);
+    }
+    static bool Apply(const AttachmentBundle& record, SyncContext& context)
+    {
+        return UpdateLocalAttachment(record, context.events, context.database, context.server, context.downloadAll);
+    }
+    static bool ToServer(SyncContext& context)
+    {
+        AttachmentList changes;
+        return HasNoLocalChanges(context.database.GetModifiedAttachments(changes), changes, Name());
+    }
+};
+
+// ---- paging and applying, the same for every kind ----
+
+// Appends the objects changed after the local version, page by page. Each page starts above the
+// previous start and above every version seen, so the paging always moves on; it ends at a short
+// page. A failed page ends it too, with the objects of the earlier pages kept.
+template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records)
+{
+    constexpr qint64 kLastVersion = std::numeric_limits<qint64>::max();
+    const int count = GetCountPerPage();
+    if (localVersion == kLastVersion)
+        return true;
+    qint64 start = localVersion + 1;
+    for (;;) {
+        context.events.ReportStatus(FormatMessageText(u"Start Version: %1"_s, QString::number(start)));
+        const qsizetype before = records.size();
+        if (!Kind::FetchPage(context.server, count, start, records)) {
+            WriteLog(FormatMessageText(u"Failed to get object list: CountPerPage=%1, Version=%2"_s,
+                QString::number(count), QString::number(localVersion)));
+            return false;
+        }
+        qint64 highest = start;
+        for (qsizetype i = before; i < records.size(); ++i)
+            highest = std::max(highest, records.at(i).version);
+        if (records.size() - before < count || highest == kLastVersion)
+            return true;
+        start = highest + 1;
+    }
+}
+
+// Applies the fetched objects in the server's order and then keeps the highest version applied.
+// A failed object fails the kind and a cancel ends it; either way the version stays, so the kind
+// is fetched again from the same place next time.
+template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
+{
+    typename Kind::List records;
+    FetchChanged<Kind>(context, localVersion, records);
+    if (IsSyncCanceled())
+        return true;
+    const int total = int(records.size());
+    if (total == 0)
+        return true;
+    qint64 applied = -1;
+    for (int i = 0; i < total; ++i) {
+        if (IsSyncCanceled())
+            return true;
+        const auto& record = records.at(i);
+        if (!ApplyGuarded([&] { return Kind::Apply(record, context); }))
+            return false;
+        context.events.SetItemProgress(i + 1, total);
+        applied = std::max(applied, record.version);
+    }
+    return SetLocalVersion(context.database, Kind::Name(), applied);
+}
+
+template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion)
+{
+    if (IsSyncCanceled())
+        return true;
+    if (!SyncKindToLocal<Kind>(context, localVersion)) {
+        WriteLog(FormatMessageText(u"Failed to sync objects to local: %1"_s, Kind::Name()));
+        return false;
+    }
+    if (IsSyncCanceled())
+        return true;
+    if (!Kind::ToServer(context)) {
+        WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
+        return false;
+    }
+    return true;
+}
+
+struct KindStep
+{
+    SyncPhase phase;
+    QString kindName;
+    bool (*sync)(SyncContext&, qint64);
+    QString failureText;
+};
+
+} // namespace
+
+int ReadIniInt(const QString& section, const QString& key, int defaultValue, const QString& iniPath)
+{
+    IniFile ini;
+    if (!ini.LoadFile(iniPath))
+        return defaultValue;
+    return ini.GetInt(section, key, defaultValue);
+}
+
+int ReadCountPerPage(const QString& iniPath)
+{
+    const int count = ReadIniInt(u"Common"_s, u"CountPerPage"_s, kDefaultCountPerPage, iniPath);
+    return count < 1 ? kDefaultCountPerPage : count;
+}
+
+int GetCountPerPage()
+{
+    static const int count = ReadCountPerPage(ShippedFilePath(u"NuoPadSync.ini"_s));
+    return count;
+}
+
+int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, bool downloadAll)
+{
+    const KindStep steps[] = {
+        { SyncPhase::DeletedGuids, DeletedGuidKind::Name(), SyncKind<DeletedGuidKind>, u"Failed to deleted guids!"_s },
+        { SyncPhase::TagGroups, TagGroupKind::Name(), SyncKind<TagGroupKind>, u"Failed to tag groups!"_s },
+        { SyncPhase::Tags, TagKind::Name(), SyncKind<TagKind>, u"Failed to tags!"_s },
+        { SyncPhase::Styles, StyleKind::Name(), SyncKind<StyleKind>, u"Failed to styles!"_s },
+        { SyncPhase::Documents, DocumentKind::Name(), SyncKind<DocumentKind>, u"Failed to documents!"_s },
+        { SyncPhase::Attachments, AttachmentKind::Name(), SyncKind<AttachmentKind>, u"Failed to attachments!"_s },
+    };
+    // Every kind starts from the version read before the first one runs.
+    qint64 versions[std::size(steps)];
+    for (size_t i = 0; i < std::size(steps); ++i)
+        versions[i] = ReadLocalVersion(database, steps[i].kindName);
+
+    SyncContext context { events, database, server, downloadAll };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        events.SetPhase(steps[i].phase);
+        if (!steps[i].sync(context, versions[i])) {
+            WriteLog(steps[i].failureText);
+            return SyncExitFailed;
+        }
+        // A cancel during the last kind leaves nothing more to skip.
+        if (i + 1 < std::size(steps) && IsSyncCanceled())
+            return SyncExitCanceled;
+    }
+    return SyncExitSuccess;
+}
