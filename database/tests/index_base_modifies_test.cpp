@@ -65,7 +65,6 @@ TEST_F(IndexUpdates, StylesStoreBoldAsOneOrZero)
         = PythonQuery(u"select STYLE_TEXT_BOLD, cast(NUO_VERSION as text) from NUO_STYLE where STYLE_GUID='s1'"_s);
     EXPECT_EQ(Column(rows, 0), QStringList { u"1"_s });
     EXPECT_EQ(Column(rows, 1), QStringList { u"4611686018427387904"_s });
-});
 }
 
 TEST_F(IndexUpdates, DocumentsStoreEveryColumnInItsPlace)
