@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 struct RecordedRequest
 {
@@ -35,6 +36,18 @@ struct RecordedRequest
     }
     // The one struct parameter every request carries.
     QJsonObject Struct() const { return params.toArray().at(0).toObject(); }
+    // The names of all struct members in the order the body carries them, nested ones included
+    // (the parsed params cannot tell the order).
+    QStringList MemberNames() const
+    {
+        QStringList names;
+        QXmlStreamReader reader(body);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("name"))
+                names.append(reader.readElementText());
+        }
+        return names;
+    }
 };
 
 class StandInServer final

@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -28,18 +27,6 @@ QString PythonPasswordHash(const QString& password)
             QString::fromLatin1(password.toUtf8().toHex()) });
     python.waitForFinished(10000);
     return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
-}
-
-// The names of the members, in the order the body carries them.
-QStringList MemberNames(const QByteArray& body)
-{
-    QStringList names;
-    QXmlStreamReader reader(body);
-    while (reader.readNextStartElement() || !reader.atEnd()) {
-        if (reader.isStartElement() && reader.name() == u"name"_s)
-            names.append(reader.readElementText());
-    }
-    return names;
 }
 
 QString LoginReply(const QString& members)
@@ -100,8 +87,7 @@ TEST_F(AccountsServerTest, LoginRequestOnTheWire)
     EXPECT_EQ(login.body.count('\n'), login.body.count("\r\n"));
     EXPECT_EQ(login.method, u"accounts.clientLogin"_s);
     EXPECT_EQ(login.params.toArray().size(), 1);
-    EXPECT_EQ(
-        MemberNames(login.body), (QStringList { u"email"_s, u"password"_s, u"program_type"_s, u"client_type"_s }));
+    EXPECT_EQ(login.MemberNames(), (QStringList { u"email"_s, u"password"_s, u"program_type"_s, u"client_type"_s }));
     const QJsonObject members = login.Struct();
     EXPECT_EQ(members.value(u"email"_s), kEmail);
     EXPECT_EQ(members.value(u"password"_s), PythonPasswordHash(kPassword));
@@ -146,7 +132,7 @@ TEST_F(AccountsServerTest, LogoutSendsTheTokenAndAnEmptyGuidOnce)
     const QList<RecordedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().method, u"accounts.clientLogout"_s);
-    EXPECT_EQ(MemberNames(requests.first().body), (QStringList { u"client_type"_s, u"token"_s, u"kb_guid"_s }));
+    EXPECT_EQ(requests.first().MemberNames(), (QStringList { u"client_type"_s, u"token"_s, u"kb_guid"_s }));
     EXPECT_EQ(requests.first().Struct(),
         (QJsonObject { { u"client_type"_s, u"WM"_s }, { u"token"_s, kToken }, { u"kb_guid"_s, u""_s } }));
 
