@@ -7,13 +7,15 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 class KbServer;
 class SyncEvents;
 
-// The status line of each uploaded document, a string of the sync program:
-// "Upload  %1 to server (%2/%3)" with the title, its position from 1 and the count.
+// The status line of each uploaded document, a string of the sync program's table, filled with the
+// title, its position from 1 and the count; translated before it is filled.
 inline constexpr StringId kUploadDocumentStringId = 142;
+inline constexpr QStringView kUploadDocumentText = u"Upload  %1 to server (%2/%3)";
 
 // The server's record of each document it knows, by GUID.
 using ServerDocumentMap = QHash<QString, DocumentBundle>;

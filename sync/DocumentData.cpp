@@ -1,0 +1,221 @@
+#include "sync/DocumentData.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "sync/KbServer.h"
+#include "sync/ServerResults.h"
+#include "sync/SyncEvents.h"
+
+#include <new>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// A document changed here as well as on the server: the parts taken from the server come from
+// its record, the others keep their local MD5 texts and times, and the version stays -1 so that
+// the upload still offers the local change.
+DocumentRecord KeepLocalChange(const DocumentRecord& stored, const DocumentRecord& server, DocumentPartFlags parts)
+{
+    DocumentRecord record = (parts & DocumentPartInfo) ? server : stored;
+    const DocumentRecord& data = (parts & DocumentPartData) ? server : stored;
+    record.dataMD5 = data.dataMD5;
+    record.dataModified = data.dataModified;
+    const DocumentRecord& params = (parts & DocumentPartParams) ? server : stored;
+    record.paramMD5 = params.paramMD5;
+    record.paramModified = params.paramModified;
+    record.version = -1;
+    return record;
+}
+
+// Replaces the document's tag links with the server's. Each link re-stamps the row, so the
+// caller stores the record afterwards.
+bool WriteTagLinks(AccountDatabase& database, const DocumentRecord& document, const StringArray& tagGuids)
+{
+    DocumentRecord stamped = document;
+    return database.SetDocumentTags(stamped, tagGuids);
+}
+
+bool WriteDocumentRow(AccountDatabase& database, const DocumentBundle& bundle, const DocumentRecord& record,
+    bool exists, const DocumentRecord& stored, DocumentPartFlags parts)
+{
+    if (!exists) {
+        if (!database.InsertDocument(record))
+            return false;
+        // The links of a new document are written too, or its tags would stay missing until the
+        // server changes its info again.
+        if (bundle.tagGuids.isEmpty())
+            return true;
+        return WriteTagLinks(database, record, bundle.tagGuids) && database.UpdateDocument(record);
+    }
+    if (parts & DocumentPartInfo)
+        return WriteTagLinks(database, stored, bundle.tagGuids) && database.UpdateDocument(record);
+    // Without the info part the row keeps what it holds, but a local change must record the
+    // parts it took, or the upload would offer the server its own old parts back.
+    if (stored.version == -1 && (parts & (DocumentPartData | DocumentPartParams)))
+        return database.UpdateDocument(record);
+    return true;
+}
+
+} // namespace
+
+bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPartFlags parts)
+{
+    parts &= DocumentPartAll;
+    if (parts == 0)
+        return true;
+    DocumentDataResult result(bundle);
+    // A reply without a part it was asked for would leave the list record's empty fields in its
+    // place, and storing those would lose the document's location and name.
+    if (!server.GetDocumentData(bundle.guid, parts, result) || (result.receivedParts & parts) != parts) {
+        WriteLog(u"Failed to dwonload document data!"_s);
+        return false;
+    }
+    bundle = result.bundle;
+    return true;
+}
+
+bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, DocumentPartFlags parts)
+{
+    if (!(parts & DocumentPartData))
+        return true;
+    AttachmentDataResult result(bundle);
+    if (!server.GetAttachmentData(bundle.guid, DocumentPartData, result)) {
+        WriteLog(u"Failed to dwonload document data!"_s);
+        return false;
+    }
+    bundle = result.bundle;
+    return true;
+}
+
+bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts)
+{
+    bool exists = false;
+    DocumentRecord stored;
+    if (!database.ObjectExists(bundle.guid, u"document"_s, exists)
+        || (exists && !database.DocumentFromGuid(bundle.guid, stored))) {
+        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+        return false;
+    }
+    const bool localChange = exists && stored.version == -1;
+    const DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
+
+    // The files come first: a data file that cannot be written leaves the row as it was, so the
+    // next sync still sees the server's data as new and fetches it again.
+    if (exists && (parts & DocumentPartInfo)
+        && database.GetLocationFolder(stored.location) != database.GetLocationFolder(record.location))
+        MoveDocumentFiles(database, stored, record);
+    if (parts & DocumentPartData) {
+        if (!bundle.dataStream) {
+            WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
+            return false;
+        }
+        if (!SaveDocumentStream(database, record, bundle.dataStream)) {
+            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.title));
+            return false;
+        }
+    }
+
+    if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
+        return false;
+    if (parts & DocumentPartParams) {
+        DocumentRecord withParams = record;
+        if (!database.SetDocumentParams(withParams, bundle.params))
+            WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
+    }
+    return true;
+}
+
+bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts)
+{
+    bool exists = false;
+    if (!database.ObjectExists(bundle.guid, u"attachment"_s, exists)) {
+        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
+        return false;
+    }
+    // The file before the row, as for documents.
+    if (parts & DocumentPartData) {
+        if (!bundle.dataStream) {
+            WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, bundle.name));
+            return false;
+        }
+        if (!SaveAttachmentStream(database, bundle, bundle.dataStream)) {
+            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.name));
+            return false;
+        }
+    }
+    if (!exists)
+        return database.InsertAttachment(bundle);
+    if (parts & DocumentPartInfo)
+        return database.UpdateAttachment(bundle);
+    return true;
+}
+
+bool UpdateLocalDocument(
+    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+{
+    try {
+        const DocumentPartFlags parts = CompareWithLocalDocument(database, bundle);
+        if (parts == 0)
+            return true;
+        if (!bundle.title.isEmpty())
+            events.ReportStatus(bundle.title);
+        DocumentPartFlags wanted = parts;
+        const bool dataDropped = !downloadAll && (parts & DocumentPartData);
+        if (dataDropped)
+            wanted &= ~DocumentPartFlags(DocumentPartData);
+        DocumentBundle fetched = bundle;
+        if (!DownloadDocumentParts(server, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, bundle.title));
+            return false;
+        }
+        if (!SaveDownloadedDocument(database, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, bundle.title));
+            return false;
+        }
+        // The file on disk is older than the server's; the explorer fetches the current one when
+        // the document is opened.
+        if (dataDropped)
+            DeleteDocumentFile(database, fetched);
+    } catch (const std::bad_alloc&) {
+        WriteLog(u"Out of memory!"_s);
+        return false;
+    }
+    return true;
+}
+
+bool UpdateLocalAttachment(
+    const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+{
+    try {
+        const DocumentPartFlags parts = CompareWithLocalAttachment(database, bundle);
+        if (parts == 0)
+            return true;
+        if (!bundle.name.isEmpty())
+            events.ReportStatus(bundle.name);
+        DocumentPartFlags wanted = parts;
+        const bool dataDropped = !downloadAll && (parts & DocumentPartData);
+        if (dataDropped)
+            wanted &= ~DocumentPartFlags(DocumentPartData);
+        AttachmentBundle fetched = bundle;
+        if (!DownloadAttachmentParts(server, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, bundle.name));
+            return false;
+        }
+        if (!SaveDownloadedAttachment(database, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, bundle.name));
+            return false;
+        }
+        if (dataDropped)
+            DeleteAttachmentFile(database, fetched);
+    } catch (const std::bad_alloc&) {
+        WriteLog(u"Out of memory!"_s);
+        return false;
+    }
+    return true;
+}

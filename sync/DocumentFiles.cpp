@@ -1,0 +1,196 @@
+#include "sync/DocumentFiles.h"
+
+#include "common/AppEnvironment.h"
+#include "common/FileNames.h"
+#include "common/FileUtils.h"
+#include "common/MessageText.h"
+#include "common/PathUtils.h"
+#include "common/StreamUtils.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <new>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
+// Attachment names come from the server: only a name that the file system reads as one entry of
+// the attachments folder itself may be used, by the same rule as the account database's names.
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
+        && !name.contains(QChar(u'\0'));
+}
+
+QString WithoutTrailingSlash(const QString& folder)
+{
+    QString path = folder;
+    RemoveTrailingSlash(path);
+    return path;
+}
+
+bool WriteTempFile(const QString& tempPath, const QByteArray& data)
+{
+    // A file or link left by an earlier run is removed, never written through.
+    QFile::remove(tempPath);
+    QFile file(tempPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        WriteLog(FormatMessageText(u"Failed to create file %1: %2"_s, tempPath, file.errorString()));
+        return false;
+    }
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        WriteLog(FormatMessageText(u"Failed to write file %1: %2"_s, tempPath, file.errorString()));
+        QFile::remove(tempPath);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveStreamToFile(QIODevice& stream, const QString& path)
+{
+    if (path.isEmpty()) {
+        WriteLog(u"Failed to save file: the object has no file path"_s);
+        return false;
+    }
+    if (!RewindStream(stream))
+        return false;
+    QByteArray data;
+    try {
+        data = QByteArray(GetStreamSize(stream), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        WriteLog(u"Out of memory!"_s);
+        return false;
+    }
+    if (!ReadStreamExact(stream, data.data(), data.size()))
+        return false;
+    const QString tempPath = path + u".tmp"_s;
+    if (!WriteTempFile(tempPath, data))
+        return false;
+    // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        WriteLog(FormatMessageText(u"Failed to replace file %1: %2"_s, path, GetLastErrorText()));
+        QFile::remove(tempPath);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool SaveStreamToPath(const QString& path, const MemoryStreamPtr& stream)
+{
+    CreateFolderPath(ExtractFileFolder(path));
+    return SaveStreamToFile(*stream, path);
+}
+
+// Removes the file, or a link in its place; false when there is none.
+bool DeleteFileAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    return QFile::remove(path);
+}
+
+} // namespace
+
+bool SaveDocumentStream(AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream)
+{
+    return stream && SaveStreamToPath(database.GetDocumentFileName(document), stream);
+}
+
+bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream)
+{
+    return stream && SaveStreamToPath(GetAttachmentFilePath(database, attachment), stream);
+}
+
+QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document)
+{
+    const QString path = database.GetDocumentFileName(document);
+    if (path.isEmpty())
+        return {};
+    return ExtractFileFolder(path) + ExtractFileTitle(path) + u"_Attachments/"_s;
+}
+
+QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
+{
+    DocumentRecord document;
+    if (!database.DocumentFromGuid(attachment.documentGuid, document))
+        return {};
+    const QString folder = GetAttachmentsFolder(database, document);
+    if (folder.isEmpty())
+        return {};
+    if (!IsPlainFileName(attachment.name)) {
+        WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
+        return {};
+    }
+    CreateFolderPath(folder);
+    return folder + attachment.name;
+}
+
+bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document)
+{
+    return DeleteFileAt(database.GetDocumentFileName(document));
+}
+
+bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& attachment)
+{
+    return DeleteFileAt(GetAttachmentFilePath(database, attachment));
+}
+
+bool DeleteFolderFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    // Without the trailing '/' the link itself is looked at, not the folder it points to.
+    const QFileInfo info(WithoutTrailingSlash(folder));
+    if (info.isSymLink() || !info.isDir())
+        return true;
+    DeleteFolderContents(folder);
+    return true;
+}
+
+bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, const DocumentRecord& newRecord)
+{
+    const QString oldPath = database.GetDocumentFileName(oldRecord);
+    if (oldPath.isEmpty() || !QFileInfo(oldPath).isFile())
+        return true;
+    const QString oldAttachments = GetAttachmentsFolder(database, oldRecord);
+    const QString newFolder = database.GetLocationFolder(newRecord.location);
+    if (newFolder.isEmpty()) {
+        WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newRecord.location));
+        return false;
+    }
+    QString newPath = newFolder + ExtractFileName(oldPath);
+    MakeUniqueFileName(newPath);
+    CreateFolderPath(ExtractFileFolder(newPath));
+    if (!MoveFileNoReplace(oldPath, newPath)) {
+        WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newPath));
+        return false;
+    }
+    if (!oldAttachments.isEmpty() && PathExists(oldAttachments)) {
+        const QString newAttachments = GetAttachmentsFolder(database, newRecord);
+        if (newAttachments.isEmpty()
+            || !MoveFileNoReplace(WithoutTrailingSlash(oldAttachments), WithoutTrailingSlash(newAttachments))) {
+            WriteLog(FormatMessageText(
+                u"Warning: Failed to move attachment folder from %1 to %2"_s, oldAttachments, newAttachments));
+            return false;
+        }
+    }
+    return true;
+}
