@@ -1,0 +1,97 @@
+#include "sync/SyncStartup.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "common/Translator.h"
+#include "database/AccountDatabase.h"
+#include "sync/ServerSession.h"
+#include "sync/SingleDownload.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncEvents.h"
+#include "sync/SyncMessageNames.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteSyncFlag(const QString& name, bool value)
+{
+    WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), name, value);
+}
+
+// The run proper, with the database open; the callback's exit code.
+int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& items)
+{
+    const QString userName = database.GetUserName();
+    const QString password = database.GetPassword();
+    if (userName.isEmpty() || password.isEmpty())
+        return SyncExitCredentialsRefused;
+    ObjectDownloadRequest request;
+    request.guid = GetValueByName(items, u"ObjectGUID"_s);
+    request.type = GetValueByName(items, u"ObjectType"_s);
+
+    WriteSyncFlag(u"Syncing"_s, true);
+    SyncCallback callback;
+    if (!request.guid.isEmpty() && !request.type.isEmpty()) {
+        callback = [&request](SyncEvents& events, KbServer& server, AccountDatabase& database) {
+            return DownloadOneObject(events, server, database, request);
+        };
+    } else {
+        const bool downloadAll = database.GetDownloadAll();
+        callback = [downloadAll](SyncEvents& events, KbServer& server, AccountDatabase& database) {
+            return SyncAll(events, server, database, downloadAll);
+        };
+    }
+    const int result = RunWithAccountsServer(events, database, userName, password, callback);
+    events.EndSync(result == SyncExitSuccess);
+    ResetSyncFlags();
+    return result;
+}
+
+} // namespace
+
+StringArray ParseSyncCommandLine(const QString& commandLine)
+{
+    return SplitStringByText(u' ' + commandLine, u" /"_s, Qt::CaseInsensitive);
+}
+
+StringArray ParseSyncArguments(const StringArray& arguments)
+{
+    return ParseSyncCommandLine(JoinStrings(arguments, u" "_s));
+}
+
+void ResetSyncFlags()
+{
+    WriteSyncFlag(u"Syncing"_s, false);
+    WriteSyncFlag(u"Canceled"_s, false);
+}
+
+int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
+{
+    if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+        return SyncExitAlreadyRunning;
+    // A "Stop Sync" left from an earlier run must not stop this one.
+    ResetSyncFlags();
+    LoadTranslations(u"NuoVault"_s);
+
+    const StringArray items = ParseSyncArguments(arguments);
+    const QString databasePath = GetValueByName(items, u"DatabasePath"_s);
+    if (databasePath.isEmpty())
+        return SyncExitNoDatabase;
+
+    events.SetDatabasePath(databasePath);
+    events.FindWindows();
+    events.BroadcastSyncMessage(kSyncBeginMessage, 0, 0);
+
+    AccountDatabase database;
+    if (!database.OpenFolder(databasePath)) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, databasePath));
+        database.Close();
+        return SyncExitNoDatabase;
+    }
+    const int result = RunSync(events, database, items);
+    database.Close();
+    return result;
+}

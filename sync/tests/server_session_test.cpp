@@ -1,0 +1,220 @@
+// The frame of every run: login, the knowledge-base server named by the login, the work inside,
+// logout; and the exit code of each way it can fail, against the stand-in servers.
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "common/testing/TestEnvironment.h"
+#include "database/AccountDatabase.h"
+#include "platform/tests/ReceiverThread.h"
+#include "sync/KbServer.h"
+#include "sync/ServerSession.h"
+#include "sync/SyncEvents.h"
+#include "sync/SyncStatusPacket.h"
+#include "sync/tests/StandInServer.h"
+#include "sync/tests/TidewellHome.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A port of 127.0.0.1 on which nothing listens: bound and let go at once.
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+QJsonObject OneUser(const QString& server = {})
+{
+    QJsonObject user { { u"email"_s, u"demo@example.com"_s }, { u"password"_s, u"demo"_s } };
+    if (!server.isEmpty())
+        user.insert(u"server"_s, server);
+    return QJsonObject { { u"users"_s, QJsonArray { user } },
+        { u"tags"_s,
+            QJsonArray { QJsonObject { { u"tag_guid"_s, u"t1"_s }, { u"tag_group_guid"_s, u""_s },
+                { u"tag_name"_s, u"Home"_s }, { u"tag_description"_s, u""_s },
+                { u"dt_info_modified"_s, u"2009-12-05 14:03:09"_s }, { u"version"_s, 1 } } } } };
+}
+
+QStringList Methods(const QList<RecordedRequest>& requests)
+{
+    QStringList methods;
+    for (const RecordedRequest& request : requests)
+        methods.append(request.method);
+    return methods;
+}
+
+// The phases reported to the test's "SyncDetails" window.
+std::vector<qint32> Phases(const ReceiverThread& window)
+{
+    std::vector<qint32> phases;
+    for (const WindowMessage& message : window.Messages()) {
+        SyncStatusPacket packet;
+        if (message.type == WindowMessage::Type::CopyData
+            && ParseSyncStatusPacket(message.dataKind, message.data, packet) && packet.kind == SyncStatusKind::Phase)
+            phases.push_back(packet.a);
+    }
+    return phases;
+}
+
+class ServerSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.IsRunning());
+        ASSERT_NE(details_.Handle(), 0u);
+        const QString folder = home_.AccountFolder();
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder), u"SyncDetails"_s,
+            QString::number(details_.Handle())));
+        events_.SetDatabasePath(folder);
+        GetTestEnvironment().ClearLog();
+    }
+
+    // Runs the frame with a callback that makes one list call on the server it is handed.
+    int Run(const QString& password = u"demo"_s)
+    {
+        return RunWithAccountsServer(events_, database_, u"demo@example.com"_s, password,
+            [this](SyncEvents& events, KbServer& server, AccountDatabase& database) {
+                calledWithOwnObjects_ = &events == &events_ && &database == &database_;
+                TagList tags;
+                listed_ = server.GetTagList(10, 0, tags) ? tags.size() : -1;
+                return 7;
+            });
+    }
+
+    void UseAccountsServer(int port) { home_.SetAccountsServer(u"127.0.0.1:%1"_s.arg(port)); }
+
+    StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
+    TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
+    ReceiverThread details_;
+    SyncEvents events_;
+    AccountDatabase database_;
+    bool calledWithOwnObjects_ = false;
+    qsizetype listed_ = -2;
+};
+
+TEST_F(ServerSessionTest, RunsTheCallbackOnTheConnectedServerThenLogsOut)
+{
+    EXPECT_EQ(Run(), 7);
+    EXPECT_TRUE(calledWithOwnObjects_);
+    EXPECT_EQ(listed_, 5);
+    EXPECT_EQ(Methods(server_.Requests()),
+        (QStringList { u"accounts.clientLogin"_s, u"tag.getList"_s, u"accounts.clientLogout"_s }));
+    const QList<RecordedRequest> requests = server_.Requests();
+    EXPECT_EQ(requests.at(0).path, u"/nuopad/xmlrpc"_s);
+    EXPECT_EQ(requests.at(0).Struct().value(u"program_type"_s).toString(), u"normal"_s);
+    EXPECT_EQ(requests.at(1).path, u"/kb/xmlrpc"_s);
+    EXPECT_EQ(requests.at(1).Struct().value(u"token"_s).toString(), u"token-demo"_s);
+    EXPECT_EQ(requests.at(1).Struct().value(u"kb_guid"_s).toString(), u"kb-demo"_s);
+    EXPECT_EQ(requests.at(2).Struct().value(u"token"_s).toString(), u"token-demo"_s);
+    EXPECT_EQ(Phases(details_), std::vector<qint32> { 2 });
+}
+
+struct LoginRefusal
+{
+    const char* name;
+    int faultCode; // 0: the stand-in's own refusal of a wrong password
+    int exitCode;
+};
+
+class ServerSessionLoginTest : public ServerSessionTest, public testing::WithParamInterface<LoginRefusal>
+{
+};
+
+TEST_P(ServerSessionLoginTest, RefusedLoginEndsBeforeTheKnowledgeBase)
+{
+    const LoginRefusal& refusal = GetParam();
+    if (refusal.faultCode != 0) {
+        ASSERT_TRUE(server_.Inject(
+            u"accounts.clientLogin"_s, { { u"fault"_s, QJsonArray { refusal.faultCode, u"refused"_s } } }));
+    }
+    EXPECT_EQ(Run(refusal.faultCode == 0 ? u"wrong"_s : u"demo"_s), refusal.exitCode);
+    EXPECT_EQ(listed_, -2) << "the callback ran";
+    EXPECT_EQ(Methods(server_.Requests()), QStringList { u"accounts.clientLogin"_s });
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Login failure!"_s));
+    EXPECT_TRUE(Phases(details_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServerSessionLoginTest,
+    testing::Values(LoginRefusal { "WrongPassword", 0, SyncExitCredentialsRefused },
+        LoginRefusal { "Fault301", 301, SyncExitCredentialsRefused },
+        LoginRefusal { "Fault302", 302, SyncExitLoginFailed }),
+    [](const testing::TestParamInfo<LoginRefusal>& info) { return std::string(info.param.name); });
+
+TEST_F(ServerSessionTest, LoginReplyThatIsNoXmlRpcEndsWithMinusFour)
+{
+    ASSERT_TRUE(server_.Inject(u"accounts.clientLogin"_s,
+        { { u"status"_s, 500 }, { u"content_type"_s, u"text/html"_s }, { u"body"_s, u"<html>down</html>"_s } }));
+    EXPECT_EQ(Run(), SyncExitLoginFailed);
+    EXPECT_EQ(listed_, -2);
+}
+
+TEST_F(ServerSessionTest, UnreachableAccountsServerIsTriedOnceAndReportsNoPhase)
+{
+    const int port = ClosedPort();
+    ASSERT_NE(port, 0);
+    UseAccountsServer(port);
+    EXPECT_EQ(Run(), SyncExitLoginFailed);
+    EXPECT_EQ(GetTestEnvironment().LogLines(),
+        (QStringList {
+            u"Failed to connect to server: 127.0.0.1"_s, u"Failed to connect to accounts server: 127.0.0.1"_s }));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    EXPECT_TRUE(Phases(details_).empty());
+}
+
+TEST_F(ServerSessionTest, UnusableAccountsServerSettingEndsWithMinusFour)
+{
+    home_.SetAccountsServer(u"user@127.0.0.1:%1"_s.arg(server_.Port()));
+    EXPECT_EQ(Run(), SyncExitLoginFailed);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Invalid accounts server address"_s));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
+TEST_F(ServerSessionTest, LoginWithoutKnowledgeBaseServerEndsWithMinusSixAfterLoggingOut)
+{
+    ASSERT_TRUE(server_.Load(OneUser(u"127.0.0.1:{port}"_s)));
+    EXPECT_EQ(Run(), SyncExitNoKbServer);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to get NuoPad Database server info!"_s));
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+    EXPECT_TRUE(Phases(details_).empty());
+}
+
+TEST_F(ServerSessionTest, UnreachableKnowledgeBaseServerEndsWithMinusSevenAfterPhaseTwoAndLogout)
+{
+    const int port = ClosedPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server_.Load(OneUser(u"127.0.0.1:%1/kb"_s.arg(port))));
+    EXPECT_EQ(Run(), SyncExitKbServerUnreachable);
+    EXPECT_EQ(listed_, -2);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to connect to server: 127.0.0.1"_s));
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+    EXPECT_EQ(Phases(details_), std::vector<qint32> { 2 });
+}
+
+TEST_F(ServerSessionTest, KnowledgeBaseServerOnItsOwnPortIsReachedThere)
+{
+    ASSERT_TRUE(server_.Load(OneUser(u"127.0.0.1:{port}/kb/"_s)));
+    EXPECT_EQ(Run(), 7);
+    EXPECT_EQ(listed_, 1);
+}
+
+} // namespace
