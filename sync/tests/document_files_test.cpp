@@ -1,0 +1,311 @@
+// The files of documents and attachments: whole-file writes that never leave a part behind, paths
+// that never leave the account folder, and moves and deletes that never replace or follow a link.
+#include "common/MemoryStream.h"
+#include "common/testing/TestEnvironment.h"
+#include "database/AccountDatabase.h"
+#include "sync/DocumentFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+MemoryStreamPtr StreamOf(const QByteArray& bytes)
+{
+    MemoryStreamPtr stream = CreateMemoryStream();
+    stream->write(bytes);
+    return stream;
+}
+
+// Every file and folder below the root, relative to it, sorted.
+QStringList Tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(root).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+// Lowers the largest file size this process may write, for one scope. SIGXFSZ is ignored so that
+// an oversized write fails with EFBIG instead of ending the program.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+class DocumentFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        account = root.path() + u"/account/"_s;
+        outside = root.path() + u"/outside/"_s;
+        ASSERT_TRUE(database.OpenFolder(account));
+        ASSERT_TRUE(WriteFile(outside + u"keep.txt"_s, "outside"));
+        document.guid = u"d1"_s;
+        document.title = u"Welcome"_s;
+        document.name = u"Welcome.ouz"_s;
+        document.location = u"/A/"_s;
+        document.version = 5;
+        ASSERT_TRUE(database.InsertDocument(document));
+        GetTestEnvironment().ClearLog();
+    }
+
+    AttachmentRecord Attachment(const QString& name) const
+    {
+        AttachmentRecord attachment;
+        attachment.guid = u"a1"_s;
+        attachment.documentGuid = document.guid;
+        attachment.name = name;
+        return attachment;
+    }
+
+    QTemporaryDir root;
+    QString account;
+    QString outside;
+    AccountDatabase database;
+    DocumentRecord document;
+};
+
+using SaveStreamToFileTest = DocumentFilesTest;
+
+TEST_F(SaveStreamToFileTest, WritesTheWholeStreamOverTheOldFileAndLeavesNoTemporaryFile)
+{
+    const QString path = account + u"file.bin"_s;
+    ASSERT_TRUE(WriteFile(path, QByteArray(5000, 'o')));
+    const QByteArray bytes = QByteArray("new \0 bytes\r\n", 13).repeated(300);
+    MemoryStreamPtr stream = StreamOf(bytes); // positioned at its end
+
+    ASSERT_TRUE(SaveStreamToFile(*stream, path));
+    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
+}
+
+TEST_F(SaveStreamToFileTest, AnEmptyStreamGivesAnEmptyFile)
+{
+    const QString path = account + u"file.bin"_s;
+    ASSERT_TRUE(WriteFile(path, "old"));
+    MemoryStreamPtr stream = CreateMemoryStream();
+    ASSERT_TRUE(SaveStreamToFile(*stream, path));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(FileBytes(path), QByteArray());
+}
+
+TEST_F(SaveStreamToFileTest, ALeftOverTemporaryLinkIsReplacedNotWrittenThrough)
+{
+    const QString path = account + u"file.bin"_s;
+    ASSERT_TRUE(QFile::link(outside + u"keep.txt"_s, path + u".tmp"_s));
+    MemoryStreamPtr stream = StreamOf("new");
+
+    ASSERT_TRUE(SaveStreamToFile(*stream, path));
+    EXPECT_EQ(FileBytes(path), "new");
+    EXPECT_EQ(FileBytes(outside + u"keep.txt"_s), "outside");
+}
+
+TEST_F(SaveStreamToFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    const QString path = account + u"file.bin"_s;
+    ASSERT_TRUE(WriteFile(path, "old contents"));
+    MemoryStreamPtr stream = StreamOf(QByteArray(256 * 1024, 'n'));
+    {
+        const FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(SaveStreamToFile(*stream, path));
+    }
+    EXPECT_EQ(FileBytes(path), "old contents");
+    EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to write file "_s + path + u".tmp"_s));
+}
+
+TEST_F(SaveStreamToFileTest, NoPathOrAFolderInTheWayFails)
+{
+    MemoryStreamPtr stream = StreamOf("new");
+    EXPECT_FALSE(SaveStreamToFile(*stream, QString()));
+
+    const QString folder = account + u"folder"_s;
+    ASSERT_TRUE(QDir().mkpath(folder + u"/inner"_s));
+    EXPECT_FALSE(SaveStreamToFile(*stream, folder));
+    EXPECT_TRUE(QFileInfo(folder + u"/inner"_s).isDir());
+    EXPECT_FALSE(QFile::exists(folder + u".tmp"_s));
+}
+
+using DocumentPathsTest = DocumentFilesTest;
+
+TEST_F(DocumentPathsTest, TheAttachmentsFolderLiesBesideTheDataFileAndIsCreatedForAnAttachment)
+{
+    const QString folder = account + u"A/Welcome_Attachments/"_s;
+    EXPECT_EQ(GetAttachmentsFolder(database, document), folder);
+    EXPECT_FALSE(QFile::exists(folder));
+    EXPECT_EQ(GetAttachmentFilePath(database, Attachment(u"notes.txt"_s)), folder + u"notes.txt"_s);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(DocumentPathsTest, AnAttachmentNameThatIsNoPlainNameHasNoPathAndCreatesNothing)
+{
+    for (const QString& name : { u""_s, u"."_s, u".."_s, u"../../outside/x.txt"_s, u"sub/x.txt"_s, u"sub\\x.txt"_s,
+             u"/etc/passwd"_s, u"a\0b"_s }) {
+        EXPECT_EQ(GetAttachmentFilePath(database, Attachment(name)), QString()) << name.toStdString();
+        EXPECT_FALSE(SaveAttachmentStream(database, Attachment(name), StreamOf("x"))) << name.toStdString();
+    }
+    EXPECT_EQ(
+        Tree(root.path()), QStringList({ u"account"_s, u"account/index.db"_s, u"outside"_s, u"outside/keep.txt"_s }));
+}
+
+TEST_F(DocumentPathsTest, AnAttachmentOfAnUnknownDocumentHasNoPath)
+{
+    AttachmentRecord attachment = Attachment(u"notes.txt"_s);
+    attachment.documentGuid = u"missing"_s;
+    EXPECT_EQ(GetAttachmentFilePath(database, attachment), QString());
+    EXPECT_FALSE(SaveAttachmentStream(database, attachment, StreamOf("x")));
+}
+
+TEST_F(DocumentPathsTest, ADocumentWithoutAPathGetsNoFileNoFolderAndNoDeletion)
+{
+    DocumentRecord hostile = document;
+    hostile.location = u"/../outside/"_s;
+    ASSERT_TRUE(database.UpdateDocument(hostile));
+    ASSERT_TRUE(WriteFile(outside + u"Welcome.ouz"_s, "outside"));
+
+    EXPECT_FALSE(SaveDocumentStream(database, hostile, StreamOf("x")));
+    EXPECT_EQ(GetAttachmentsFolder(database, hostile), QString());
+    EXPECT_FALSE(DeleteDocumentFile(database, hostile));
+    EXPECT_FALSE(SaveDocumentStream(database, document, nullptr));
+    EXPECT_EQ(FileBytes(outside + u"Welcome.ouz"_s), "outside");
+    EXPECT_EQ(Tree(account), QStringList({ u"index.db"_s }));
+}
+
+TEST_F(DocumentPathsTest, DeletingADataFileSaysWhetherThereWasOne)
+{
+    ASSERT_TRUE(SaveDocumentStream(database, document, StreamOf("data")));
+    EXPECT_EQ(FileBytes(account + u"A/Welcome.ouz"_s), "data");
+    EXPECT_TRUE(DeleteDocumentFile(database, document));
+    EXPECT_FALSE(QFile::exists(account + u"A/Welcome.ouz"_s));
+    EXPECT_FALSE(DeleteDocumentFile(database, document));
+}
+
+using DeleteFolderFilesTest = DocumentFilesTest;
+
+TEST_F(DeleteFolderFilesTest, EmptiesTheFolderWithoutFollowingLinks)
+{
+    const QString folder = account + u"A/Welcome_Attachments/"_s;
+    ASSERT_TRUE(WriteFile(folder + u"a.txt"_s, "a"));
+    ASSERT_TRUE(WriteFile(folder + u"sub/deeper/b.txt"_s, "b"));
+    ASSERT_TRUE(QFile::link(outside, folder + u"sub/outside-link"_s));
+    ASSERT_TRUE(QFile::link(outside + u"keep.txt"_s, folder + u"file-link"_s));
+
+    EXPECT_TRUE(DeleteFolderFiles(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(Tree(folder), QStringList());
+    EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+}
+
+TEST_F(DeleteFolderFilesTest, AFolderThatIsALinkIsLeftAlone)
+{
+    const QString link = account + u"A/Welcome_Attachments"_s;
+    ASSERT_TRUE(QDir().mkpath(account + u"A"_s));
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_TRUE(DeleteFolderFiles(link + u'/'));
+    EXPECT_TRUE(DeleteFolderFiles(QString()));
+    EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+}
+
+using MoveDocumentFilesTest = DocumentFilesTest;
+
+TEST_F(MoveDocumentFilesTest, TheDataFileAndItsAttachmentsFolderFollowTheLocation)
+{
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome_Attachments/notes.txt"_s, "notes"));
+    DocumentRecord moved = document;
+    moved.location = u"/B/C/"_s;
+
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    EXPECT_EQ(Tree(account + u"A"_s), QStringList());
+    EXPECT_EQ(FileBytes(account + u"B/C/Welcome.ouz"_s), "data");
+    EXPECT_EQ(FileBytes(account + u"B/C/Welcome_Attachments/notes.txt"_s), "notes");
+}
+
+TEST_F(MoveDocumentFilesTest, AFileAtTheTargetIsNeverReplaced)
+{
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "moved"));
+    ASSERT_TRUE(WriteFile(account + u"B/Welcome.ouz"_s, "other"));
+    DocumentRecord moved = document;
+    moved.location = u"/B/"_s;
+
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    EXPECT_EQ(FileBytes(account + u"B/Welcome.ouz"_s), "other");
+    EXPECT_EQ(FileBytes(account + u"B/Welcome_2.ouz"_s), "moved");
+}
+
+TEST_F(MoveDocumentFilesTest, AnAttachmentsFolderInTheWayFailsTheMoveWithoutMerging)
+{
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome_Attachments/notes.txt"_s, "mine"));
+    ASSERT_TRUE(WriteFile(account + u"B/Welcome_Attachments/notes.txt"_s, "theirs"));
+    DocumentRecord moved = document;
+    moved.location = u"/B/"_s;
+
+    EXPECT_FALSE(MoveDocumentFiles(database, document, moved));
+    EXPECT_EQ(FileBytes(account + u"A/Welcome_Attachments/notes.txt"_s), "mine");
+    EXPECT_EQ(FileBytes(account + u"B/Welcome_Attachments/notes.txt"_s), "theirs");
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Warning: Failed to move attachment folder from "_s));
+}
+
+TEST_F(MoveDocumentFilesTest, NothingMovesWithoutAFileOrToALocationWithoutAFolder)
+{
+    DocumentRecord moved = document;
+    moved.location = u"/B/"_s;
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    EXPECT_FALSE(QFile::exists(account + u"B"_s));
+
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
+    moved.location = u"/../../outside/"_s;
+    EXPECT_FALSE(MoveDocumentFiles(database, document, moved));
+    EXPECT_EQ(FileBytes(account + u"A/Welcome.ouz"_s), "data");
+    EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+}
+
+} // namespace
