@@ -40,10 +40,11 @@ bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
         const ZipResult result = ZipExtractToMemory(handle, index, buffer.data(), buffer.size());
         if (result != ZipResult::Success && result != ZipResult::MoreData)
             return false;
-        const qint64 piece = result == ZipResult::MoreData ? buffer.size() : remaining;
-        if (piece > remaining || piece > buffer.size() || !WriteStreamExact(stream, buffer.constData(), piece))
+        const qint64 delivered = result == ZipResult::MoreData ? buffer.size() : remaining;
+        if (delivered > remaining || delivered > buffer.size()
+            || !WriteStreamExact(stream, buffer.constData(), delivered))
             return false;
-        remaining -= piece;
+        remaining -= delivered;
         if (result == ZipResult::Success)
             return true;
     }
