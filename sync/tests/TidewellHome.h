@@ -5,6 +5,8 @@
 // same home while the object lives, so registry values and test windows meet the program's.
 
 #include "database/AccountDatabase.h"
+#include "platform/tests/ReceiverThread.h"
+#include "sync/SyncStatusPacket.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 struct TidewellResult
 {
     // The exit code as the program returned it (the low 8 bits of the status, signed); 1000 when
@@ -23,6 +30,39 @@ struct TidewellResult
     int exitCode = 1000;
     QByteArray errorOutput;
 };
+
+// What a test window received, one line per message: "<name> <wParam> <lParam>" for a registered
+// message, "packet <kind>: <a> <b> <c> '<text>'" for a status packet of one of the kinds kept. A
+// packet whose size or zero tail is wrong, or that the explorer could not read, says so.
+inline std::vector<std::string> DescribeMessages(const ReceiverThread& window,
+    std::initializer_list<SyncStatusKind> packetKinds = { SyncStatusKind::ItemProgress, SyncStatusKind::Phase })
+{
+    std::vector<std::string> lines;
+    for (const WindowMessage& message : window.Messages()) {
+        if (message.type == WindowMessage::Type::Registered) {
+            lines.push_back(
+                QStringLiteral("%1 %2 %3").arg(message.name).arg(message.wParam).arg(message.lParam).toStdString());
+            continue;
+        }
+        SyncStatusPacket packet;
+        if (!ParseSyncStatusPacket(message.dataKind, message.data, packet)) {
+            lines.push_back("unreadable packet");
+            continue;
+        }
+        if (std::find(packetKinds.begin(), packetKinds.end(), packet.kind) == packetKinds.end())
+            continue;
+        const bool wellFormed
+            = message.data.size() == 2 * (packet.text.size() + 9) && message.data.endsWith(QByteArray(6, '\0'));
+        lines.push_back(QStringLiteral("packet %1: %2 %3 %4 '%5'%6")
+                            .arg(quint64(packet.kind))
+                            .arg(packet.a)
+                            .arg(packet.b)
+                            .arg(packet.c)
+                            .arg(packet.text, wellFormed ? QString() : QStringLiteral(" (bad size or tail)"))
+                            .toStdString());
+    }
+    return lines;
+}
 
 class TidewellHome final
 {

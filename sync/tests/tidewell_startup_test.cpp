@@ -1,0 +1,303 @@
+// The sync program as the explorer starts it: exit codes, the "Syncing" and "Canceled" flags and
+// the begin and end messages, from runs of the real program against the stand-in servers.
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "platform/NamedMutex.h"
+#include "sync/ServerSession.h"
+#include "sync/tests/StandInServer.h"
+#include "sync/tests/TidewellHome.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+QStringList Methods(const QList<RecordedRequest>& requests)
+{
+    QStringList methods;
+    for (const RecordedRequest& request : requests)
+        methods.append(request.method);
+    return methods;
+}
+
+bool Flag(const QString& name)
+{
+    return GetRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), name, false);
+}
+
+void SetFlags(bool syncing, bool canceled)
+{
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Syncing"_s, syncing));
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, canceled));
+}
+
+const std::string kBegin = "NuoPadSyncBegin 0 0";
+const std::string kEnd = "NuoPadSyncEnd 0 0";
+
+class TidewellStartupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.IsRunning());
+        ASSERT_NE(details_.Handle(), 0u);
+        ASSERT_NE(explorer_.Handle(), 0u);
+        const QString key = GetDatabaseRegistryKey(folder_);
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, key, u"DatabasePath"_s, folder_));
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, key, u"SyncDetails"_s, QString::number(details_.Handle())));
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, key, u"Explorer"_s, QString::number(explorer_.Handle())));
+    }
+
+    int Run(const QStringList& arguments)
+    {
+        const TidewellResult result = home_.Run(arguments);
+        EXPECT_NE(result.exitCode, 1000) << "the program did not end by itself";
+        return result.exitCode;
+    }
+    int RunSync() { return Run({ u"/DatabasePath="_s + folder_ }); }
+
+    void CreateAccount(const QString& userName = u"demo@example.com"_s, const QString& password = u"demo"_s)
+    {
+        home_.CreateAccount(folder_, userName, password, true);
+    }
+
+    // The stand-in's one user, whose login names the given knowledge-base server.
+    void LoadUserWithServer(const QString& server)
+    {
+        const QJsonObject user { { u"email"_s, u"demo@example.com"_s }, { u"password"_s, u"demo"_s },
+            { u"server"_s, server } };
+        ASSERT_TRUE(server_.Load({ { u"users"_s, QJsonArray { user } } }));
+    }
+
+    StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
+    TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
+    const QString folder_ = home_.AccountFolder();
+    // Learns whether "Syncing" was set while the program reported its phase.
+    std::atomic<int> syncingAtPhase_ = -1;
+    ReceiverThread details_ { [this](const WindowMessage& message) {
+        if (message.type == WindowMessage::Type::CopyData && message.dataKind == quint64(SyncStatusKind::Phase))
+            syncingAtPhase_ = Flag(u"Syncing"_s) ? 1 : 0;
+        return 1;
+    } };
+    ReceiverThread explorer_;
+};
+
+TEST_F(TidewellStartupTest, SecondStartWhileOneRunsEndsWithMinusOneAndTouchesNothing)
+{
+    CreateAccount();
+    NamedMutex running;
+    ASSERT_EQ(running.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Acquired);
+    SetFlags(true, true);
+    EXPECT_EQ(RunSync(), SyncExitAlreadyRunning);
+    EXPECT_TRUE(Flag(u"Syncing"_s));
+    EXPECT_TRUE(Flag(u"Canceled"_s));
+    EXPECT_TRUE(details_.Messages().empty());
+    EXPECT_TRUE(explorer_.Messages().empty());
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    EXPECT_TRUE(home_.LogMessages().isEmpty());
+
+    running.Release();
+    EXPECT_EQ(RunSync(), SyncExitSuccess);
+}
+
+struct CommandLineCase
+{
+    const char* name;
+    QStringList arguments; // "%1" stands for the account folder
+};
+
+class TidewellNoDatabasePathTest : public TidewellStartupTest, public testing::WithParamInterface<CommandLineCase>
+{
+};
+
+TEST_P(TidewellNoDatabasePathTest, EndsWithMinusTwoAfterResettingTheFlagsAndSendsNothing)
+{
+    CreateAccount();
+    SetFlags(true, true);
+    QStringList arguments = GetParam().arguments;
+    for (QString& argument : arguments)
+        argument.replace(u"%1"_s, folder_);
+    EXPECT_EQ(Run(arguments), SyncExitNoDatabase);
+    EXPECT_FALSE(Flag(u"Syncing"_s));
+    EXPECT_FALSE(Flag(u"Canceled"_s));
+    EXPECT_TRUE(details_.Messages().empty());
+    EXPECT_TRUE(explorer_.Messages().empty());
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    EXPECT_TRUE(home_.LogMessages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, TidewellNoDatabasePathTest,
+    testing::Values(CommandLineCase { "NoArguments", {} }, CommandLineCase { "EmptyValue", { u"/DatabasePath="_s } },
+        CommandLineCase { "OnlyObjectItems", { u"/ObjectGUID=d1"_s, u"/ObjectType=document"_s } },
+        CommandLineCase { "WithoutSlash", { u"DatabasePath=%1"_s } }),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TidewellStartupTest, DatabaseThatDoesNotOpenEndsWithMinusTwoAfterTheBeginMessage)
+{
+    ASSERT_TRUE(QDir().mkpath(folder_ + u"index.db"_s));
+    SetFlags(true, true);
+    EXPECT_EQ(RunSync(), SyncExitNoDatabase);
+    EXPECT_FALSE(Flag(u"Syncing"_s));
+    EXPECT_FALSE(Flag(u"Canceled"_s));
+    EXPECT_EQ(DescribeMessages(details_), Lines { kBegin });
+    // The "Explorer" window hears of the end only as the program exits.
+    EXPECT_EQ(DescribeMessages(explorer_), (Lines { kBegin, kEnd }));
+    EXPECT_TRUE(home_.LogMessages().contains(u"Failed to open database: "_s + folder_));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
+struct Credentials
+{
+    const char* name;
+    QString userName;
+    QString password;
+};
+
+class TidewellCredentialsTest : public TidewellStartupTest, public testing::WithParamInterface<Credentials>
+{
+};
+
+TEST_P(TidewellCredentialsTest, MissingStoredCredentialsEndWithMinusFiveBeforeAnyServer)
+{
+    CreateAccount(GetParam().userName, GetParam().password);
+    EXPECT_EQ(RunSync(), SyncExitCredentialsRefused);
+    EXPECT_FALSE(Flag(u"Syncing"_s));
+    EXPECT_EQ(DescribeMessages(details_), Lines { kBegin });
+    EXPECT_EQ(DescribeMessages(explorer_), (Lines { kBegin, kEnd }));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    EXPECT_TRUE(home_.LogMessages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, TidewellCredentialsTest,
+    testing::Values(
+        Credentials { "NoUserName", {}, u"demo"_s }, Credentials { "NoPassword", u"demo@example.com"_s, {} }),
+    [](const testing::TestParamInfo<Credentials>& info) { return std::string(info.param.name); });
+
+struct ServerFailure
+{
+    const char* name;
+    int exitCode;
+    bool phaseTwo;
+};
+
+class TidewellServerFailureTest : public TidewellStartupTest, public testing::WithParamInterface<ServerFailure>
+{
+protected:
+    void Provoke(const std::string& name)
+    {
+        const int closedPort = ClosedPort();
+        ASSERT_NE(closedPort, 0);
+        if (name == "UnreachableAccountsServer")
+            home_.SetAccountsServer(u"127.0.0.1:%1"_s.arg(closedPort));
+        else if (name == "WrongPassword")
+            CreateAccount(u"demo@example.com"_s, u"not the password"_s);
+        else if (name == "LoginFault302")
+            ASSERT_TRUE(server_.Inject(u"accounts.clientLogin"_s, { { u"fault"_s, QJsonArray { 302, u"later"_s } } }));
+        else if (name == "NoKnowledgeBaseServer")
+            LoadUserWithServer(u"127.0.0.1:{port}"_s);
+        else if (name == "UnreachableKnowledgeBaseServer")
+            LoadUserWithServer(u"127.0.0.1:%1/kb"_s.arg(closedPort));
+    }
+};
+
+TEST_P(TidewellServerFailureTest, EndsWithItsCodeAndTheEndMessageAndResetsTheFlags)
+{
+    CreateAccount();
+    Provoke(GetParam().name);
+    EXPECT_EQ(RunSync(), GetParam().exitCode);
+    EXPECT_FALSE(Flag(u"Syncing"_s));
+    EXPECT_FALSE(Flag(u"Canceled"_s));
+    Lines details { kBegin };
+    Lines explorer { kBegin };
+    if (GetParam().phaseTwo) {
+        details.insert(details.end(), { "packet 4: 2 0 0 ''", "NuoPadSyncProgress 3 100" });
+        explorer.push_back("NuoPadSyncProgress 3 100");
+        EXPECT_EQ(syncingAtPhase_, 1);
+    }
+    details.push_back(kEnd);
+    explorer.insert(explorer.end(), { kEnd, kEnd });
+    EXPECT_EQ(DescribeMessages(details_), details);
+    EXPECT_EQ(DescribeMessages(explorer_), explorer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, TidewellServerFailureTest,
+    testing::Values(ServerFailure { "UnreachableAccountsServer", SyncExitLoginFailed, false },
+        ServerFailure { "LoginFault302", SyncExitLoginFailed, false },
+        ServerFailure { "WrongPassword", SyncExitCredentialsRefused, false },
+        ServerFailure { "NoKnowledgeBaseServer", SyncExitNoKbServer, false },
+        ServerFailure { "UnreachableKnowledgeBaseServer", SyncExitKbServerUnreachable, true }),
+    [](const testing::TestParamInfo<ServerFailure>& info) { return std::string(info.param.name); });
+
+class TidewellCommandLineTest : public TidewellStartupTest, public testing::WithParamInterface<CommandLineCase>
+{
+};
+
+// A type other than "document" and "attachment" logs in, fetches nothing and succeeds, whichever
+// way the items arrive.
+TEST_P(TidewellCommandLineTest, SingleObjectOfAnUnknownTypeSucceedsWithoutFetching)
+{
+    CreateAccount();
+    QStringList arguments = GetParam().arguments;
+    for (QString& argument : arguments)
+        argument.replace(u"%1"_s, folder_);
+    EXPECT_EQ(Run(arguments), SyncExitSuccess);
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+    EXPECT_EQ(syncingAtPhase_, 1);
+    EXPECT_FALSE(Flag(u"Syncing"_s));
+    EXPECT_EQ(DescribeMessages(details_),
+        (Lines { kBegin, "packet 4: 2 0 0 ''", "NuoPadSyncProgress 3 100", "NuoPadSyncProgress 100 100", kEnd }));
+    EXPECT_EQ(DescribeMessages(explorer_),
+        (Lines { kBegin, "NuoPadSyncProgress 3 100", "NuoPadSyncProgress 100 100", kEnd, kEnd }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TidewellCommandLineTest,
+    testing::Values(
+        CommandLineCase { "SeparateArguments", { u"/DatabasePath=%1"_s, u"/ObjectGUID=d1"_s, u"/ObjectType=note"_s } },
+        CommandLineCase { "OneArgument", { u"/DatabasePath=%1 /ObjectGUID=d1 /ObjectType=note"_s } },
+        CommandLineCase { "LowerCaseNames", { u"/databasepath=%1"_s, u"/objectguid=d1 /objecttype=note"_s } },
+        CommandLineCase { "OtherItemsIgnored",
+            { u"/Verbose=1"_s, u"/DatabasePath=%1"_s, u"/ObjectType=note"_s, u"/ObjectGUID=d1"_s } }),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TidewellStartupTest, ObjectGuidWithoutTypeRunsAFullSync)
+{
+    CreateAccount();
+    EXPECT_EQ(Run({ u"/DatabasePath="_s + folder_, u"/ObjectGUID=d1"_s }), SyncExitSuccess);
+    EXPECT_TRUE(Methods(server_.Requests()).contains(u"attachment.getList"_s));
+}
+
+TEST_F(TidewellStartupTest, CancelLeftFromBeforeTheStartIsForgotten)
+{
+    CreateAccount();
+    SetFlags(false, true);
+    EXPECT_EQ(RunSync(), SyncExitSuccess);
+    EXPECT_TRUE(Methods(server_.Requests()).contains(u"attachment.getList"_s));
+    EXPECT_FALSE(Flag(u"Canceled"_s));
+}
+
+} // namespace
