@@ -410,8 +410,9 @@ struct KindStep
 
 int ReadIniInt(const QString& section, const QString& key, int defaultValue, const QString& iniPath)
 {
+    // No path: the file is neither in the home nor shipped.
     IniFile ini;
-    if (!ini.LoadFile(iniPath))
+    if (iniPath.isEmpty() || !ini.LoadFile(iniPath))
         return defaultValue;
     return ini.GetInt(section, key, defaultValue);
 }

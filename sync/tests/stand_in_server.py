@@ -40,6 +40,9 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
     {"cmd": "clear"}      forget requests and pending injections
     {"cmd": "load", "path": FILE} or {"cmd": "load", "data": {...}}
     {"cmd": "kb"}         the knowledge base as it is now (after uploads)
+    {"cmd": "add", "kind": KIND, "items": [...]}
+                          objects of a kind (a key of LIST_MEMBERS) changed on the server: each
+                          replaces the object with its GUID or is appended; sessions stay
     {"cmd": "stop"}
 End of input stops the server too, unless --keep-running is given.
 """
@@ -226,6 +229,12 @@ class KnowledgeBase:
     def find(self, kind, guid):
         key = GUID_MEMBERS[kind]
         return next((item for item in self.kinds[kind] if item.get(key) == guid), None)
+
+    def add(self, kind, items):
+        key = GUID_MEMBERS[kind]
+        for item in decode_value(items):
+            self.kinds[kind] = [stored for stored in self.kinds[kind] if stored.get(key) != item.get(key)]
+            self.kinds[kind].append(item)
 
 
 def require(params, name, kind):
@@ -557,6 +566,9 @@ def control(server, state, keep_running):
                     answer({"ok": True})
                 elif name == "kb":
                     answer({"kb": state.kb.as_json()})
+                elif name == "add":
+                    state.kb.add(command["kind"], command["items"])
+                    answer({"ok": True})
                 elif name == "stop":
                     answer({"ok": True})
                     break

@@ -1,0 +1,345 @@
+// Full syncs against the stand-in server, with pages of two objects: the order of the calls, the
+// versions kept per kind, failed pages, local changes, cancels and the server's deletions.
+#include "common/FileUtils.h"
+#include "common/SingleInstance.h"
+#include "platform/tests/ReceiverThread.h"
+#include "sync/DocumentFiles.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncStatusPacket.h"
+#include "sync/tests/SyncFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct CountPerPageCase
+{
+    const char* ini; // nullptr: no file
+    int expected;
+};
+
+void PrintTo(const CountPerPageCase& setting, std::ostream* out)
+{
+    *out << (setting.ini ? setting.ini : "no file");
+}
+
+class ReadCountPerPageTest : public testing::TestWithParam<CountPerPageCase>
+{
+};
+
+// A page size below 1 would never give a short page, so the paging would not end.
+TEST_P(ReadCountPerPageTest, ReadsTheSettingOrFallsBackTo200)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"NuoPadSync.ini"_s);
+    if (GetParam().ini) {
+        ASSERT_TRUE(WriteFile(path, GetParam().ini));
+    }
+    EXPECT_EQ(ReadCountPerPage(path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReadCountPerPageTest,
+    testing::Values(CountPerPageCase { "[Common]\r\nCountPerPage=2\r\n", 2 },
+        CountPerPageCase { "[Common]\r\nCountPerPage=0\r\n", 200 },
+        CountPerPageCase { "[Common]\r\nCountPerPage=-3\r\n", 200 },
+        CountPerPageCase { "[Common]\r\nCountPerPage=many\r\n", 200 },
+        CountPerPageCase { "[Other]\r\nCountPerPage=2\r\n", 200 }, CountPerPageCase { nullptr, 200 }));
+
+class EngineTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        // Read once per program, so every test here pages by two.
+        ASSERT_TRUE(WriteFile(HomeFolder() + u"NuoPadSync.ini"_s, "[Common]\r\nCountPerPage=2\r\n"));
+        SyncFixture::SetUp();
+    }
+
+    int Sync(bool downloadAll = true) { return SyncAll(events, *kb, database, downloadAll); }
+
+    // A first sync of the sample, then a clean slate of requests and log lines.
+    void SyncSample()
+    {
+        ASSERT_EQ(Sync(), 0);
+        server.Clear();
+        GetTestEnvironment().ClearLog();
+    }
+
+    QString DataFile(const QString& guid) { return database.GetDocumentFileNameByGuid(guid); }
+};
+
+TEST_F(EngineTest, FreshSyncFetchesEveryKindInOrderFromVersionZero)
+{
+    ASSERT_EQ(Sync(), 0);
+
+    const QStringList expected { u"deleted.getList 0"_s, u"tag.getGroupList 0"_s, u"tag.getList 0"_s,
+        u"tag.getList 3"_s, u"tag.getList 5"_s, u"style.getList 0"_s, u"document.getList 0"_s, u"document.getData d1"_s,
+        u"attachment.getList 0"_s, u"attachment.getData a1"_s };
+    EXPECT_EQ(Calls(), expected);
+    for (const RecordedRequest& request : server.Requests()) {
+        if (request.method.endsWith(u"List"_s)) {
+            EXPECT_EQ(request.Struct().value(u"count"_s).toInt(), 2) << request.method.toStdString();
+        }
+    }
+
+    const QStringList versions { u"1"_s, u"1"_s, u"5"_s, u"1"_s, u"1"_s, u"1"_s };
+    const QStringList kinds { u"deleted_guid"_s, u"tag_group"_s, u"tag"_s, u"style"_s, u"document"_s, u"attachment"_s };
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(StoredVersion(kinds[i]), versions[i]) << kinds[i].toStdString();
+    EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s, u"t3"_s, u"t4"_s, u"t5"_s }));
+    EXPECT_EQ(Column(u"NUO_TAG_GROUP"_s, u"TAG_GROUP_GUID"_s), QStringList { u"g1"_s });
+    EXPECT_EQ(Column(u"NUO_STYLE"_s, u"STYLE_GUID"_s), QStringList { u"s1"_s });
+    EXPECT_EQ(
+        FileBytes(DataFile(u"d1"_s)), ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s));
+    AttachmentRecord attachment;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    EXPECT_EQ(FileBytes(GetAttachmentFilePath(database, attachment)), "first entry");
+    // The server's deletion of a document never stored here is skipped.
+    EXPECT_TRUE(Column(u"NUO_DELETED_GUID"_s, u"DELETED_GUID"_s).isEmpty());
+
+    // Nothing changed since: one short page per kind, from the version after the kept one.
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Calls(),
+        (QStringList { u"deleted.getList 2"_s, u"tag.getGroupList 2"_s, u"tag.getList 6"_s, u"style.getList 2"_s,
+            u"document.getList 2"_s, u"attachment.getList 2"_s }));
+}
+
+TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersion)
+{
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
+
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
+    EXPECT_TRUE(Logged(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
+    // The later kinds ran all the same.
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
+
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(Calls().contains(u"tag.getList 3"_s));
+    EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).size(), 5);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+}
+
+struct LocalChangeCase
+{
+    const char* kindName;
+    const char* failureLine;
+    // The local change, made after a first sync.
+    bool (*change)(AccountDatabase& database);
+};
+
+// Only documents go to the server; a local change of any other kind fails its kind, and the
+// kinds after it are not fetched.
+TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
+{
+    const LocalChangeCase cases[] = {
+        { "deleted_guid", "Failed to deleted guids!",
+            [](AccountDatabase& db) { return db.LogDeletedGuid(u"gone"_s, GuidType::Tag); } },
+        { "tag_group", "Failed to tag groups!",
+            [](AccountDatabase& db) { return db.SetObjectVersion(u"g1"_s, u"tag_group"_s, -1); } },
+        { "tag", "Failed to tags!", [](AccountDatabase& db) { return db.SetObjectVersion(u"t3"_s, u"tag"_s, -1); } },
+        { "style", "Failed to styles!",
+            [](AccountDatabase& db) { return db.SetObjectVersion(u"s1"_s, u"style"_s, -1); } },
+        { "attachment", "Failed to attachments!",
+            [](AccountDatabase& db) { return db.SetObjectVersion(u"a1"_s, u"attachment"_s, -1); } },
+    };
+    const QStringList allCalls { u"deleted.getList 2"_s, u"tag.getGroupList 2"_s, u"tag.getList 6"_s,
+        u"style.getList 2"_s, u"document.getList 2"_s, u"attachment.getList 2"_s };
+    const QStringList kindOrder { u"deleted_guid"_s, u"tag_group"_s, u"tag"_s, u"style"_s, u"document"_s,
+        u"attachment"_s };
+    for (const LocalChangeCase& change : cases) {
+        const QString kindName = QString::fromLatin1(change.kindName);
+        SCOPED_TRACE(change.kindName);
+        database.Close();
+        ASSERT_TRUE(database.OpenFolder(folder + kindName + u'/'));
+        SyncSample();
+        ASSERT_TRUE(change.change(database));
+
+        EXPECT_EQ(Sync(), -9);
+        EXPECT_EQ(Calls(), allCalls.first(kindOrder.indexOf(kindName) + 1));
+        EXPECT_TRUE(Logged(u"Failed to sync objects to server: "_s + kindName));
+        EXPECT_TRUE(Logged(QString::fromLatin1(change.failureLine)));
+        server.Clear();
+        GetTestEnvironment().ClearLog();
+    }
+}
+
+TEST_F(EngineTest, ServerDeletionsOfEveryKindRemoveTheLocalObjectsWithoutLoggingThem)
+{
+    SyncSample();
+    const QString dataFile = DataFile(u"d1"_s);
+    DocumentRecord document;
+    ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+    const QString attachmentsFolder = GetAttachmentsFolder(database, document);
+    ASSERT_TRUE(QDir().mkpath(attachmentsFolder + u"inner"_s));
+    ASSERT_TRUE(WriteFile(attachmentsFolder + u"inner/kept.txt"_s, "x"));
+    ASSERT_TRUE(QFile::exists(dataFile));
+
+    auto deleted = [](const char* guid, const char* type, int version) {
+        return QJsonObject { { u"deleted_guid"_s, QString::fromLatin1(guid) },
+            { u"guid_type"_s, QString::fromLatin1(type) },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, version } };
+    };
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { deleted("g1", "tag_group", 10), deleted("t1", "tag", 11), deleted("s1", "style", 12),
+            deleted("a1", "attachment", 13), deleted("d1", "document", 14), deleted("x1", "folder", 15) }));
+
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(Column(u"NUO_TAG_GROUP"_s, u"TAG_GROUP_GUID"_s).isEmpty());
+    EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t2"_s, u"t3"_s, u"t4"_s, u"t5"_s }));
+    EXPECT_TRUE(Column(u"NUO_STYLE"_s, u"STYLE_GUID"_s).isEmpty());
+    EXPECT_TRUE(Column(u"NUO_DOCUMENT_ATTACHMENT"_s, u"ATTACHMENT_GUID"_s).isEmpty());
+    EXPECT_TRUE(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s).isEmpty());
+    EXPECT_TRUE(Column(u"NUO_DOCUMENT_TAG"_s, u"DOCUMENT_GUID"_s).isEmpty());
+    EXPECT_TRUE(Column(u"NUO_DOCUMENT_PARAM"_s, u"DOCUMENT_GUID"_s).isEmpty());
+    // Deletions that came from the server are never offered back to it.
+    EXPECT_TRUE(Column(u"NUO_DELETED_GUID"_s, u"DELETED_GUID"_s).isEmpty());
+    EXPECT_FALSE(QFile::exists(dataFile));
+    EXPECT_TRUE(QFileInfo(attachmentsFolder).isDir());
+    EXPECT_TRUE(QDir(attachmentsFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"15"_s);
+    EXPECT_TRUE(Logged(u"Unknown guid type value: -1"_s));
+    EXPECT_FALSE(Calls().contains(u"document.postData"_s));
+}
+
+// A write the database refuses fails its object and kind; the version stays, so the same objects
+// come again next time.
+TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
+{
+    SyncSample();
+    ASSERT_TRUE(database.ExecSQL(u"create trigger refuse before update on NUO_TAG "
+                                 "begin select raise(abort, 'refused'); end"_s));
+    ASSERT_TRUE(ServerAdds(u"tags"_s,
+        { QJsonObject { { u"tag_guid"_s, u"t2"_s }, { u"tag_group_guid"_s, u"g1"_s }, { u"tag_name"_s, u"Office"_s },
+            { u"tag_description"_s, QString() },
+            { u"dt_info_modified"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
+            { u"version"_s, 20 } } }));
+
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to update object: Office"_s));
+    EXPECT_TRUE(Logged(u"Failed to sync objects to local: tag"_s));
+    EXPECT_TRUE(Logged(u"Failed to tags!"_s));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+    EXPECT_EQ(Calls().last(), u"tag.getList 6"_s);
+
+    ASSERT_TRUE(database.ExecSQL(u"drop trigger refuse"_s));
+    ASSERT_EQ(Sync(), 0);
+    TagRecord tag;
+    ASSERT_TRUE(database.TagFromGuid(u"t2"_s, tag));
+    EXPECT_EQ(tag.name, u"Office"_s);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"20"_s);
+}
+
+// A document delete that fails must not leave the document half deleted: without its tags and
+// marked as changed here (version -1), it would be uploaded back to the server.
+TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)
+{
+    SyncSample();
+    const QString dataFile = DataFile(u"d1"_s);
+    ASSERT_TRUE(database.ExecSQL(u"create trigger refuse before delete on NUO_DOCUMENT "
+                                 "begin select raise(abort, 'refused'); end"_s));
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 10 } } }));
+
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to update object: document: d1"_s));
+    EXPECT_TRUE(Logged(u"Failed to deleted guids!"_s));
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"1"_s);
+    DocumentRecord document;
+    ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+    EXPECT_EQ(document.version, 1);
+    EXPECT_EQ(database.GetDocumentTagGuidsText(u"d1"_s), u"t1;t2"_s);
+    EXPECT_TRUE(QFile::exists(dataFile));
+
+    ASSERT_TRUE(database.ExecSQL(u"drop trigger refuse"_s));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s).isEmpty());
+    EXPECT_FALSE(QFile::exists(dataFile));
+}
+
+// ---- cancels, set by the explorer's window while it handles a report ----
+
+struct CancelCase
+{
+    const char* name;
+    SyncPhase phase;
+    // The report during which "Stop Sync" is chosen: a page start, or the item count reaching this.
+    SyncStatusKind report;
+    int itemsDone;
+    int exitCode;
+    const char* kindName;
+    const char* table;
+    const char* column;
+    QStringList stored;
+    // A list call that must not come after the cancel; nullptr when none follows anyway.
+    const char* notCalled;
+};
+
+void PrintTo(const CancelCase& cancel, std::ostream* out)
+{
+    *out << cancel.name;
+}
+
+class EngineCancelTest : public EngineTest, public testing::WithParamInterface<CancelCase>
+{
+};
+
+TEST_P(EngineCancelTest, EndsTheKindWithoutKeepingItsVersion)
+{
+    const CancelCase& cancel = GetParam();
+    std::atomic<int> phase = -1;
+    ReceiverThread details([&](const WindowMessage& message) -> qint64 {
+        SyncStatusPacket packet;
+        if (message.type != WindowMessage::Type::CopyData
+            || !ParseSyncStatusPacket(message.dataKind, message.data, packet))
+            return 1;
+        if (packet.kind == SyncStatusKind::Phase)
+            phase = packet.a;
+        const bool seen = packet.kind == cancel.report
+            && (packet.kind == SyncStatusKind::ItemProgress ? packet.b == cancel.itemsDone
+                                                            : packet.text.startsWith(u"Start Version"_s));
+        if (phase == int(cancel.phase) && seen)
+            SetCanceled(true);
+        return 1;
+    });
+    ASSERT_NE(details.Handle(), 0u);
+    ASSERT_TRUE(WriteRegString(
+        RegRoot::CurrentUser, GetDatabaseRegistryKey(folder), u"SyncDetails"_s, QString::number(details.Handle())));
+
+    EXPECT_EQ(Sync(), cancel.exitCode);
+    const QString kindName = QString::fromLatin1(cancel.kindName);
+    EXPECT_EQ(StoredVersion(kindName), QString());
+    EXPECT_EQ(Column(QString::fromLatin1(cancel.table), QString::fromLatin1(cancel.column)), cancel.stored);
+    if (cancel.notCalled) {
+        for (const QString& call : Calls())
+            EXPECT_FALSE(call.startsWith(QString::fromLatin1(cancel.notCalled))) << call.toStdString();
+    }
+    EXPECT_TRUE(SetCanceled(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, EngineCancelTest,
+    testing::Values(CancelCase { "TagsOnceListed", SyncPhase::Tags, SyncStatusKind::Status, 0, -10, "tag", "NUO_TAG",
+                        "TAG_GUID", {}, "style.getList" },
+        CancelCase { "TagsAfterTheThirdOfFive", SyncPhase::Tags, SyncStatusKind::ItemProgress, 3, -10, "tag", "NUO_TAG",
+            "TAG_GUID", { u"t1"_s, u"t2"_s, u"t3"_s }, "style.getList" },
+        CancelCase { "AttachmentsTheLastKind", SyncPhase::Attachments, SyncStatusKind::Status, 0, 0, "attachment",
+            "NUO_DOCUMENT_ATTACHMENT", "ATTACHMENT_GUID", {}, nullptr }),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+} // namespace
