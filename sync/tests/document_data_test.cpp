@@ -1,0 +1,482 @@
+// Applying the server's documents and attachments: the parts fetched are the ones the MD5 texts
+// and times say, the files written are the server's bytes, a local change survives, a failed
+// write or database update fails the object, and server texts never lead outside the account.
+#include "sync/DocumentData.h"
+#include "sync/DocumentUpload.h"
+#include "sync/tests/DocumentSyncFixture.h"
+
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const DocumentPartFlags kInfo = DocumentPartInfo;
+const DocumentPartFlags kData = DocumentPartData;
+const DocumentPartFlags kParams = DocumentPartParams;
+
+class DocumentDataTest : public DocumentSyncFixture
+{
+protected:
+    // Applies every document, then every attachment, of the server's lists as the sync does.
+    bool ApplyAll(bool downloadAll)
+    {
+        DocumentList documents;
+        AttachmentList attachments;
+        if (!kb->GetDocumentList(200, 0, documents) || !kb->GetAttachmentList(200, 0, attachments))
+            return false;
+        bool applied = true;
+        for (const DocumentBundle& document : std::as_const(documents))
+            applied = UpdateLocalDocument(document, events, database, *kb, downloadAll) && applied;
+        for (const AttachmentBundle& attachment : std::as_const(attachments))
+            applied = UpdateLocalAttachment(attachment, events, database, *kb, downloadAll) && applied;
+        return applied;
+    }
+
+    // The sample stored as a first sync with "Download all data" on leaves it.
+    void StoreSample()
+    {
+        ASSERT_TRUE(Serve({ ServerDocument() }, { ServerAttachment() }));
+        ASSERT_TRUE(ApplyAll(true));
+        server.Clear();
+        GetTestEnvironment().ClearLog();
+    }
+
+    // The parts asked for by each document.getData request.
+    QList<DocumentPartFlags> RequestedDocumentParts()
+    {
+        QList<DocumentPartFlags> parts;
+        for (const QJsonObject& request : Requests(u"document.getData"_s)) {
+            parts.append((request.value(u"document_info"_s).toBool() ? kInfo : 0)
+                | (request.value(u"document_data"_s).toBool() ? kData : 0)
+                | (request.value(u"document_param"_s).toBool() ? kParams : 0));
+        }
+        return parts;
+    }
+
+    QString DataFile() const { return account + u"My Notes/Welcome.ouz"_s; }
+    QString AttachmentFile() const { return account + u"My Notes/Welcome_Attachments/notes.txt"_s; }
+};
+
+TEST(DocumentPartsTest, APartIsTakenWhenItsMD5DiffersAndItsTimeIsNotOlder)
+{
+    struct Case
+    {
+        const char* md5;
+        QDateTime time;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "same", kLater, false },
+        { "other", kLater, true },
+        { "other", kServerTime, true },
+        { "other", kEarlier, false },
+        { "other", QDateTime(), false },
+        { "OTHER-CASE", kServerTime, true },
+    };
+    for (const Case& c : cases) {
+        DocumentRecord self;
+        self.infoMD5 = self.dataMD5 = self.paramMD5 = QString::fromLatin1(c.md5);
+        self.infoModified = self.dataModified = self.paramModified = c.time;
+        DocumentRecord other;
+        other.infoMD5 = other.dataMD5 = other.paramMD5
+            = c.md5 == std::string_view("OTHER-CASE") ? u"other-case"_s : u"same"_s;
+        other.infoModified = other.dataModified = other.paramModified = kServerTime;
+        EXPECT_EQ(CompareDocumentParts(self, other), c.taken ? DocumentPartFlags(DocumentPartAll) : 0) << c.md5;
+
+        AttachmentRecord selfAttachment;
+        selfAttachment.infoMD5 = self.infoMD5;
+        selfAttachment.dataMD5 = self.dataMD5;
+        selfAttachment.infoModified = selfAttachment.dataModified = c.time;
+        AttachmentRecord otherAttachment;
+        otherAttachment.infoMD5 = otherAttachment.dataMD5 = other.infoMD5;
+        otherAttachment.infoModified = otherAttachment.dataModified = kServerTime;
+        EXPECT_EQ(CompareAttachmentParts(selfAttachment, otherAttachment), c.taken ? kInfo | kData : 0) << c.md5;
+    }
+
+    DocumentRecord unset;
+    unset.dataMD5 = u"x"_s;
+    EXPECT_EQ(CompareDocumentParts(unset, DocumentRecord()), kData);
+}
+
+TEST_F(DocumentDataTest, ANewDocumentAndItsAttachmentArriveWithTheServersBytes)
+{
+    ASSERT_TRUE(Serve({ ServerDocument() }, { ServerAttachment() }));
+    ASSERT_TRUE(ApplyAll(true));
+
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kData | kParams }));
+    const QByteArray zip = ServerZip();
+    ASSERT_FALSE(zip.isEmpty());
+    EXPECT_EQ(FileBytes(DataFile()), zip);
+    EXPECT_EQ(FileBytes(AttachmentFile()), "first entry");
+    const QList<QJsonObject> attachmentCalls = Requests(u"attachment.getData"_s);
+    ASSERT_EQ(attachmentCalls.size(), 1);
+    EXPECT_FALSE(attachmentCalls[0].value(u"attachment_info"_s).toBool());
+    EXPECT_TRUE(attachmentCalls[0].value(u"attachment_data"_s).toBool());
+
+    const DocumentRecord document = StoredDocument();
+    EXPECT_EQ(document.location, u"/My Notes/"_s);
+    EXPECT_EQ(document.name, u"Welcome.ouz"_s);
+    EXPECT_EQ(document.dataMD5, u"data-md5"_s);
+    EXPECT_EQ(document.paramMD5, ParamMD5());
+    EXPECT_EQ(document.version, 1);
+    EXPECT_EQ(database.GetDocumentTagGuidsText(u"d1"_s), u"t1;t2"_s);
+    QString start;
+    EXPECT_TRUE(database.GetDocumentParam(u"d1"_s, u"Calendar_Start"_s, start));
+    EXPECT_EQ(start, u"2009-12-05 14:03:09"_s);
+    AttachmentRecord attachment;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    EXPECT_EQ(attachment.version, 2);
+    EXPECT_EQ(Tree(),
+        QStringList({ u"account"_s, u"account/My Notes"_s, u"account/My Notes/Welcome.ouz"_s,
+            u"account/My Notes/Welcome_Attachments"_s, u"account/My Notes/Welcome_Attachments/notes.txt"_s,
+            u"account/index.db"_s }));
+
+    // Applied again, nothing differs and nothing is asked for.
+    server.Clear();
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_TRUE(RequestedDocumentParts().isEmpty());
+    EXPECT_TRUE(Requests(u"attachment.getData"_s).isEmpty());
+}
+
+struct PartsCase
+{
+    const char* name;
+    std::function<void(DocumentRecord&)> localChange;
+    DocumentPartFlags fetched; // 0: no request
+};
+
+class FetchedPartsTest : public DocumentDataTest, public testing::WithParamInterface<PartsCase>
+{
+};
+
+TEST_P(FetchedPartsTest, OnlyThePartsNewerOnTheServerAreFetched)
+{
+    StoreSample();
+    ASSERT_TRUE(WriteFile(DataFile(), "stale"));
+    ASSERT_TRUE(ChangeStoredDocument(GetParam().localChange));
+    const DocumentRecord before = StoredDocument();
+
+    ASSERT_TRUE(ApplyAll(true));
+    const DocumentPartFlags fetched = GetParam().fetched;
+    EXPECT_EQ(RequestedDocumentParts(), fetched ? QList<DocumentPartFlags>({ fetched }) : QList<DocumentPartFlags>());
+    EXPECT_EQ(FileBytes(DataFile()), (fetched & kData) ? ServerZip() : QByteArray("stale"));
+    const DocumentRecord after = StoredDocument();
+    EXPECT_EQ(after.infoMD5, (fetched & kInfo) ? u"info-md5"_s : before.infoMD5);
+    EXPECT_EQ(after.version, (fetched & kInfo) ? 1 : before.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, FetchedPartsTest,
+    testing::Values(PartsCase { "OnlyTimesDiffer",
+                        [](DocumentRecord& d) {
+                            d.infoModified = kEarlier;
+                            d.dataModified = kLater;
+                            d.paramModified = kEarlier;
+                        },
+                        0 },
+        PartsCase { "InfoNewerOnServer",
+            [](DocumentRecord& d) {
+                d.infoMD5 = u"old"_s;
+                d.infoModified = kEarlier;
+            },
+            kInfo },
+        PartsCase { "DataNewerOnServer",
+            [](DocumentRecord& d) {
+                d.dataMD5 = u"old"_s;
+                d.dataModified = kEarlier;
+                d.version = 0;
+            },
+            kData },
+        PartsCase { "DataOfTheSameTime", [](DocumentRecord& d) { d.dataMD5 = u"old"_s; }, kData },
+        PartsCase { "DataNewerHereInfoNewerThere",
+            [](DocumentRecord& d) {
+                d.dataMD5 = u"mine"_s;
+                d.dataModified = kLater;
+                d.infoMD5 = u"old"_s;
+                d.infoModified = kEarlier;
+            },
+            kInfo },
+        PartsCase { "ParamsNewerOnServer",
+            [](DocumentRecord& d) {
+                d.paramMD5 = u"old"_s;
+                d.paramModified = kEarlier;
+            },
+            kParams },
+        PartsCase { "AllNewerOnServer",
+            [](DocumentRecord& d) {
+                d.infoMD5 = d.dataMD5 = d.paramMD5 = u"old"_s;
+                d.infoModified = d.dataModified = d.paramModified = kEarlier;
+            },
+            kInfo | kData | kParams }),
+    [](const testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentDataTest, WithoutDownloadAllANewDocumentArrivesWithoutData)
+{
+    ASSERT_TRUE(Serve({ ServerDocument() }, { ServerAttachment() }));
+    ASSERT_TRUE(ApplyAll(false));
+
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kParams }));
+    EXPECT_TRUE(Requests(u"attachment.getData"_s).isEmpty());
+    EXPECT_EQ(StoredDocument().version, 1);
+    QString start;
+    EXPECT_TRUE(database.GetDocumentParam(u"d1"_s, u"Calendar_Start"_s, start));
+    EXPECT_EQ(start, u"2009-12-05 14:03:09"_s);
+    AttachmentRecord attachment;
+    EXPECT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(AttachmentFile()));
+    EXPECT_FALSE(DeleteDocumentFile(database, StoredDocument()));
+}
+
+TEST_F(DocumentDataTest, WithoutDownloadAllOutdatedDataFilesAreDeletedAndNothingIsFetched)
+{
+    StoreSample();
+    ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) {
+        d.dataMD5 = u"old"_s;
+        d.dataModified = kEarlier;
+    }));
+    AttachmentRecord attachment;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    attachment.dataMD5 = u"old"_s;
+    attachment.dataModified = kEarlier;
+    ASSERT_TRUE(database.UpdateAttachment(attachment));
+    const DocumentRecord before = StoredDocument();
+
+    ASSERT_TRUE(ApplyAll(false));
+    EXPECT_TRUE(server.Requests().size() == 2); // the two lists
+    EXPECT_TRUE(RequestedDocumentParts().isEmpty());
+    EXPECT_TRUE(Requests(u"attachment.getData"_s).isEmpty());
+    EXPECT_EQ(StoredDocument(), before);
+    EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(AttachmentFile()));
+}
+
+TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesKeepsItsLocalPartsAndIsStillUploaded)
+{
+    StoreSample();
+    // Here: the data, later than the server's. There: the info and the params, later than here.
+    ASSERT_TRUE(WriteFile(DataFile(), "local edit"));
+    ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) {
+        d.title = u"Old title"_s;
+        d.infoMD5 = u"old"_s;
+        d.infoModified = kEarlier;
+        d.dataMD5 = u"mine"_s;
+        d.dataModified = kLater;
+        d.paramMD5 = u"old"_s;
+        d.paramModified = kEarlier;
+        d.version = -1;
+    }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kParams }));
+    const DocumentRecord after = StoredDocument();
+    EXPECT_EQ(after.title, u"Welcome"_s);
+    EXPECT_EQ(after.infoMD5, u"info-md5"_s);
+    EXPECT_EQ(after.paramMD5, ParamMD5());
+    EXPECT_EQ(after.dataMD5, u"mine"_s);
+    EXPECT_EQ(after.dataModified, kLater);
+    EXPECT_EQ(after.version, -1);
+    EXPECT_EQ(FileBytes(DataFile()), "local edit");
+
+    // The upload that follows the download sends the local data, and only that.
+    server.Clear();
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    const QList<QJsonObject> posts = Requests(u"document.postData"_s);
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject posted = posts[0].value(u"document"_s).toObject();
+    EXPECT_FALSE(posted.value(u"document_info"_s).toBool());
+    EXPECT_TRUE(posted.value(u"document_data"_s).toBool());
+    EXPECT_FALSE(posted.value(u"document_param"_s).toBool());
+    EXPECT_EQ(ServerZip(), "local edit");
+    EXPECT_EQ(StoredDocument().version, 0);
+}
+
+TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesTakesTheServersNewerData)
+{
+    StoreSample();
+    ASSERT_TRUE(WriteFile(DataFile(), "old data"));
+    ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) {
+        d.title = u"Mine"_s;
+        d.infoMD5 = u"mine"_s;
+        d.infoModified = kLater;
+        d.dataMD5 = u"old"_s;
+        d.dataModified = kEarlier;
+        d.version = -1;
+    }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kData }));
+    EXPECT_EQ(FileBytes(DataFile()), ServerZip());
+    const DocumentRecord after = StoredDocument();
+    EXPECT_EQ(after.title, u"Mine"_s);
+    EXPECT_EQ(after.infoMD5, u"mine"_s);
+    EXPECT_EQ(after.infoModified, kLater);
+    EXPECT_EQ(after.dataMD5, u"data-md5"_s);
+    EXPECT_EQ(after.dataModified, kServerTime);
+    EXPECT_EQ(after.version, -1);
+}
+
+// Lowers the largest file size this process may write, for one scope; SIGXFSZ is ignored so that
+// an oversized write fails with EFBIG instead of ending the program.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(DocumentDataTest, AFailedWriteKeepsTheOldFileAndRowSoTheDataIsFetchedAgain)
+{
+    StoreSample();
+    // Random bytes do not shrink in the zip, which thus outgrows the limit below.
+    QByteArray large(300 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(large.data()), large.size() / 4);
+    QJsonObject document = ServerDocument();
+    document[u"info_md5"_s] = u"info-2"_s;
+    document[u"data_md5"_s] = u"data-2"_s;
+    document[u"document_zip_data"_s] = QJsonObject { { u"zip"_s,
+        QJsonArray {
+            QJsonArray { u"large.bin"_s, QJsonObject { { u"base64"_s, QString::fromLatin1(large.toBase64()) } } } } } };
+    ASSERT_TRUE(Serve({ document }, { ServerAttachment() }));
+    ASSERT_TRUE(WriteFile(DataFile(), "old data"));
+    const DocumentRecord before = StoredDocument();
+    {
+        const FileSizeLimit limit(128 * 1024);
+        EXPECT_FALSE(ApplyAll(true));
+    }
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kData }));
+    EXPECT_EQ(FileBytes(DataFile()), "old data");
+    EXPECT_FALSE(QFile::exists(DataFile() + u".tmp"_s));
+    EXPECT_EQ(StoredDocument(), before);
+    EXPECT_TRUE(Logged(u"Failed to save document stream: Welcome"_s));
+    EXPECT_TRUE(Logged(u"Failed to update object: Welcome"_s));
+
+    server.Clear();
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kData }));
+    EXPECT_EQ(FileBytes(DataFile()), ServerZip());
+    EXPECT_EQ(StoredDocument().dataMD5, u"data-2"_s);
+}
+
+TEST_F(DocumentDataTest, AFailedDatabaseUpdateFailsTheObject)
+{
+    StoreSample();
+    QJsonObject document = ServerDocument();
+    document[u"document_title"_s] = u"Renamed"_s;
+    document[u"info_md5"_s] = u"info-2"_s;
+    QJsonObject attachment = ServerAttachment();
+    attachment[u"info_md5"_s] = u"a-info-2"_s;
+    ASSERT_TRUE(Serve({ document }, { attachment }));
+
+    // Another program holds the write lock for longer than this connection waits.
+    IndexBase other;
+    ASSERT_TRUE(other.Open(account + u"index.db"_s, u"Deleted Items"_s));
+    ASSERT_TRUE(other.ExecSQL(u"begin immediate"_s));
+    database.SetBusyTimeout(50);
+    DocumentList documents;
+    AttachmentList attachments;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, documents));
+    ASSERT_TRUE(kb->GetAttachmentList(200, 0, attachments));
+    EXPECT_FALSE(UpdateLocalDocument(documents.at(0), events, database, *kb, true));
+    EXPECT_TRUE(Logged(u"Failed to update object: Renamed"_s));
+    EXPECT_FALSE(UpdateLocalAttachment(attachments.at(0), events, database, *kb, true));
+    EXPECT_TRUE(Logged(u"Failed to update object: notes.txt"_s));
+    ASSERT_TRUE(other.ExecSQL(u"rollback"_s));
+
+    EXPECT_TRUE(UpdateLocalDocument(documents.at(0), events, database, *kb, true));
+    EXPECT_EQ(StoredDocument().title, u"Renamed"_s);
+}
+
+struct MoveCase
+{
+    const char* name;
+    QString location;
+    QString folder;
+};
+
+class MovedDocumentTest : public DocumentDataTest, public testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(MovedDocumentTest, TheFilesFollowALocationChangedOnTheServer)
+{
+    StoreSample();
+    QJsonObject document = ServerDocument();
+    document[u"document_category"_s] = GetParam().location;
+    document[u"info_md5"_s] = u"info-2"_s;
+    ASSERT_TRUE(Serve({ document }, { ServerAttachment() }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo }));
+    const QString folder = account + GetParam().folder;
+    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), ServerZip());
+    EXPECT_EQ(FileBytes(folder + u"Welcome_Attachments/notes.txt"_s), "first entry");
+    EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(AttachmentFile()));
+    EXPECT_EQ(StoredDocument().location, GetParam().location);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, MovedDocumentTest,
+    testing::Values(MoveCase { "ToAnotherFolder", u"/Archive/2009/"_s, u"Archive/2009/"_s },
+        MoveCase { "ToAFolderNamedInOtherLetterCase", u"/my notes/"_s, u"my notes/"_s }),
+    [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+struct HostileCase
+{
+    const char* name;
+    QString location;
+    QString fileName;
+    QString attachmentName;
+};
+
+class HostileServerTextTest : public DocumentDataTest, public testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileServerTextTest, NothingIsWrittenOutsideTheAccountFolder)
+{
+    QJsonObject document = ServerDocument();
+    document[u"document_category"_s] = GetParam().location;
+    document[u"document_filename"_s] = GetParam().fileName;
+    QJsonObject attachment = ServerAttachment();
+    attachment[u"attachment_name"_s] = GetParam().attachmentName;
+    ASSERT_TRUE(Serve({ document }, { attachment }));
+
+    EXPECT_FALSE(ApplyAll(true));
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + u"/escape.txt"_s));
+    for (const QString& entry : Tree())
+        EXPECT_TRUE(entry.startsWith(u"account"_s) && !entry.contains(u"escape"_s)) << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, HostileServerTextTest,
+    testing::Values(HostileCase { "LocationUpwards", u"/../../escape/"_s, u"Welcome.ouz"_s, u"notes.txt"_s },
+        HostileCase { "LocationUpwardsInside", u"/My Notes/../../../escape/"_s, u"Welcome.ouz"_s, u"notes.txt"_s },
+        HostileCase { "LocationWithBackslashes", u"\\..\\..\\escape\\"_s, u"Welcome.ouz"_s, u"notes.txt"_s },
+        HostileCase { "FileNameUpwards", u"/My Notes/"_s, u"../../../escape.ouz"_s, u"notes.txt"_s },
+        HostileCase { "FileNameWithFolders", u"/My Notes/"_s, u"sub/../../../escape.ouz"_s, u"notes.txt"_s },
+        HostileCase { "AttachmentNameUpwards", u"/My Notes/"_s, u"Welcome.ouz"_s, u"../../../escape.txt"_s },
+        HostileCase { "AttachmentNameAbsolute", u"/My Notes/"_s, u"Welcome.ouz"_s,
+            QDir::cleanPath(QDir::tempPath()) + u"/escape.txt"_s }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+} // namespace
