@@ -5,11 +5,14 @@
 // same home while the object lives, so registry values and test windows meet the program's.
 
 #include "database/AccountDatabase.h"
+#include "database/RecordMd5.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/SyncStatusPacket.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,8 +23,35 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Gives every document of a knowledge base (as the stand-in's "kb" command returns it) the param
+// MD5 text this client computes over its params, as a real server's is, so that a downloaded
+// document does not count as changed here.
+inline void StampParamMD5(QJsonObject& kb)
+{
+    QJsonArray documents = kb.value(QStringLiteral("documents")).toArray();
+    for (QJsonValueRef item : documents) {
+        QJsonObject document = item.toObject();
+        DocumentParamList params;
+        for (const QJsonValue& param : document.value(QStringLiteral("document_params")).toArray()) {
+            DocumentParamRecord record;
+            record.name = param.toObject().value(QStringLiteral("param_name")).toString().toUpper();
+            record.value = param.toObject().value(QStringLiteral("param_value")).toString();
+            params.append(record);
+        }
+        document.insert(QStringLiteral("param_md5"), DocumentParamMD5(params));
+        item = document;
+    }
+    kb.insert(QStringLiteral("documents"), documents);
+}
 
 struct TidewellResult
 {
@@ -62,6 +92,29 @@ inline std::vector<std::string> DescribeMessages(const ReceiverThread& window,
                             .toStdString());
     }
     return lines;
+}
+
+// The rows of a query on a database file as Python's sqlite3 reads them: one text per row, its
+// columns joined by '|', NULL as the empty text.
+inline QStringList QueryDatabase(const QString& databasePath, const QString& sql)
+{
+    QProcess python;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    python.setProcessEnvironment(environment);
+    python.start(QStringLiteral(NUO_PYTHON),
+        { QStringLiteral("-c"),
+            QStringLiteral("import sqlite3, sys\n"
+                           "with sqlite3.connect(sys.argv[1]) as db:\n"
+                           "    for row in db.execute(sys.argv[2]):\n"
+                           "        print('|'.join('' if v is None else str(v) for v in row))\n"),
+            databasePath, sql });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 failed on " << sql.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 class TidewellHome final

@@ -1,0 +1,449 @@
+// Full syncs and single downloads by the real sync program against the stand-in server: the calls
+// it makes and their order, paging, failures and cancels inside a kind, server deletions, uploads,
+// and what the explorer's window hears of it all. The account database is read back by Python's
+// sqlite3, the files byte by byte against the server's.
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "database/AccountDatabase.h"
+#include "sync/ServerSession.h"
+#include "sync/tests/StandInServer.h"
+#include "sync/tests/TidewellHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+QStringList Methods(const QList<RecordedRequest>& requests)
+{
+    QStringList methods;
+    for (const RecordedRequest& request : requests)
+        methods.append(request.method);
+    return methods;
+}
+
+QList<RecordedRequest> CallsOf(const QList<RecordedRequest>& requests, const QString& method)
+{
+    QList<RecordedRequest> calls;
+    for (const RecordedRequest& request : requests) {
+        if (request.method == method)
+            calls.append(request);
+    }
+    return calls;
+}
+
+QByteArray Base64Member(const QJsonObject& object, const QString& name)
+{
+    return QByteArray::fromBase64(object.value(name).toObject().value(u"base64"_s).toString().toLatin1());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below the folder, relative to it, with its size and modification time.
+QStringList FileListing(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        files.append(u"%1 %2 %3"_s.arg(QDir(folder).relativeFilePath(info.filePath()))
+                         .arg(info.size())
+                         .arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    files.sort();
+    return files;
+}
+
+const QStringList kKinds = { u"deleted_guid"_s, u"tag_group"_s, u"tag"_s, u"style"_s, u"document"_s, u"attachment"_s };
+
+class TidewellSyncTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.IsRunning());
+        QJsonObject kb = server_.KnowledgeBase();
+        StampParamMD5(kb);
+        ASSERT_TRUE(server_.Load(kb));
+        ASSERT_NE(details_.Handle(), 0u);
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s,
+            QString::number(details_.Handle())));
+    }
+
+    void CreateAccount(bool downloadAll)
+    {
+        home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, downloadAll);
+    }
+
+    int Run(const QStringList& extra = {})
+    {
+        const TidewellResult result = home_.Run(QStringList { u"/DatabasePath="_s + folder_ } + extra);
+        EXPECT_NE(result.exitCode, 1000) << "the program did not end by itself";
+        return result.exitCode;
+    }
+
+    QStringList Query(const QString& sql) const { return QueryDatabase(folder_ + u"index.db"_s, sql); }
+    // The stored version of a kind; empty when none is stored.
+    QString StoredVersion(const QString& kind) const
+    {
+        return Query(
+            u"SELECT META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY = '%1_VERSION'"_s.arg(
+                kind.toUpper()))
+            .value(0);
+    }
+    QStringList StoredVersions() const
+    {
+        QStringList versions;
+        for (const QString& kind : kKinds)
+            versions.append(kind + u'=' + StoredVersion(kind));
+        return versions;
+    }
+    QString DocumentVersion(const QString& guid) const
+    {
+        return Query(u"SELECT NUO_VERSION FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = '%1'"_s.arg(guid)).value(0);
+    }
+
+    QJsonObject ServerObject(const QString& kind, const QString& guidMember, const QString& guid)
+    {
+        for (const QJsonValue& item : server_.KnowledgeBase().value(kind).toArray()) {
+            if (item.toObject().value(guidMember).toString() == guid)
+                return item.toObject();
+        }
+        return {};
+    }
+    QByteArray ServerDocumentData()
+    {
+        return Base64Member(ServerObject(u"documents"_s, u"document_guid"_s, u"d1"_s), u"document_zip_data"_s);
+    }
+
+    QString DataFile() const { return folder_ + u"My Notes/Welcome.ouz"_s; }
+    QString AttachmentFile() const { return folder_ + u"My Notes/Welcome_Attachments/notes.txt"_s; }
+
+    StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
+    TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
+    const QString folder_ = home_.AccountFolder();
+    ReceiverThread details_;
+};
+
+TEST_F(TidewellSyncTest, FreshSyncFetchesEveryKindInOrderAndStoresItsVersion)
+{
+    CreateAccount(true);
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QList<RecordedRequest> requests = server_.Requests();
+    EXPECT_EQ(Methods(requests),
+        (QStringList { u"accounts.clientLogin"_s, u"deleted.getList"_s, u"tag.getGroupList"_s, u"tag.getList"_s,
+            u"style.getList"_s, u"document.getList"_s, u"document.getData"_s, u"attachment.getList"_s,
+            u"attachment.getData"_s, u"accounts.clientLogout"_s }));
+    for (const RecordedRequest& request : requests) {
+        if (!request.method.endsWith(u"List"_s))
+            continue;
+        EXPECT_EQ(request.Struct().value(u"count"_s).toInt(), 200) << request.method.toStdString();
+        EXPECT_EQ(request.Struct().value(u"version"_s).toString(), u"0"_s) << request.method.toStdString();
+    }
+    const QJsonObject getData = CallsOf(requests, u"document.getData"_s).value(0).Struct();
+    EXPECT_EQ(getData.value(u"document_guid"_s).toString(), u"d1"_s);
+    EXPECT_TRUE(getData.value(u"document_info"_s).toBool());
+    EXPECT_TRUE(getData.value(u"document_data"_s).toBool());
+    EXPECT_TRUE(getData.value(u"document_param"_s).toBool());
+
+    EXPECT_EQ(StoredVersions(),
+        (QStringList {
+            u"deleted_guid=1"_s, u"tag_group=1"_s, u"tag=5"_s, u"style=1"_s, u"document=1"_s, u"attachment=1"_s }));
+    EXPECT_EQ(Query(u"SELECT TAG_GUID, NUO_VERSION FROM NUO_TAG ORDER BY TAG_GUID"_s),
+        (QStringList { u"t1|1"_s, u"t2|2"_s, u"t3|3"_s, u"t4|4"_s, u"t5|5"_s }));
+    EXPECT_EQ(DocumentVersion(u"d1"_s), u"1"_s);
+    EXPECT_EQ(ReadFile(DataFile()), ServerDocumentData());
+    EXPECT_EQ(ReadFile(AttachmentFile()), QByteArray("first entry"));
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_DELETED_GUID"_s).isEmpty());
+
+    // Nothing changed: the next sync asks from above each stored version and fetches no data.
+    server_.Clear();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QList<RecordedRequest> again = server_.Requests();
+    EXPECT_FALSE(Methods(again).contains(u"document.getData"_s));
+    EXPECT_EQ(CallsOf(again, u"tag.getList"_s).value(0).Struct().value(u"version"_s).toString(), u"6"_s);
+}
+
+TEST_F(TidewellSyncTest, PagesOfTwoStartAboveTheHighestVersionSeen)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(2);
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    QStringList starts;
+    for (const RecordedRequest& call : CallsOf(server_.Requests(), u"tag.getList"_s)) {
+        EXPECT_EQ(call.Struct().value(u"count"_s).toInt(), 2);
+        starts.append(call.Struct().value(u"version"_s).toString());
+    }
+    EXPECT_EQ(starts, (QStringList { u"0"_s, u"3"_s, u"5"_s }));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+    EXPECT_EQ(Query(u"SELECT COUNT(*) FROM NUO_TAG"_s), QStringList { u"5"_s });
+}
+
+TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(2);
+    ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(Query(u"SELECT TAG_GUID FROM NUO_TAG ORDER BY TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
+    EXPECT_TRUE(home_.LogMessages().contains(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
+    EXPECT_TRUE(Methods(server_.Requests()).contains(u"attachment.getList"_s));
+
+    server_.Clear();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    QStringList starts;
+    for (const RecordedRequest& call : CallsOf(server_.Requests(), u"tag.getList"_s))
+        starts.append(call.Struct().value(u"version"_s).toString());
+    EXPECT_EQ(starts, (QStringList { u"3"_s, u"5"_s }));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+}
+
+TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
+{
+    CreateAccount(true);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        ASSERT_TRUE(database.SetObjectVersion(u"t2"_s, u"tag"_s, -1));
+        database.Close();
+    }
+    server_.Clear();
+    const qsizetype logged = home_.LogMessages().size();
+    EXPECT_EQ(Run(), SyncExitFailed);
+    // The run's last lines: the kind's step towards the server, then the sync.
+    const QStringList lines = home_.LogMessages().mid(logged);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+        (QStringList { u"Failed to sync objects to server: tag"_s, u"Failed to tags!"_s }));
+    const QStringList methods = Methods(server_.Requests());
+    EXPECT_TRUE(methods.contains(u"tag.getList"_s));
+    EXPECT_FALSE(methods.contains(u"style.getList"_s));
+    EXPECT_EQ(methods.last(), u"accounts.clientLogout"_s);
+    const Lines messages = DescribeMessages(details_, {});
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.back(), "NuoPadSyncEnd 0 0");
+    EXPECT_NE(messages[messages.size() - 2], "NuoPadSyncProgress 100 100");
+}
+
+TEST_F(TidewellSyncTest, ServerDeletionsOfEveryKindRemoveRowsAndFiles)
+{
+    CreateAccount(true);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    ASSERT_TRUE(QFile::exists(DataFile()));
+    ASSERT_TRUE(QFile::exists(AttachmentFile()));
+
+    // The document goes first, so removing its tags and style re-stamps nothing.
+    const QStringList deletions[] = { { u"d1"_s, u"document"_s }, { u"a1"_s, u"attachment"_s }, { u"s1"_s, u"style"_s },
+        { u"t1"_s, u"tag"_s }, { u"t2"_s, u"tag"_s }, { u"g1"_s, u"tag_group"_s } };
+    QJsonObject kb = server_.KnowledgeBase();
+    QJsonArray deleted = kb.value(u"deleted"_s).toArray();
+    int version = 10;
+    for (const QStringList& deletion : deletions) {
+        deleted.append(QJsonObject { { u"deleted_guid"_s, deletion[0] }, { u"guid_type"_s, deletion[1] },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
+            { u"version"_s, version++ } });
+    }
+    kb.insert(u"deleted"_s, deleted);
+    // The server lists the deleted objects no more.
+    const std::pair<QString, QString> lists[] = { { u"documents"_s, u"document_guid"_s },
+        { u"attachments"_s, u"attachment_guid"_s }, { u"styles"_s, u"style_guid"_s }, { u"tags"_s, u"tag_guid"_s },
+        { u"tag_groups"_s, u"tag_group_guid"_s } };
+    for (const auto& [list, guidMember] : lists) {
+        QJsonArray kept;
+        for (const QJsonValue& item : kb.value(list).toArray()) {
+            const QString guid = item.toObject().value(guidMember).toString();
+            if (std::none_of(std::begin(deletions), std::end(deletions),
+                    [&guid](const QStringList& deletion) { return deletion[0] == guid; }))
+                kept.append(item);
+        }
+        kb.insert(list, kept);
+    }
+    ASSERT_TRUE(server_.Load(kb));
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_DOCUMENT"_s).isEmpty());
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_DOCUMENT_ATTACHMENT"_s).isEmpty());
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_STYLE"_s).isEmpty());
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_TAG_GROUP"_s).isEmpty());
+    EXPECT_EQ(Query(u"SELECT TAG_GUID FROM NUO_TAG ORDER BY TAG_GUID"_s), (QStringList { u"t3"_s, u"t4"_s, u"t5"_s }));
+    // Deletions from the server are not offered back to it.
+    EXPECT_TRUE(Query(u"SELECT * FROM NUO_DELETED_GUID"_s).isEmpty());
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"15"_s);
+    EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(AttachmentFile()));
+}
+
+TEST_F(TidewellSyncTest, WithoutDownloadAllNoDataIsFetchedOrWritten)
+{
+    CreateAccount(false);
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QList<RecordedRequest> requests = server_.Requests();
+    const QJsonObject getData = CallsOf(requests, u"document.getData"_s).value(0).Struct();
+    EXPECT_TRUE(getData.value(u"document_info"_s).toBool());
+    EXPECT_FALSE(getData.value(u"document_data"_s).toBool());
+    for (const RecordedRequest& call : CallsOf(requests, u"attachment.getData"_s))
+        EXPECT_FALSE(call.Struct().value(u"attachment_data"_s).toBool());
+    EXPECT_EQ(DocumentVersion(u"d1"_s), u"1"_s);
+    EXPECT_EQ(Query(u"SELECT ATTACHMENT_GUID FROM NUO_DOCUMENT_ATTACHMENT"_s), QStringList { u"a1"_s });
+    EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(AttachmentFile()));
+}
+
+TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndMarkedSent)
+{
+    CreateAccount(true);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    const QByteArray changed = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
+    home_.WriteFile(QDir(home_.Path()).relativeFilePath(DataFile()), changed);
+    {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        DocumentRecord document;
+        ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+        ASSERT_TRUE(database.UpdateDocumentData(document, DataFile()));
+        database.Close();
+    }
+    ASSERT_EQ(DocumentVersion(u"d1"_s), u"-1"_s);
+
+    server_.Clear();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QStringList methods = Methods(server_.Requests());
+    const qsizetype posted = methods.indexOf(u"document.postData"_s);
+    ASSERT_GE(posted, 0);
+    EXPECT_GT(posted, methods.indexOf(u"document.downloadList"_s));
+    EXPECT_LT(posted, methods.indexOf(u"attachment.getList"_s));
+    const QJsonObject document
+        = CallsOf(server_.Requests(), u"document.postData"_s).value(0).Struct().value(u"document"_s).toObject();
+    EXPECT_EQ(document.value(u"document_guid"_s).toString(), u"d1"_s);
+    EXPECT_TRUE(document.value(u"document_data"_s).toBool());
+    EXPECT_EQ(Base64Member(document, u"document_zip_data"_s), changed);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    EXPECT_EQ(ServerDocumentData(), changed);
+    EXPECT_EQ(ReadFile(DataFile()), changed);
+}
+
+TEST_F(TidewellSyncTest, SingleDownloadWritesOnlyTheDataFile)
+{
+    CreateAccount(false);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    ASSERT_FALSE(QFile::exists(DataFile()));
+    const QString database = folder_ + u"index.db"_s;
+    const QStringList dump = QueryDatabase(database, u"SELECT * FROM sqlite_master"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT"_s) + Query(u"SELECT * FROM NUO_META"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT_ATTACHMENT"_s) + Query(u"SELECT * FROM NUO_DOCUMENT_PARAM"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT_TAG"_s);
+    const QStringList files = FileListing(folder_);
+
+    server_.Clear();
+    EXPECT_EQ(Run({ u"/ObjectGUID=d1"_s, u"/ObjectType=Document"_s }), SyncExitSuccess);
+    EXPECT_EQ(ReadFile(DataFile()), ServerDocumentData());
+    const QStringList methods = Methods(server_.Requests());
+    EXPECT_EQ(methods, (QStringList { u"accounts.clientLogin"_s, u"document.getData"_s, u"accounts.clientLogout"_s }));
+    const QJsonObject getData = server_.Requests().value(1).Struct();
+    EXPECT_FALSE(getData.value(u"document_info"_s).toBool());
+    EXPECT_TRUE(getData.value(u"document_data"_s).toBool());
+    EXPECT_FALSE(getData.value(u"document_param"_s).toBool());
+
+    const QStringList dumpAfter = QueryDatabase(database, u"SELECT * FROM sqlite_master"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT"_s) + Query(u"SELECT * FROM NUO_META"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT_ATTACHMENT"_s) + Query(u"SELECT * FROM NUO_DOCUMENT_PARAM"_s)
+        + Query(u"SELECT * FROM NUO_DOCUMENT_TAG"_s);
+    EXPECT_EQ(dumpAfter, dump);
+    QStringList filesAfter = FileListing(folder_);
+    filesAfter.removeIf([](const QString& line) { return line.startsWith(u"My Notes/Welcome.ouz "_s); });
+    // The database file may be rewritten in place by the open; only its contents count.
+    const auto withoutDatabase = [](QStringList listing) {
+        listing.removeIf([](const QString& line) { return line.startsWith(u"index.db"_s); });
+        return listing;
+    };
+    EXPECT_EQ(withoutDatabase(filesAfter), withoutDatabase(files));
+}
+
+TEST_F(TidewellSyncTest, SingleDownloadOfAnUnknownObjectFailsWithoutFetching)
+{
+    CreateAccount(false);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    server_.Clear();
+    EXPECT_EQ(Run({ u"/ObjectGUID=nowhere"_s, u"/ObjectType=document"_s }), SyncExitFailed);
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+    EXPECT_TRUE(home_.LogMessages().contains(u"Document does not exists: nowhere"_s));
+}
+
+// What the explorer's window hears: the phases in order, every log line of the log file, the
+// item counts, and the end of a successful run.
+TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(2);
+    // A failed page makes log lines without failing the run.
+    ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
+    EXPECT_EQ(Run(), SyncExitSuccess);
+
+    const Lines all = DescribeMessages(details_,
+        { SyncStatusKind::Log, SyncStatusKind::Status, SyncStatusKind::ItemProgress, SyncStatusKind::TransferProgress,
+            SyncStatusKind::Phase });
+    for (const std::string& line : all)
+        EXPECT_EQ(line.find("(bad size or tail)"), std::string::npos) << line;
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front(), "NuoPadSyncBegin 0 0");
+    EXPECT_EQ(all[all.size() - 2], "NuoPadSyncProgress 100 100");
+    EXPECT_EQ(all.back(), "NuoPadSyncEnd 0 0");
+
+    std::vector<qint32> phases;
+    QStringList logTexts;
+    QStringList statusTexts;
+    Lines tagItems;
+    qint32 phase = -1;
+    for (const WindowMessage& message : details_.Messages()) {
+        SyncStatusPacket packet;
+        if (message.type != WindowMessage::Type::CopyData
+            || !ParseSyncStatusPacket(message.dataKind, message.data, packet))
+            continue;
+        // The text as sent: UTF-16LE from byte 12 up to its terminator.
+        const QByteArray bytes = message.data.mid(12, message.data.size() - 18);
+        const QString sent = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        switch (packet.kind) {
+        case SyncStatusKind::Phase:
+            phase = packet.a;
+            phases.push_back(packet.a);
+            break;
+        case SyncStatusKind::Log:
+            // The file holds each line with its line breaks as blanks.
+            logTexts.append(QString(sent).replace(u'\r', u' ').replace(u'\n', u' '));
+            break;
+        case SyncStatusKind::Status:
+            statusTexts.append(sent);
+            break;
+        case SyncStatusKind::ItemProgress:
+            if (phase == 5)
+                tagItems.push_back(u"%1/%2"_s.arg(packet.b).arg(packet.c).toStdString());
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_EQ(phases, (std::vector<qint32> { 2, 3, 4, 5, 6, 7, 8 }));
+    EXPECT_FALSE(logTexts.isEmpty());
+    EXPECT_EQ(logTexts, home_.LogMessages());
+    EXPECT_EQ(tagItems, (Lines { "1/2", "2/2" }));
+    EXPECT_TRUE(statusTexts.contains(u"Start Version: 0"_s));
+    EXPECT_TRUE(statusTexts.contains(u"Start Version: 3"_s));
+}
+
+} // namespace
