@@ -1,0 +1,261 @@
+// Posting documents changed here: the parts newer here go out, the server (Python) receives the
+// local file's bytes, a posted document is marked sent, and one changed again meanwhile is not.
+#include "common/Registry.h"
+#include "common/StringResources.h"
+#include "sync/DocumentData.h"
+#include "sync/DocumentUpload.h"
+#include "sync/tests/DocumentSyncFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const StringResource kStrings[] = { { kUploadDocumentStringId, kUploadDocumentText } };
+
+class DocumentUploadTest : public DocumentSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentSyncFixture::SetUp();
+        SetStringResources(kStrings);
+        ASSERT_TRUE(SetCanceled(false));
+    }
+
+    void TearDown() override
+    {
+        SetCanceled(false);
+        SetStringResources({});
+    }
+
+    static bool SetCanceled(bool canceled)
+    {
+        return WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, canceled);
+    }
+
+    // The server's d1 stored here as a sync leaves it, then its data file edited here.
+    void StoreAndEditSample(const QByteArray& edited)
+    {
+        ASSERT_TRUE(Serve({ ServerDocument() }));
+        DocumentList documents;
+        ASSERT_TRUE(kb->GetDocumentList(200, 0, documents));
+        ASSERT_TRUE(UpdateLocalDocument(documents.at(0), events, database, *kb, true));
+        DocumentRecord record = StoredDocument();
+        ASSERT_TRUE(WriteFile(database.GetDocumentFileName(record), edited));
+        ASSERT_TRUE(database.UpdateDocumentData(record, database.GetDocumentFileName(record)));
+        server.Clear();
+        GetTestEnvironment().ClearLog();
+    }
+
+    // A note made here, with a tag, a param and a data file.
+    DocumentRecord CreateNote(const QString& title, const QByteArray& data)
+    {
+        DocumentRecord record;
+        EXPECT_TRUE(database.CreateDocumentShort(title, title + u".ouz"_s, u"/My Notes/"_s, QString(), record));
+        EXPECT_TRUE(database.SetDocumentTags(record, { u"t9"_s }));
+        EXPECT_TRUE(database.SetDocumentParam(record, u"Color"_s, u"blue"_s, true));
+        const QString path = database.GetDocumentFileName(record);
+        EXPECT_TRUE(WriteFile(path, data));
+        EXPECT_TRUE(database.UpdateDocumentData(record, path));
+        return record;
+    }
+
+    qint64 StoredVersion(const QString& guid)
+    {
+        DocumentRecord record;
+        EXPECT_TRUE(database.DocumentFromGuid(guid, record));
+        return record.version;
+    }
+
+    // The posted "document" struct of each postData request, in order.
+    QList<QJsonObject> Posts()
+    {
+        QList<QJsonObject> posts;
+        for (const QJsonObject& request : Requests(u"document.postData"_s))
+            posts.append(request.value(u"document"_s).toObject());
+        return posts;
+    }
+
+    static QString PostedParts(const QJsonObject& post)
+    {
+        QString parts;
+        for (const char* name : { "document_info", "document_data", "document_param" })
+            parts += post.value(QLatin1StringView(name)).toBool() ? u'1' : u'0';
+        return parts;
+    }
+
+    QJsonObject ServerDocumentNamed(const QString& guid)
+    {
+        for (const QJsonValue& item : server.KnowledgeBase().value(u"documents"_s).toArray()) {
+            if (item.toObject().value(u"document_guid"_s).toString() == guid)
+                return item.toObject();
+        }
+        return {};
+    }
+};
+
+TEST_F(DocumentUploadTest, ChangedDocumentsArePostedWithTheirNewerPartsAndMarkedSent)
+{
+    StoreAndEditSample("edited \0 data"_ba);
+    const DocumentRecord note = CreateNote(u"New note"_s, "new note \r\n data"_ba);
+
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+
+    const QList<QJsonObject> lists = Requests(u"document.downloadList"_s);
+    ASSERT_EQ(lists.size(), 1);
+    QStringList asked = lists[0].value(u"document_guids"_s).toVariant().toStringList();
+    asked.sort();
+    QStringList expected { u"d1"_s, note.guid };
+    expected.sort();
+    EXPECT_EQ(asked, expected);
+
+    QMap<QString, QString> parts;
+    for (const QJsonObject& post : Posts())
+        parts.insert(post.value(u"document_guid"_s).toString(), PostedParts(post));
+    EXPECT_EQ(parts, (QMap<QString, QString> { { u"d1"_s, u"010"_s }, { note.guid, u"111"_s } }));
+
+    EXPECT_EQ(ServerZip(), "edited \0 data"_ba);
+    EXPECT_EQ(
+        ServerBytes(u"documents"_s, u"document_guid"_s, note.guid, u"document_zip_data"_s), "new note \r\n data"_ba);
+    const QJsonObject stored = ServerDocumentNamed(note.guid);
+    EXPECT_EQ(stored.value(u"document_title"_s).toString(), u"New note"_s);
+    EXPECT_EQ(stored.value(u"document_tags"_s).toArray(), QJsonArray({ u"t9"_s }));
+    const QJsonArray params = stored.value(u"document_params"_s).toArray();
+    ASSERT_EQ(params.size(), 1);
+    EXPECT_EQ(params[0].toObject().value(u"param_value"_s).toString(), u"blue"_s);
+
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+    EXPECT_EQ(StoredVersion(note.guid), 0);
+    DocumentList modified;
+    ASSERT_TRUE(database.GetModifiedDocuments(modified));
+    EXPECT_TRUE(modified.isEmpty());
+}
+
+TEST_F(DocumentUploadTest, ADocumentWhoseOnlyDifferenceIsNewerOnTheServerIsPostedWithNoParts)
+{
+    StoreAndEditSample("edited");
+    ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) { d.dataModified = kEarlier; }));
+    const QByteArray serverZip = ServerZip();
+
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    const QList<QJsonObject> posts = Posts();
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(PostedParts(posts[0]), u"000"_s);
+    EXPECT_EQ(ServerZip(), serverZip);
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+// Plays the explorer: once the server has the post, it changes the document through a
+// connection of its own, before the upload marks it sent.
+class ChangeDuringPost final : public ProgressSink
+{
+public:
+    ChangeDuringPost(StandInServer& server, const QString& databasePath)
+        : server_(server)
+        , databasePath_(databasePath)
+    { }
+
+    int OnTransferProgress(quint32, quint32) override
+    {
+        if (!armed || changed)
+            return 0;
+        bool posted = false;
+        for (const RecordedRequest& request : server_.Requests())
+            posted = posted || request.method == u"document.postData"_s;
+        if (!posted)
+            return 0;
+        IndexBase explorer;
+        DocumentRecord record;
+        changed = explorer.Open(databasePath_, u"Deleted Items"_s) && explorer.DocumentFromGuid(u"d1"_s, record);
+        record.title = u"Changed meanwhile"_s;
+        changed = changed && explorer.UpdateDocumentInfo(record);
+        return 0;
+    }
+
+    bool armed = false;
+    bool changed = false;
+
+private:
+    StandInServer& server_;
+    QString databasePath_;
+};
+
+TEST_F(DocumentUploadTest, AChangeMadeWhileThePostRunsStaysALocalChange)
+{
+    ChangeDuringPost explorer(server, account + u"index.db"_s);
+    sink = &explorer;
+    StoreAndEditSample("edited");
+
+    explorer.armed = true;
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_TRUE(explorer.changed);
+    EXPECT_EQ(Posts().size(), 1);
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+
+    server.Clear();
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(Posts().size(), 1);
+    EXPECT_EQ(PostedParts(Posts()[0]), u"100"_s);
+    EXPECT_EQ(ServerDocumentNamed(u"d1"_s).value(u"document_title"_s).toString(), u"Changed meanwhile"_s);
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+TEST_F(DocumentUploadTest, AMissingDataFileFailsTheUploadBeforeAnyPost)
+{
+    StoreAndEditSample("edited");
+    const QString path = database.GetDocumentFileName(StoredDocument());
+    ASSERT_TRUE(QFile::remove(path));
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Logged(u"File "_s + path + u" does not exists!"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+}
+
+TEST_F(DocumentUploadTest, AFailedPostStopsTheUploadAndLeavesTheRestChanged)
+{
+    StoreAndEditSample("edited");
+    const DocumentRecord note = CreateNote(u"New note"_s, "data");
+    ASSERT_TRUE(
+        server.Inject(u"document.postData"_s, QJsonObject { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    const QList<QJsonObject> posts = Posts();
+    ASSERT_EQ(posts.size(), 2);
+    const QString first = posts[0].value(u"document_guid"_s).toString();
+    const QString second = posts[1].value(u"document_guid"_s).toString();
+    EXPECT_EQ(StoredVersion(first), 0);
+    EXPECT_EQ(StoredVersion(second), -1);
+    EXPECT_TRUE(Logged(u"Failed to post document data: "_s + (second == note.guid ? note.title : u"Welcome"_s)));
+}
+
+TEST_F(DocumentUploadTest, WithoutTheServersStateNothingIsPosted)
+{
+    StoreAndEditSample("edited");
+    ASSERT_TRUE(
+        server.Inject(u"document.downloadList"_s, QJsonObject { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }));
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Logged(u"Failed to download object list"_s));
+    EXPECT_TRUE(Logged(u"Failed to download document list!"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+}
+
+TEST_F(DocumentUploadTest, ACancelStopsTheUploadWithSuccess)
+{
+    StoreAndEditSample("edited");
+    ASSERT_TRUE(SetCanceled(true));
+    EXPECT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+}
+
+TEST_F(DocumentUploadTest, NoChangedDocumentsMeansNoRequest)
+{
+    ASSERT_TRUE(Serve({ ServerDocument() }));
+    EXPECT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+} // namespace
