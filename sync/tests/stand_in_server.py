@@ -34,7 +34,10 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"cut_after": N}        the real reply's Content-Length, but the connection closes
                                   after N bytes
         and may add "content_type" (for the real reply too; null sends none), "headers": [[name, value], ...]
-        and "no_content_length": true.
+        and "no_content_length": true. {"write_file": [path, base64]} alone (or beside the
+        others) replaces the file at path with the bytes before the call is answered, written
+        beside it and renamed over it, as another program changes a registry value while the
+        client waits for the reply.
     {"cmd": "requests"}   every request received: path, request_line, headers (in order, as
                           sent), body_base64, method and params (as JSON, tagged as above)
     {"cmd": "clear"}      forget requests and pending injections
@@ -53,6 +56,7 @@ import base64
 import hashlib
 import io
 import json
+import os
 import sys
 import threading
 import uuid
@@ -457,6 +461,13 @@ class Dispatcher(SimpleXMLRPCDispatcher):
         return to_wire(super()._dispatch(method, params))
 
 
+def replace_file(path, data_base64):
+    temporary = path + ".stand-in"
+    with open(temporary, "wb") as stream:
+        stream.write(base64.b64decode(data_base64))
+    os.replace(temporary, path)
+
+
 def oversized_reply(chars):
     head = "<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n<value><string>"
     tail = "</string></value>\n</param>\n</params>\n</methodResponse>"
@@ -491,6 +502,8 @@ class Handler(SimpleXMLRPCRequestHandler):
                 "params": to_json(params) if params is not None else None,
             })
             reply = state.take_injection(method) or {}
+            if "write_file" in reply:
+                replace_file(*reply["write_file"])
             if "fault" in reply:
                 code, text = reply["fault"]
                 payload = xmlrpc.client.dumps(Fault(code, text), methodresponse=True).encode("utf-8")

@@ -241,6 +241,54 @@ TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
     EXPECT_NE(messages[messages.size() - 2], "NuoPadSyncProgress 100 100");
 }
 
+struct CancelCase
+{
+    const char* name;
+    QString listMethod; // the stand-in writes "Canceled" = 1 while it answers this call
+    QString kind;
+    QString table;
+    QString nextMethod; // the first call that must not come
+    int exitCode;
+};
+
+class TidewellCancelTest : public TidewellSyncTest, public testing::WithParamInterface<CancelCase>
+{
+};
+
+// The explorer's "Stop Sync" arrives while the kind's list is fetched: the kind applies nothing and
+// keeps its version, and the sync ends, with -10 unless the kind was the last one.
+TEST_P(TidewellCancelTest, CancelInsideAKindStoresNothingOfIt)
+{
+    const CancelCase& cancel = GetParam();
+    CreateAccount(true);
+    // The value file as the registry writes it, for the stand-in to put in place.
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    const QString valueFile = home_.Path() + u"registry/software/korvane/nuovault/canceled.v"_s;
+    const QByteArray canceled = ReadFile(valueFile);
+    ASSERT_FALSE(canceled.isEmpty()) << "no value file at " << valueFile.toStdString();
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, false));
+    ASSERT_TRUE(server_.Inject(cancel.listMethod,
+        { { u"write_file"_s, QJsonArray { valueFile, QString::fromLatin1(canceled.toBase64()) } } }));
+
+    EXPECT_EQ(Run(), cancel.exitCode);
+    EXPECT_TRUE(Query(u"SELECT * FROM %1"_s.arg(cancel.table)).isEmpty());
+    EXPECT_EQ(StoredVersion(cancel.kind), QString());
+    EXPECT_EQ(StoredVersion(u"tag_group"_s), u"1"_s);
+    EXPECT_FALSE(Methods(server_.Requests()).contains(cancel.nextMethod));
+    EXPECT_FALSE(GetRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    const Lines messages = DescribeMessages(details_, {});
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.back(), "NuoPadSyncEnd 0 0");
+    EXPECT_EQ(messages[messages.size() - 2] == "NuoPadSyncProgress 100 100", cancel.exitCode == SyncExitSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TidewellCancelTest,
+    testing::Values(
+        CancelCase { "Tags", u"tag.getList"_s, u"tag"_s, u"NUO_TAG"_s, u"style.getList"_s, SyncExitCanceled },
+        CancelCase { "Attachments", u"attachment.getList"_s, u"attachment"_s, u"NUO_DOCUMENT_ATTACHMENT"_s,
+            u"attachment.getData"_s, SyncExitSuccess }),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
 TEST_F(TidewellSyncTest, ServerDeletionsOfEveryKindRemoveRowsAndFiles)
 {
     CreateAccount(true);
