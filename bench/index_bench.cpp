@@ -5,6 +5,7 @@
 #include "database/IndexBase.h"
 #include "database/IndexTables.h"
 #include "database/SqlStatement.h"
+#include "platform/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,6 +30,7 @@ void PrepareApplication()
     static int argc = 1;
     static char name[] = "index_bench";
     static char* argv[] = { name, nullptr };
+    [[maybe_unused]] static const bool zonePinned = (PinLocalTimeZone(), true);
     static QCoreApplication application(argc, argv);
     Q_UNUSED(prepared);
 }

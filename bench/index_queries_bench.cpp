@@ -7,6 +7,7 @@
 #include "database/IndexBase.h"
 #include "database/IndexTables.h"
 #include "database/SqlStatement.h"
+#include "platform/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ void PrepareApplication(const QString& home)
     static int argc = 1;
     static char name[] = "index_queries_bench";
     static char* argv[] = { name, nullptr };
+    [[maybe_unused]] static const bool zonePinned = (PinLocalTimeZone(), true);
     static QCoreApplication application(argc, argv);
 }
 

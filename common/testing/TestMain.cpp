@@ -1,8 +1,10 @@
 // main() of every test program: a Qt application object and a fresh home folder, so no test ever
 // reads or writes the user's own NuoVault data.
-#include <gtest/gtest.h>
+#include "platform/LocalTimeZone.h"
 
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #ifdef NUO_TEST_WIDGETS
 #include <QApplication>
@@ -15,6 +17,7 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    PinLocalTimeZone();
     QTemporaryDir home;
     if (!home.isValid())
         return 1;

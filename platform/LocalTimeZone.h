@@ -1,0 +1,6 @@
+#pragma once
+
+// Makes the C library read the system's time zone once per process. With TZ unset, glibc (and Qt
+// through it) stats /etc/localtime on every local-time conversion, which made reading dated rows
+// of the index several times slower. Call once at start-up, before any thread starts.
+void PinLocalTimeZone();
