@@ -4,8 +4,11 @@
 #include "common/MessageText.h"
 
 #include <QDomImplementation>
+#include <QList>
 #include <QTextStream>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +18,9 @@ namespace {
 constexpr qsizetype kMaxXmlLength = 1048576;
 // Longer texts (requests that carry data) are sent as they are, without line breaks.
 constexpr qsizetype kMaxPrettyLength = 10240;
+// The DOM frees, copies and writes nodes recursively, so a reply nested a few hundred thousand
+// elements deep (it fits in the length limit) would overflow the stack. No reply comes near this.
+constexpr qsizetype kMaxDepth = 1024;
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -59,34 +65,131 @@ QStringList PathSteps(const QString& path)
     return steps;
 }
 
-// A document type declaration must come before the root element, so the scan ends there.
-bool HasNoDocumentType(const QString& text)
+// White space as XML defines it; other spaces (no-break space and the like) are data.
+bool IsXmlSpace(QStringView text)
 {
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::Invalid:
-            return false;
-        case QXmlStreamReader::StartElement:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return std::all_of(
+        text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
 }
 
-// The nodes of the document without the XML declaration a parsed text may have brought.
+// An element being read. Its white-space-only texts stay only while it turns out to hold no child
+// element: then they are its value (a title of blanks), otherwise layout between elements.
+struct OpenElement
+{
+    QDomNode node;
+    bool hasChildElement = false;
+    QList<QDomNode> spaces;
+};
+
+// Builds the document from the reader's tokens. A document type declaration is refused where it
+// appears, before the root element, so no declared entity is ever expanded and no outside file is
+// reached; an entity reference the reader cannot resolve is refused too.
+class ReplyBuilder final
+{
+public:
+    explicit ReplyBuilder(QDomDocument& document)
+        : document_(document)
+    { }
+
+    bool Build(const QString& text)
+    {
+        QXmlStreamReader reader(text);
+        reader.setNamespaceProcessing(false);
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (!StartElement(reader))
+                    return false;
+                break;
+            case QXmlStreamReader::EndElement:
+                AppendPendingText();
+                open_.removeLast();
+                break;
+            case QXmlStreamReader::Characters:
+                if (reader.isCDATA()) {
+                    AppendPendingText();
+                    Append(document_.createCDATASection(reader.text().toString()));
+                } else if (!open_.isEmpty()) {
+                    // Outside the root only white space can stand, and the DOM holds no text there.
+                    pendingText_ += reader.text();
+                }
+                break;
+            case QXmlStreamReader::Comment:
+                AppendPendingText();
+                Append(document_.createComment(reader.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                AppendPendingText();
+                Append(document_.createProcessingInstruction(
+                    reader.processingInstructionTarget().toString(), reader.processingInstructionData().toString()));
+                break;
+            case QXmlStreamReader::DTD:
+            case QXmlStreamReader::EntityReference:
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+        return !reader.hasError();
+    }
+
+private:
+    bool StartElement(const QXmlStreamReader& reader)
+    {
+        if (open_.size() == kMaxDepth)
+            return false;
+        AppendPendingText();
+        if (!open_.isEmpty()) {
+            OpenElement& parent = open_.last();
+            for (QDomNode& space : parent.spaces)
+                parent.node.removeChild(space);
+            parent.spaces.clear();
+            parent.hasChildElement = true;
+        }
+        QDomElement element = document_.createElement(reader.qualifiedName().toString());
+        for (const QXmlStreamAttribute& attribute : reader.attributes())
+            element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+        Append(element);
+        open_.append(OpenElement { element, false, {} });
+        return true;
+    }
+
+    // Consecutive character data (text, references) becomes one text node.
+    void AppendPendingText()
+    {
+        if (pendingText_.isEmpty())
+            return;
+        OpenElement& parent = open_.last();
+        const bool space = IsXmlSpace(pendingText_);
+        if (!space || !parent.hasChildElement) {
+            const QDomNode node = parent.node.appendChild(document_.createTextNode(pendingText_));
+            if (space)
+                parent.spaces.append(node);
+        }
+        pendingText_.clear();
+    }
+
+    void Append(const QDomNode& node)
+    {
+        if (open_.isEmpty())
+            document_.appendChild(node);
+        else
+            open_.last().node.appendChild(node);
+    }
+
+    QDomDocument& document_;
+    QList<OpenElement> open_;
+    QString pendingText_;
+};
+
+// The nodes of the document; a loaded text's XML declaration never became one.
 QString Serialize(const QDomDocument& document)
 {
     QString text;
     QTextStream stream(&text);
-    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isProcessingInstruction() && node.nodeName() == "xml"_L1)
-            continue;
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
         node.save(stream, -1);
-    }
     stream.flush();
     return text;
 }
@@ -242,10 +345,10 @@ void XmlDocument::Reset()
 bool XmlDocument::LoadXml(const QString& text)
 {
     Reset();
-    if (text.size() > kMaxXmlLength || !HasNoDocumentType(text))
+    if (text.size() > kMaxXmlLength)
         return false;
-    QDomDocument document;
-    if (!document.setContent(text))
+    QDomDocument document { QDomDocumentType() };
+    if (!ReplyBuilder(document).Build(text))
         return false;
     document_ = document;
     return true;

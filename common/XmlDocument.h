@@ -55,8 +55,10 @@ public:
     void Reset();
 
     // Parses the text. Texts over 1048576 characters are refused, and so is any document type
-    // declaration: a reply can then neither declare entities nor reach outside files. Space
-    // between elements is not kept. A failed parse is left to the caller to report.
+    // declaration: a reply can then neither declare entities nor reach outside files. White space
+    // between elements is not kept, but an element without child elements keeps its text even
+    // when that is only blanks. A failed parse leaves the document empty and is left to the caller
+    // to report.
     bool LoadXml(const QString& text);
 
     // The top-level node of that name.

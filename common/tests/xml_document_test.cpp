@@ -2,6 +2,7 @@
 #include "common/testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -251,6 +252,107 @@ TEST(XmlReplyTest, SpaceBetweenElementsIsNotANodeAndNamesMatchInAnyCase)
     EXPECT_TRUE(xml.startsWith(u"<MethodResponse><PARAMS><param><Value><struct><member>"_s)) << qPrintable(xml);
 }
 
+// Space between elements is layout, but the whole text of an element without child elements is
+// its value, blanks and all.
+TEST(XmlReplyTest, KeepsTheTextOfElementsWithoutChildElements)
+{
+    struct Case
+    {
+        QString xml; // inside a root element <r>
+        QString path;
+        QString text;
+        QStringList children;
+    };
+    const QString nested = u"<struct>\r\n <member>\r\n  <name> </name>\r\n  <value>\r\n   <struct>\r\n"
+                           "    <member><name>in</name><value><string>\t \t</string></value></member>\r\n"
+                           "   </struct>\r\n  </value>\r\n </member>\r\n</struct>"_s;
+    const Case cases[] = {
+        { u"<value><string>   </string></value>"_s, u"value/string"_s, u"   "_s, { u"#text"_s } },
+        { u"<member><name>\t</name></member>"_s, u"member/name"_s, u"\t"_s, { u"#text"_s } },
+        // Line ends in the text become LF, as XML reads them; only a reference keeps a CR.
+        { u"<string>a\r\nb\rc&#13;&#10;d\r\n</string>"_s, u"string"_s, u"a\nb\nc\r\nd\n"_s, { u"#text"_s } },
+        { u"<value>\r\n\t <string>x</string> \n</value>"_s, u"value"_s, u"x"_s, { u"string"_s } },
+        { nested, u"struct/member"_s, u" in\t \t"_s, { u"name"_s, u"value"_s } },
+        { nested, u"struct/member/name"_s, u" "_s, { u"#text"_s } },
+        { nested, u"struct/member/value/struct/member/value/string"_s, u"\t \t"_s, { u"#text"_s } },
+        // Space before a comment goes once an element follows it, and stays when none does.
+        { u"<value> <!-- note --> <i4>1</i4></value>"_s, u"value"_s, u"1"_s, { u"#comment"_s, u"i4"_s } },
+        { u"<value> <!-- note --> </value>"_s, u"value"_s, u"  "_s, { u"#text"_s, u"#comment"_s, u"#text"_s } },
+        // Only XML's own white space is layout; a no-break space is text.
+        { u"<a><b/>\u00a0</a>"_s, u"a"_s, u"\u00a0"_s, { u"b"_s, u"#text"_s } },
+        { u"<a> x <b/> </a>"_s, u"a"_s, u" x "_s, { u"#text"_s, u"b"_s } },
+    };
+    for (const Case& item : cases) {
+        XmlDocument document;
+        ASSERT_TRUE(document.LoadXml(u"<r>"_s + item.xml + u"</r>"_s)) << qPrintable(item.xml);
+        XmlNode root;
+        XmlNode node;
+        ASSERT_TRUE(document.FindChild(u"r"_s, root));
+        ASSERT_TRUE(root.GetNodeByPath(item.path, node)) << qPrintable(item.path);
+        QString text;
+        ASSERT_TRUE(node.GetText(text));
+        EXPECT_EQ(text, item.text) << qPrintable(item.path);
+        QList<XmlNode> children;
+        ASSERT_TRUE(node.GetChildNodes(children));
+        QStringList names;
+        for (const XmlNode& child : children)
+            names.append(child.GetName());
+        EXPECT_EQ(names, item.children) << qPrintable(item.path);
+    }
+}
+
+QByteArray RunPython(const QString& script, const QByteArray& input = {})
+{
+    QProcess python;
+    python.start(QStringLiteral(NUO_PYTHON), { u"-c"_s, script });
+    python.write(input);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return "python failed: " + python.readAllStandardError();
+    return python.readAllStandardOutput();
+}
+
+// Python writes the reply, we read it, write it out pretty and Python reads that back.
+TEST(XmlReplyTest, StringsOfBlanksSurviveARoundTripThroughPython)
+{
+    const QString values = uR"({"blanks": "   ", "tab": "\t", "padded": " a ", "marks": "&<>'\""})"_s;
+    const QByteArray reply = RunPython(
+        u"import sys, xmlrpc.client\n"
+        "sys.stdout.buffer.write(xmlrpc.client.dumps((%1,), methodresponse=True).encode('utf-8'))"_s.arg(values));
+
+    XmlDocument document;
+    ASSERT_TRUE(document.LoadXml(QString::fromUtf8(reply))) << reply.toStdString();
+    XmlNode root;
+    XmlNode structNode;
+    ASSERT_TRUE(document.FindChild(u"methodResponse"_s, root));
+    ASSERT_TRUE(root.GetNodeByPath(u"params/param/value/struct"_s, structNode));
+    QList<XmlNode> members;
+    ASSERT_TRUE(structNode.GetChildNodes(members));
+    QMap<QString, QString> read;
+    for (const XmlNode& member : members) {
+        XmlNode name;
+        XmlNode value;
+        QString key;
+        QString text;
+        ASSERT_TRUE(member.FindChild(u"name"_s, name));
+        ASSERT_TRUE(name.GetText(key));
+        ASSERT_TRUE(member.GetNodeByPath(u"value/string"_s, value));
+        ASSERT_TRUE(value.GetText(text));
+        read.insert(key, text);
+    }
+    const QMap<QString, QString> expected { { u"blanks"_s, u"   "_s }, { u"tab"_s, u"\t"_s }, { u"padded"_s, u" a "_s },
+        { u"marks"_s, u"&<>'\""_s } };
+    EXPECT_EQ(read, expected);
+
+    QString xml;
+    ASSERT_TRUE(document.GetXml(xml, true));
+    const QByteArray same = RunPython(u"import sys, xmlrpc.client\n"
+                                      "params, _ = xmlrpc.client.loads(sys.stdin.buffer.read())\n"
+                                      "print(params == (%1,))"_s.arg(values),
+        xml.toUtf8());
+    EXPECT_EQ(same.trimmed(), "True") << xml.toStdString();
+}
+
 TEST(XmlReplyTest, RefusesDocumentTypesAndWhatIsNotWellFormed)
 {
     GetTestEnvironment().ClearLog();
@@ -274,6 +376,15 @@ TEST(XmlReplyTest, RefusesDocumentTypesAndWhatIsNotWellFormed)
         EXPECT_FALSE(document.FindChild(u"old"_s, root));
     }
     EXPECT_TRUE(GetTestEnvironment().LogLines().isEmpty());
+}
+
+TEST(XmlReplyTest, RefusesElementsNestedTooDeeply)
+{
+    // The deepest fits in the length limit; the DOM would free it recursively and overflow the stack.
+    for (const int depth : { 1024, 1025, 149796 }) {
+        XmlDocument document;
+        EXPECT_EQ(document.LoadXml(u"<a>"_s.repeated(depth) + u"</a>"_s.repeated(depth)), depth == 1024) << depth;
+    }
 }
 
 TEST(XmlReplyTest, TakesTextsUpToOneMebiCharacter)
