@@ -10,6 +10,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The child nodes of a struct or of an array's data: only elements belong there. An empty one
+// still holds the line break the sender put between its tags, which the XML reader keeps as text
+// because no element stands beside it.
+bool GetContainerChildren(const XmlNode& container, QList<XmlNode>& children)
+{
+    if (!container.GetChildNodes(children))
+        return false;
+    children.removeIf([](const XmlNode& child) {
+        QString text;
+        return child.GetName() == u"#text"_s && child.GetText(text) && text.trimmed().isEmpty();
+    });
+    return true;
+}
+
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
@@ -108,7 +122,7 @@ bool XmlRpcMember::Load(const XmlNode& memberNode)
 bool XmlRpcStruct::Load(const XmlNode& structNode)
 {
     QList<XmlNode> children;
-    if (!structNode.GetChildNodes(children)) {
+    if (!GetContainerChildren(structNode, children)) {
         WriteLog(u"Failed to get struct member nodes"_s);
         return false;
     }
@@ -345,7 +359,7 @@ bool GetArrayElements(const XmlNode& arrayNode, QList<XmlNode>& elements)
         WriteLog(u"Failed to get array data node"_s);
         return false;
     }
-    if (!data.GetChildNodes(elements)) {
+    if (!GetContainerChildren(data, elements)) {
         WriteLog(u"Failed to get struct array element nodes"_s);
         return false;
     }

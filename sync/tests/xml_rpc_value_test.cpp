@@ -209,6 +209,28 @@ TEST(XmlRpcStruct, ArraysAndNestedStructs)
         GetTestEnvironment().LogContains(u"The type of the struct member user is struct, it is not an array."_s));
 }
 
+TEST(XmlRpcStruct, EmptyContainersMayHoldTheSendersLineBreaks)
+{
+    // Python's xmlrpc writes an empty array as "<data>\n</data>" and an empty struct as
+    // "<struct>\n</struct>": no changes on a page, a document without params.
+    const XmlRpcStruct value
+        = LoadStruct(u"<member><name>none</name><value><array><data>\n</data></array></value></member>"
+                     "<member><name>empty</name><value><struct>\r\n\t</struct></value></member>"
+                     "<member><name>blank</name><value><string>  </string></value></member>"_s);
+
+    StringArray texts;
+    EXPECT_TRUE(value.GetStringArray(u"none"_s, texts));
+    EXPECT_TRUE(texts.isEmpty());
+    QList<XmlRpcStruct> structs;
+    EXPECT_TRUE(value.GetStructArray(u"none"_s, structs));
+    EXPECT_TRUE(structs.isEmpty());
+    XmlRpcStruct empty;
+    EXPECT_TRUE(value.GetStruct(u"empty"_s, empty));
+    QString blank;
+    EXPECT_TRUE(value.GetString(u"blank"_s, blank));
+    EXPECT_EQ(blank, u"  "_s);
+}
+
 TEST(XmlRpcStruct, UnloadedStruct)
 {
     const XmlRpcStruct value;
