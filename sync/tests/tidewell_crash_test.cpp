@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -192,23 +193,29 @@ TEST_F(TidewellCrashTest, KilledAtRandomMomentsTheNextRunLeavesEverythingWhole)
     home_.CreateAccount(measured, u"demo@example.com"_s, u"demo"_s, true);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + measured }).exitCode, SyncExitSuccess) << home_.LogMessages().join(u'\n').toStdString();
+    ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + measured }).exitCode, SyncExitSuccess)
+        << home_.LogMessages().join(u'\n').toStdString();
     const int fullMs = int(timer.elapsed());
     ExpectWhole(measured);
 
     const unsigned seed = std::random_device {}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(1, std::max(fullMs, 2));
+    int landed = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const int delayMs = moment(random);
         SCOPED_TRACE(
             testing::Message() << "seed " << seed << ", kill " << kill << " after " << delayMs << " ms of " << fullMs);
         const QString folder = home_.AccountFolder(u"run-%1"_s.arg(kill));
-        KilledRun(folder, delayMs);
+        if (KilledRun(folder, delayMs))
+            ++landed;
         EXPECT_EQ(QueryDatabase(folder + u"index.db"_s, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
         ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + folder }).exitCode, SyncExitSuccess);
         ExpectWhole(folder);
     }
+    // How many kills fell inside a run, for the record.
+    RecordProperty("kills_inside_a_run", landed);
+    std::printf("%d of %d kills fell inside a run of %d ms (seed %u)\n", landed, kKills, fullMs, seed);
 }
 
 } // namespace

@@ -194,6 +194,24 @@ TEST_F(TidewellSyncTest, PagesOfTwoStartAboveTheHighestVersionSeen)
     EXPECT_EQ(Query(u"SELECT COUNT(*) FROM NUO_TAG"_s), QStringList { u"5"_s });
 }
 
+class TidewellPageSizeTest : public TidewellSyncTest, public testing::WithParamInterface<int>
+{
+};
+
+// A page size below 1 could never give a short page; it is read as the default.
+TEST_P(TidewellPageSizeTest, PageSizeBelowOneIsReadAs200)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(GetParam());
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QList<RecordedRequest> calls = CallsOf(server_.Requests(), u"tag.getList"_s);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].Struct().value(u"count"_s).toInt(), 200);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TidewellPageSizeTest, testing::Values(0, -1));
+
 TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
 {
     CreateAccount(true);
