@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +136,12 @@ struct LoginRefusal
     int faultCode; // 0: the stand-in's own refusal of a wrong password
     int exitCode;
 };
+
+// Cases show by name in test lists.
+void PrintTo(const LoginRefusal& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ServerSessionLoginTest : public ServerSessionTest, public testing::WithParamInterface<LoginRefusal>
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,6 +15,12 @@ struct ParseCase
     QString commandLine;
     StringArray items;
 };
+
+// Cases show by name in test lists.
+void PrintTo(const ParseCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ParseSyncCommandLineTest : public testing::TestWithParam<ParseCase>
 {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <netinet/in.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,6 +132,12 @@ struct CommandLineCase
     QStringList arguments; // "%1" stands for the account folder
 };
 
+// Cases show by name in test lists.
+void PrintTo(const CommandLineCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class TidewellNoDatabasePathTest : public TidewellStartupTest, public testing::WithParamInterface<CommandLineCase>
 {
 };
@@ -178,6 +185,12 @@ struct Credentials
     QString password;
 };
 
+// Cases show by name in test lists.
+void PrintTo(const Credentials& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class TidewellCredentialsTest : public TidewellStartupTest, public testing::WithParamInterface<Credentials>
 {
 };
@@ -204,6 +217,12 @@ struct ServerFailure
     int exitCode;
     bool phaseTwo;
 };
+
+// Cases show by name in test lists.
+void PrintTo(const ServerFailure& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class TidewellServerFailureTest : public TidewellStartupTest, public testing::WithParamInterface<ServerFailure>
 {

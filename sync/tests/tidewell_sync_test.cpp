@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ostream>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -268,6 +269,12 @@ struct CancelCase
     QString nextMethod; // the first call that must not come
     int exitCode;
 };
+
+// Cases show by name in test lists.
+void PrintTo(const CancelCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class TidewellCancelTest : public TidewellSyncTest, public testing::WithParamInterface<CancelCase>
 {
