@@ -6,6 +6,7 @@
 #include "database/IndexBase.h"
 #include "database/IndexTables.h"
 #include "database/RecordMd5.h"
+#include "database/RecordValues.h"
 #include "database/SqlStatement.h"
 
 using namespace Qt::StringLiterals;
@@ -16,11 +17,6 @@ namespace {
 // database is more likely in trouble than the folder full.
 constexpr int kMaxUniqueTitleTries = 1000;
 
-QString InsertTemplate(const IndexTable& table)
-{
-    return IndexBase::FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots());
-}
-
 void Log(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
@@ -30,43 +26,17 @@ void Log(const QString& text)
 
 bool IndexBase::InsertTagGroup(const TagGroupRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(TagGroupTable()),
-        {
-            SqlValue::Text(record.guid),
-            SqlValue::Text(record.name),
-            SqlValue::Text(record.description),
-            SqlValue::Time(record.modified),
-            SqlValue::Int(record.version),
-        }));
+    return ExecSQL(FillSQL(InsertTemplate(TagGroupTable()), TagGroupValues(record)));
 }
 
 bool IndexBase::InsertTag(const TagRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(TagTable()),
-        {
-            SqlValue::Text(record.guid),
-            SqlValue::Text(record.groupGuid),
-            SqlValue::Text(record.name),
-            SqlValue::Text(record.description),
-            SqlValue::Time(record.modified),
-            SqlValue::Int(record.version),
-        }));
+    return ExecSQL(FillSQL(InsertTemplate(TagTable()), TagValues(record)));
 }
 
 bool IndexBase::InsertStyle(const StyleRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(StyleTable()),
-        {
-            SqlValue::Text(record.guid),
-            SqlValue::Text(record.name),
-            SqlValue::Text(record.description),
-            SqlValue::Color(record.textColor),
-            SqlValue::Color(record.backColor),
-            SqlValue::Int(record.bold != 0 ? 1 : 0),
-            SqlValue::Int(record.flagIndex),
-            SqlValue::Time(record.modified),
-            SqlValue::Int(record.version),
-        }));
+    return ExecSQL(FillSQL(InsertTemplate(StyleTable()), StyleValues(record)));
 }
 
 bool IndexBase::InsertDocument(const DocumentRecord& record)
@@ -75,38 +45,7 @@ bool IndexBase::InsertDocument(const DocumentRecord& record)
         Log(FormatMessageText(u"Document Location is empty: %1"_s, record.title));
         return false;
     }
-    // The table keeps the location third.
-    return ExecSQL(FillSQL(InsertTemplate(DocumentTable()),
-        {
-            SqlValue::Text(record.guid),
-            SqlValue::Text(record.title),
-            SqlValue::Text(record.location),
-            SqlValue::Text(record.name),
-            SqlValue::Text(record.seo),
-            SqlValue::Text(record.url),
-            SqlValue::Text(record.author),
-            SqlValue::Text(record.keywords),
-            SqlValue::Text(record.type),
-            SqlValue::Text(record.owner),
-            SqlValue::Text(record.fileType),
-            SqlValue::Text(record.styleGuid),
-            SqlValue::Time(record.created),
-            SqlValue::Time(record.modified),
-            SqlValue::Time(record.accessed),
-            SqlValue::Int(record.iconIndex),
-            SqlValue::Int(record.sync),
-            SqlValue::Int(record.protect),
-            SqlValue::Int(record.readCount),
-            SqlValue::Int(record.attachmentCount),
-            SqlValue::Int(record.indexed),
-            SqlValue::Time(record.infoModified),
-            SqlValue::Text(record.infoMD5),
-            SqlValue::Time(record.dataModified),
-            SqlValue::Text(record.dataMD5),
-            SqlValue::Time(record.paramModified),
-            SqlValue::Text(record.paramMD5),
-            SqlValue::Int(record.version),
-        }));
+    return ExecSQL(FillSQL(InsertTemplate(DocumentTable()), DocumentValues(record)));
 }
 
 bool IndexBase::InsertAttachment(const AttachmentRecord& record)
@@ -114,19 +53,7 @@ bool IndexBase::InsertAttachment(const AttachmentRecord& record)
     const QString infoMD5 = CalcAttachmentInfoMD5(record);
     if (infoMD5 != record.infoMD5)
         Log(FormatMessageText(u"Warning: Attachment info md5 does not match: %1, %2"_s, infoMD5, record.infoMD5));
-    return ExecSQL(FillSQL(InsertTemplate(AttachmentTable()),
-        {
-            SqlValue::Text(record.guid),
-            SqlValue::Text(record.documentGuid),
-            SqlValue::Text(record.name),
-            SqlValue::Text(record.url),
-            SqlValue::Text(record.description),
-            SqlValue::Time(record.infoModified),
-            SqlValue::Text(record.infoMD5),
-            SqlValue::Time(record.dataModified),
-            SqlValue::Text(record.dataMD5),
-            SqlValue::Int(record.version),
-        }));
+    return ExecSQL(FillSQL(InsertTemplate(AttachmentTable()), AttachmentValues(record)));
 }
 
 bool IndexBase::CreateDocument(const QString& title, const QString& name, const QString& location, const QString& url,

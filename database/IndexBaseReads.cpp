@@ -244,7 +244,7 @@ bool IndexBase::GetDocumentParams(const QString& documentGuid, DocumentParamList
 bool IndexBase::LogDeletedGuid(const QString& guid, GuidType type)
 {
     const IndexTable& table = DeletedGuidTable();
-    const QString sql = FillSQL(FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots()),
+    const QString sql = FillSQL(InsertTemplate(table),
         { SqlValue::Text(guid), SqlValue::Int(static_cast<int>(type)), SqlValue::Time(QDateTime::currentDateTime()) });
     return ExecSQL(sql);
 }

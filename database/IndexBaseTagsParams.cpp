@@ -19,18 +19,14 @@ QDateTime Now()
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
 }
 
-QString Insert(const IndexTable& table)
-{
-    return IndexBase::FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots());
-}
-
 bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& tagGuid)
 {
     if (tagGuid.isEmpty()) {
         Log(u"NULL Pointer or empty tag guid: insert into nuo_document_tag,!"_s);
         return false;
     }
-    if (!db.ExecSQL(FillSQL(Insert(DocumentTagTable()), { SqlValue::Text(document.guid), SqlValue::Text(tagGuid) })))
+    if (!db.ExecSQL(
+            FillSQL(InsertTemplate(DocumentTagTable()), { SqlValue::Text(document.guid), SqlValue::Text(tagGuid) })))
         return false;
     return db.UpdateDocumentInfo(document);
 }
@@ -107,7 +103,7 @@ bool IndexBase::SetDocumentParam(DocumentRecord& document, const QString& name, 
     const QString sql = found
         ? FillSQL(u"update NUO_DOCUMENT_PARAM set PARAM_VALUE=%s where DOCUMENT_GUID=%s and PARAM_NAME=%s"_s,
             { SqlValue::Text(value), SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()) })
-        : FillSQL(Insert(DocumentParamTable()),
+        : FillSQL(InsertTemplate(DocumentParamTable()),
             { SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()), SqlValue::Text(value) });
     if (!ExecSQL(sql)) {
         Log(FormatMessageText(u"Failed to update document %1 param: %2"_s, document.title, name));
@@ -183,7 +179,7 @@ bool IndexBase::SetMeta(const QString& name, const QString& key, const QString& 
     auto statement = [&](const QString& shownValue) {
         return found ? FillSQL(u"update NUO_META set META_VALUE=%s where META_NAME=%s and META_KEY=%s"_s,
                    { SqlValue::Text(shownValue), SqlValue::Text(upperName), SqlValue::Text(upperKey) })
-                     : FillSQL(Insert(MetaTable()),
+                     : FillSQL(InsertTemplate(MetaTable()),
                          { SqlValue::Text(upperName), SqlValue::Text(upperKey), SqlValue::Text(shownValue),
                              SqlValue::Time(Now()) });
     };

@@ -1,5 +1,7 @@
 #include "database/IndexTables.h"
 
+#include "database/IndexBase.h"
+
 #include <QStringList>
 
 #include <array>
@@ -25,6 +27,16 @@ IndexTable::IndexTable(const char16_t* name, std::initializer_list<Column> colum
     columns_ = names.join(u", "_s);
     valueSlots_ = valueSlots.join(u", "_s);
     assignments_ = assignments.join(u", "_s);
+}
+
+QString InsertTemplate(const IndexTable& table)
+{
+    return IndexBase::FormatInsertSQL(table.Name(), table.Columns(), table.ValueSlots());
+}
+
+QString UpdateTemplate(const IndexTable& table)
+{
+    return IndexBase::FormatUpdateSQL(table.Name(), table.Assignments(), table.KeyColumn());
 }
 
 const IndexTable& TagGroupTable()

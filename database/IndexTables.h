@@ -48,5 +48,10 @@ const IndexTable& DocumentTagTable();
 const IndexTable& DeletedGuidTable();
 const IndexTable& MetaTable();
 
+// "insert into <table> (<columns>) values (<value slots>)": every column, the key first.
+QString InsertTemplate(const IndexTable& table);
+// "update <table> set <assignments> where <key>=%s": every column but the key, then the key.
+QString UpdateTemplate(const IndexTable& table);
+
 // The nine tables in the order in which opening a database makes sure of them.
 std::span<const IndexTable* const> IndexTablesInOrder();

@@ -1,6 +1,6 @@
 #include "database/SqlStatement.h"
 
-QString FillSQL(const QString& statementTemplate, std::initializer_list<SqlValue> values)
+QString FillSQL(const QString& statementTemplate, std::span<const SqlValue> values)
 {
     QString sql;
     qsizetype length = statementTemplate.size();
@@ -8,7 +8,7 @@ QString FillSQL(const QString& statementTemplate, std::initializer_list<SqlValue
         length += value.Sql().size();
     sql.reserve(length);
 
-    const SqlValue* next = values.begin();
+    auto next = values.begin();
     const qsizetype size = statementTemplate.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = statementTemplate.at(i);
@@ -25,6 +25,11 @@ QString FillSQL(const QString& statementTemplate, std::initializer_list<SqlValue
     }
     Q_ASSERT_X(next == values.end(), "FillSQL", "more values than slots");
     return sql;
+}
+
+QString FillSQL(const QString& statementTemplate, std::initializer_list<SqlValue> values)
+{
+    return FillSQL(statementTemplate, std::span<const SqlValue>(values.begin(), values.size()));
 }
 
 QString EscapeLikePattern(const QString& text)

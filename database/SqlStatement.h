@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 
 // A value on its way into a statement, already in its SQL form. The only ways to make one are the
 // quoting functions of the SQL value texts and the decimal text of a number, so nothing else can
@@ -33,6 +34,7 @@ private:
 // Fills the "%s" and "%d" slots of a statement template with the values in order, in one pass from
 // left to right: a value that holds "%s" is never taken for a slot. The statement is built whole,
 // however long the values are. The template must have exactly one slot per value.
+QString FillSQL(const QString& statementTemplate, std::span<const SqlValue> values);
 QString FillSQL(const QString& statementTemplate, std::initializer_list<SqlValue> values);
 
 // The text as a LIKE pattern that matches only itself (apart from the letter case LIKE ignores):
