@@ -5,14 +5,144 @@
 #include "database/SqlStatement.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename List> void SortByName(List& list)
+// Each row reader takes the fields by column index, in the table's column order.
+
+TagGroupRecord TagGroupFromRow(const CppSQLite3Query& query)
 {
-    std::sort(list.begin(), list.end());
+    TagGroupRecord record;
+    record.guid = query.GetStringField(0);
+    record.name = query.GetStringField(1);
+    record.description = query.GetStringField(2);
+    record.modified = query.GetTimeField(3);
+    record.version = query.GetInt64Field(4);
+    return record;
+}
+
+TagRecord TagFromRow(const CppSQLite3Query& query)
+{
+    TagRecord record;
+    record.guid = query.GetStringField(0);
+    record.groupGuid = query.GetStringField(1);
+    record.name = query.GetStringField(2);
+    record.description = query.GetStringField(3);
+    record.modified = query.GetTimeField(4);
+    record.version = query.GetInt64Field(5);
+    return record;
+}
+
+StyleRecord StyleFromRow(const CppSQLite3Query& query)
+{
+    StyleRecord record;
+    record.guid = query.GetStringField(0);
+    record.name = query.GetStringField(1);
+    record.description = query.GetStringField(2);
+    record.textColor = query.GetColorField(3);
+    record.backColor = query.GetColorField(4);
+    record.bold = query.GetBoolField(5) ? 1 : 0;
+    record.flagIndex = query.GetIntField(6);
+    record.modified = query.GetTimeField(7);
+    record.version = query.GetInt64Field(8);
+    return record;
+}
+
+AttachmentRecord AttachmentFromRow(const CppSQLite3Query& query)
+{
+    AttachmentRecord record;
+    record.guid = query.GetStringField(0);
+    record.documentGuid = query.GetStringField(1);
+    record.name = query.GetStringField(2);
+    record.url = query.GetStringField(3);
+    record.description = query.GetStringField(4);
+    record.infoModified = query.GetTimeField(5);
+    record.infoMD5 = query.GetStringField(6);
+    record.dataModified = query.GetTimeField(7);
+    record.dataMD5 = query.GetStringField(8);
+    record.version = query.GetInt64Field(9);
+    return record;
+}
+
+MetaRecord MetaFromRow(const CppSQLite3Query& query)
+{
+    MetaRecord record;
+    record.name = query.GetStringField(0);
+    record.key = query.GetStringField(1);
+    record.value = query.GetStringField(2);
+    record.modified = query.GetTimeField(3);
+    return record;
+}
+
+DocumentRecord DocumentFromRow(const CppSQLite3Query& query)
+{
+    // The table keeps the location third; the record keeps it fifth.
+    DocumentRecord record;
+    record.guid = query.GetStringField(0);
+    record.title = query.GetStringField(1);
+    record.location = query.GetStringField(2);
+    record.name = query.GetStringField(3);
+    record.seo = query.GetStringField(4);
+    record.url = query.GetStringField(5);
+    record.author = query.GetStringField(6);
+    record.keywords = query.GetStringField(7);
+    record.type = query.GetStringField(8);
+    record.owner = query.GetStringField(9);
+    record.fileType = query.GetStringField(10);
+    record.styleGuid = query.GetStringField(11);
+    record.created = query.GetTimeField(12);
+    record.modified = query.GetTimeField(13);
+    record.accessed = query.GetTimeField(14);
+    record.iconIndex = query.GetIntField(15);
+    record.sync = query.GetIntField(16);
+    record.protect = query.GetIntField(17);
+    record.readCount = query.GetIntField(18);
+    record.attachmentCount = query.GetIntField(19);
+    record.indexed = query.GetIntField(20);
+    record.infoModified = query.GetTimeField(21);
+    record.infoMD5 = query.GetStringField(22);
+    record.dataModified = query.GetTimeField(23);
+    record.dataMD5 = query.GetStringField(24);
+    record.paramModified = query.GetTimeField(25);
+    record.paramMD5 = query.GetStringField(26);
+    record.version = query.GetInt64Field(27);
+    return record;
+}
+
+DeletedGuidRecord DeletedGuidFromRow(const CppSQLite3Query& query)
+{
+    DeletedGuidRecord record;
+    record.guid = query.GetStringField(0);
+    record.guidType = GuidTypeFromInt(query.GetIntField(1));
+    record.deleted = query.GetTimeField(2);
+    return record;
+}
+
+DocumentParamRecord DocumentParamFromRow(const CppSQLite3Query& query)
+{
+    DocumentParamRecord record;
+    record.documentGuid = query.GetStringField(0);
+    record.name = query.GetStringField(1);
+    record.value = query.GetStringField(2);
+    return record;
+}
+
+// A row handler that appends the record read from each row, as the list's own element type.
+template <typename List, typename Record>
+std::function<void(const CppSQLite3Query&)> AppendTo(List& list, Record (*fromRow)(const CppSQLite3Query&))
+{
+    return [&list, fromRow](const CppSQLite3Query& query) { list.append(typename List::value_type(fromRow(query))); };
+}
+
+// The name-ordered lists are sorted whole once every row is read; a failed read leaves them as read.
+template <typename List> bool SortedByName(bool read, List& list)
+{
+    if (read)
+        std::sort(list.begin(), list.end());
+    return read;
 }
 
 } // namespace
@@ -30,147 +160,42 @@ bool IndexBase::ForEachRow(const QString& sql, const std::function<void(const Cp
 
 bool IndexBase::SQLToTagGroupList(const QString& sql, TagGroupList& list)
 {
-    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        TagGroupRecord record;
-        record.guid = query.GetStringField(0);
-        record.name = query.GetStringField(1);
-        record.description = query.GetStringField(2);
-        record.modified = query.GetTimeField(3);
-        record.version = query.GetInt64Field(4);
-        list.append(record);
-    });
-    if (read)
-        SortByName(list);
-    return read;
+    return SortedByName(ForEachRow(sql, AppendTo(list, TagGroupFromRow)), list);
 }
 
 bool IndexBase::SQLToTagList(const QString& sql, TagList& list)
 {
-    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        TagRecord record;
-        record.guid = query.GetStringField(0);
-        record.groupGuid = query.GetStringField(1);
-        record.name = query.GetStringField(2);
-        record.description = query.GetStringField(3);
-        record.modified = query.GetTimeField(4);
-        record.version = query.GetInt64Field(5);
-        list.append(record);
-    });
-    if (read)
-        SortByName(list);
-    return read;
+    return SortedByName(ForEachRow(sql, AppendTo(list, TagFromRow)), list);
 }
 
 bool IndexBase::SQLToStyleList(const QString& sql, StyleList& list)
 {
-    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        StyleRecord record;
-        record.guid = query.GetStringField(0);
-        record.name = query.GetStringField(1);
-        record.description = query.GetStringField(2);
-        record.textColor = query.GetColorField(3);
-        record.backColor = query.GetColorField(4);
-        record.bold = query.GetBoolField(5) ? 1 : 0;
-        record.flagIndex = query.GetIntField(6);
-        record.modified = query.GetTimeField(7);
-        record.version = query.GetInt64Field(8);
-        list.append(record);
-    });
-    if (read)
-        SortByName(list);
-    return read;
+    return SortedByName(ForEachRow(sql, AppendTo(list, StyleFromRow)), list);
 }
 
 bool IndexBase::SQLToAttachmentList(const QString& sql, AttachmentList& list)
 {
-    const bool read = ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        AttachmentRecord record;
-        record.guid = query.GetStringField(0);
-        record.documentGuid = query.GetStringField(1);
-        record.name = query.GetStringField(2);
-        record.url = query.GetStringField(3);
-        record.description = query.GetStringField(4);
-        record.infoModified = query.GetTimeField(5);
-        record.infoMD5 = query.GetStringField(6);
-        record.dataModified = query.GetTimeField(7);
-        record.dataMD5 = query.GetStringField(8);
-        record.version = query.GetInt64Field(9);
-        list.append(AttachmentBundle(record));
-    });
-    if (read)
-        SortByName(list);
-    return read;
+    return SortedByName(ForEachRow(sql, AppendTo(list, AttachmentFromRow)), list);
 }
 
 bool IndexBase::SQLToMetaList(const QString& sql, MetaList& list)
 {
-    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        MetaRecord record;
-        record.name = query.GetStringField(0);
-        record.key = query.GetStringField(1);
-        record.value = query.GetStringField(2);
-        record.modified = query.GetTimeField(3);
-        list.append(record);
-    });
+    return ForEachRow(sql, AppendTo(list, MetaFromRow));
 }
 
 bool IndexBase::SQLToDocumentList(const QString& sql, DocumentList& list)
 {
-    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        // The table keeps the location third; the record keeps it fifth.
-        DocumentRecord record;
-        record.guid = query.GetStringField(0);
-        record.title = query.GetStringField(1);
-        record.location = query.GetStringField(2);
-        record.name = query.GetStringField(3);
-        record.seo = query.GetStringField(4);
-        record.url = query.GetStringField(5);
-        record.author = query.GetStringField(6);
-        record.keywords = query.GetStringField(7);
-        record.type = query.GetStringField(8);
-        record.owner = query.GetStringField(9);
-        record.fileType = query.GetStringField(10);
-        record.styleGuid = query.GetStringField(11);
-        record.created = query.GetTimeField(12);
-        record.modified = query.GetTimeField(13);
-        record.accessed = query.GetTimeField(14);
-        record.iconIndex = query.GetIntField(15);
-        record.sync = query.GetIntField(16);
-        record.protect = query.GetIntField(17);
-        record.readCount = query.GetIntField(18);
-        record.attachmentCount = query.GetIntField(19);
-        record.indexed = query.GetIntField(20);
-        record.infoModified = query.GetTimeField(21);
-        record.infoMD5 = query.GetStringField(22);
-        record.dataModified = query.GetTimeField(23);
-        record.dataMD5 = query.GetStringField(24);
-        record.paramModified = query.GetTimeField(25);
-        record.paramMD5 = query.GetStringField(26);
-        record.version = query.GetInt64Field(27);
-        list.append(DocumentBundle(record));
-    });
+    return ForEachRow(sql, AppendTo(list, DocumentFromRow));
 }
 
 bool IndexBase::SQLToDeletedGuidList(const QString& sql, DeletedGuidList& list)
 {
-    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        DeletedGuidRecord record;
-        record.guid = query.GetStringField(0);
-        record.guidType = GuidTypeFromInt(query.GetIntField(1));
-        record.deleted = query.GetTimeField(2);
-        list.append(record);
-    });
+    return ForEachRow(sql, AppendTo(list, DeletedGuidFromRow));
 }
 
 bool IndexBase::SQLToDocumentParamList(const QString& sql, DocumentParamList& list)
 {
-    return ForEachRow(sql, [&list](const CppSQLite3Query& query) {
-        DocumentParamRecord record;
-        record.documentGuid = query.GetStringField(0);
-        record.name = query.GetStringField(1);
-        record.value = query.GetStringField(2);
-        list.append(record);
-    });
+    return ForEachRow(sql, AppendTo(list, DocumentParamFromRow));
 }
 
 bool IndexBase::SQLToStringList(const QString& sql, int column, StringArray& list)
