@@ -77,8 +77,8 @@ bool IndexBase::CreateDocument(const QString& title, const QString& name, const 
     record.owner = owner;
     record.fileType = fileType;
     record.styleGuid = styleGuid;
-    // One "now" for every time of the new document, in the whole seconds the time text keeps.
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    // One "now" for every time of the new document.
+    const QDateTime now = NowInWholeSeconds();
     record.created = now;
     record.modified = now;
     record.accessed = now;

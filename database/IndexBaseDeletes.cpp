@@ -17,12 +17,6 @@ void Log(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-// The time text keeps whole seconds; so does the record, so it compares equal to its row.
-QDateTime Now()
-{
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-}
-
 bool DeleteByColumn(IndexBase& db, const IndexTable& table, const QString& column, const QString& value)
 {
     return db.ExecSQL(FillSQL(IndexBase::FormatDeleteSQL(table.Name(), column), { SqlValue::Text(value) }));
@@ -119,8 +113,8 @@ bool IndexBase::UpdateDocumentInfo(DocumentRecord& document)
     if (!GetDocumentTagGuids(document.guid, tagGuids))
         return false;
     tagGuids.sort(Qt::CaseSensitive);
-    document.modified = Now();
-    document.infoModified = Now();
+    document.modified = NowInWholeSeconds();
+    document.infoModified = NowInWholeSeconds();
     document.infoMD5 = DocumentInfoMD5(document, tagGuids.join(u';'));
     document.version = -1;
     return UpdateDocument(document);
@@ -128,8 +122,8 @@ bool IndexBase::UpdateDocumentInfo(DocumentRecord& document)
 
 bool IndexBase::UpdateDocumentData(DocumentRecord& document, const QString& dataFilePath)
 {
-    document.modified = Now();
-    document.dataModified = Now();
+    document.modified = NowInWholeSeconds();
+    document.dataModified = NowInWholeSeconds();
     document.dataMD5 = CalcFileMD5(dataFilePath);
     document.version = -1;
     return UpdateDocument(document);
@@ -145,8 +139,8 @@ bool IndexBase::UpdateDocumentParamMD5(DocumentRecord& document)
     const QString md5 = DocumentParamMD5(params);
     if (md5 == document.paramMD5)
         return true;
-    document.modified = Now();
-    document.paramModified = Now();
+    document.modified = NowInWholeSeconds();
+    document.paramModified = NowInWholeSeconds();
     document.paramMD5 = md5;
     // The row gets version -1; so does the record, or a later UpdateDocument of it would store the
     // old version back and the change would never be uploaded.

@@ -14,11 +14,6 @@ void Log(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-QDateTime Now()
-{
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-}
-
 bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& tagGuid)
 {
     if (tagGuid.isEmpty()) {
@@ -181,7 +176,7 @@ bool IndexBase::SetMeta(const QString& name, const QString& key, const QString& 
                    { SqlValue::Text(shownValue), SqlValue::Text(upperName), SqlValue::Text(upperKey) })
                      : FillSQL(InsertTemplate(MetaTable()),
                          { SqlValue::Text(upperName), SqlValue::Text(upperKey), SqlValue::Text(shownValue),
-                             SqlValue::Time(Now()) });
+                             SqlValue::Time(NowInWholeSeconds()) });
     };
     const QString sql = statement(value);
     if (!ExecSQL(sql, secret ? statement(kMaskedValue) : sql)) {

@@ -91,6 +91,11 @@ bool StringToTime(const QString& text, QDateTime& time, QString& message)
     return true;
 }
 
+QDateTime NowInWholeSeconds()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+}
+
 QString ColorToString(ColorRef color)
 {
     const ColorRef red = color & 0xFF;

@@ -11,6 +11,9 @@ using ColorRef = quint32;
 // The time text "yyyy-MM-dd hh:mm:ss" in local time, as every DT_ column stores it; an unset
 // (invalid) time gives the empty text.
 QString TimeToString(const QDateTime& time);
+// Now in the whole seconds the time text keeps, so a record stamped with it compares equal to its
+// row once stored.
+QDateTime NowInWholeSeconds();
 // Parses a time text. On failure returns false with the reason in `message` ("NULL pointer",
 // "Invalid date time format" or one of its "(year)" .. "(second)" forms) and leaves `time` alone.
 bool StringToTime(const QString& text, QDateTime& time, QString& message);
