@@ -14,6 +14,23 @@ void Log(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
+// The value of the first row read, or the default when there is none; more rows than one are
+// logged with the warning about the name and the first is taken.
+template <typename List>
+void TakeFirstValue(const List& rows, const QString& defaultValue, const QString& duplicateWarning, const QString& name,
+    QString& value, bool* found)
+{
+    if (rows.isEmpty()) {
+        value = defaultValue;
+        return;
+    }
+    if (rows.size() > 1)
+        Log(FormatMessageText(duplicateWarning, name));
+    value = rows.first().value;
+    if (found)
+        *found = true;
+}
+
 bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& tagGuid)
 {
     if (tagGuid.isEmpty()) {
@@ -65,15 +82,7 @@ bool IndexBase::GetDocumentParam(
         Log(FormatMessageText(u"Failed tog get document param: %1"_s, name));
         return false;
     }
-    if (params.isEmpty()) {
-        value = defaultValue;
-        return true;
-    }
-    if (params.size() > 1)
-        Log(FormatMessageText(u"Warning: too more param: %1"_s, name));
-    value = params.first().value;
-    if (found)
-        *found = true;
+    TakeFirstValue(params, defaultValue, u"Warning: too more param: %1"_s, name, value, found);
     return true;
 }
 
@@ -139,15 +148,7 @@ bool IndexBase::LookupMeta(
         Log(FormatMessageText(u"Failed tog get meta: %1"_s, name));
         return false;
     }
-    if (metas.isEmpty()) {
-        value = defaultValue;
-        return true;
-    }
-    if (metas.size() > 1)
-        Log(FormatMessageText(u"Warning: too more meta: %1"_s, name));
-    value = metas.first().value;
-    if (found)
-        *found = true;
+    TakeFirstValue(metas, defaultValue, u"Warning: too more meta: %1"_s, name, value, found);
     return true;
 }
 
