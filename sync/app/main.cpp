@@ -1,6 +1,7 @@
 // Tidewell: the sync program. It has no window; the explorer starts it with the account folder on
 // its command line, and it reports to the explorer's windows and ends with its exit code.
 #include "common/StringResources.h"
+#include "platform/LocalTimeZone.h"
 #include "sync/DocumentUpload.h"
 #include "sync/SyncEnvironment.h"
 #include "sync/SyncStartup.h"
@@ -30,6 +31,7 @@ AppEnvironment* GetAppEnvironment()
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();
     const QCoreApplication application(argc, argv);
     SetStringResources(kSyncStrings);
     StringArray arguments = QCoreApplication::arguments();
