@@ -148,11 +148,10 @@ struct EntryRecord
     quint32 localHeaderOffset = 0;
 };
 
-QByteArray LocalHeader(const EntryRecord& entry)
+// The fields both headers hold alike, from the version needed to extract through the name length.
+LittleEndian& EntryFields(LittleEndian& out, const EntryRecord& entry)
 {
-    return LittleEndian()
-        .U32(0x04034B50)
-        .U16(kVersionNeeded)
+    return out.U16(kVersionNeeded)
         .U16(entry.flags)
         .U16(entry.method)
         .U16(entry.times.dosTime)
@@ -160,7 +159,12 @@ QByteArray LocalHeader(const EntryRecord& entry)
         .U32(entry.crc)
         .U32(entry.compressedSize)
         .U32(entry.uncompressedSize)
-        .U16(quint16(entry.name.size()))
+        .U16(quint16(entry.name.size()));
+}
+
+QByteArray LocalHeader(const EntryRecord& entry)
+{
+    return EntryFields(LittleEndian().U32(0x04034B50), entry)
         .U16(17)
         .Bytes(entry.name)
         .U16(0x5455)
@@ -174,18 +178,7 @@ QByteArray LocalHeader(const EntryRecord& entry)
 
 QByteArray CentralHeader(const EntryRecord& entry)
 {
-    return LittleEndian()
-        .U32(0x02014B50)
-        .U16(kVersionMadeBy)
-        .U16(kVersionNeeded)
-        .U16(entry.flags)
-        .U16(entry.method)
-        .U16(entry.times.dosTime)
-        .U16(entry.times.dosDate)
-        .U32(entry.crc)
-        .U32(entry.compressedSize)
-        .U32(entry.uncompressedSize)
-        .U16(quint16(entry.name.size()))
+    return EntryFields(LittleEndian().U32(0x02014B50).U16(kVersionMadeBy), entry)
         .U16(9)
         .U16(0) // comment length
         .U16(0) // disk number
