@@ -1,4 +1,5 @@
 #include "PythonZip.h"
+#include "ZipTestFiles.h"
 
 #include "archive/ZipReading.h"
 #include "archive/ZipWriting.h"
@@ -39,20 +40,6 @@ void WritePeerArchive(const QString& path, const QList<PeerEntry>& entries)
     RunPython(u"zip_peer_archive.py"_s, { path }, QJsonDocument(list).toJson());
 }
 
-// Text-like bytes that deflate well but not trivially.
-QByteArray Payload(int size, int seed)
-{
-    QByteArray bytes;
-    bytes.reserve(size);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    while (bytes.size() < size) {
-        state = state * 1103515245u + 12345u;
-        bytes.append(QByteArray("word") + QByteArray::number(state >> 22) + (state & 0x100 ? '\n' : ' '));
-    }
-    bytes.truncate(size);
-    return bytes;
-}
-
 QByteArray Extract(ZipHandle* handle, int index, ZipResult& result)
 {
     ZipEntryInfo info;
@@ -62,19 +49,6 @@ QByteArray Extract(ZipHandle* handle, int index, ZipResult& result)
     QByteArray bytes(info.uncompressedSize, Qt::Uninitialized);
     result = ZipExtractToMemory(handle, index, bytes.data(), bytes.size());
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // A peer archive with the shapes our data files and attachment zips come in.
@@ -126,7 +100,7 @@ TEST_F(ZipReadingTest, ReadsPeerArchivesByteForByteFromFileAndMemory)
 {
     const QString path = PeerArchive();
     ZipHandle* fromFile = ZipOpenFile(path);
-    ZipHandle* fromMemory = ZipOpenMemory(ReadAll(path));
+    ZipHandle* fromMemory = ZipOpenMemory(ReadFile(path));
     ASSERT_TRUE(fromFile);
     ASSERT_TRUE(fromMemory);
     const QDateTime written(QDate(2020, 5, 17), QTime(13, 45, 30));
@@ -274,7 +248,7 @@ TEST_F(ZipReadingTest, DamagedArchivesFailWithoutHandingOutData)
 {
     const QString path = Path(u"good.zip"_s);
     WritePeerArchive(path, { { u"data.txt"_s, Payload(65536, 7) } });
-    const QByteArray good = ReadAll(path);
+    const QByteArray good = ReadFile(path);
     const qsizetype central = good.indexOf("PK\x01\x02");
     const qsizetype dataStart = 30 + U16At(good, 26) + U16At(good, 28);
     const quint32 compressed = U32At(good, 18);
@@ -323,7 +297,7 @@ TEST_F(ZipReadingTest, DamagedArchivesFailWithoutHandingOutData)
         EXPECT_TRUE(test.results.contains(result)) << std::hex << quint32(result);
 
         // The same entry copied to a file fails the same way and leaves nothing behind.
-        WriteAll(Path(u"damaged.zip"_s), bytes);
+        WriteFile(Path(u"damaged.zip"_s), bytes);
         ZipHandle* fromFile = ZipOpenFile(Path(u"damaged.zip"_s));
         ASSERT_TRUE(fromFile);
         ZipSetBaseDir(fromFile, Path(u"out"_s));
@@ -401,7 +375,7 @@ TEST_F(ZipReadingTest, TakesTimesFromTheExtendedTimeBlock)
 TEST_F(ZipReadingTest, ReadsFromWhereADescriptorStandsAndLeavesItThere)
 {
     const QByteArray prefix = Payload(777, 9);
-    WriteAll(Path(u"joined.bin"_s), prefix + ReadAll(PeerArchive()));
+    WriteFile(Path(u"joined.bin"_s), prefix + ReadFile(PeerArchive()));
     const int descriptor = ::open(QFile::encodeName(Path(u"joined.bin"_s)).constData(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
     ASSERT_EQ(::lseek(descriptor, prefix.size(), SEEK_SET), prefix.size());
@@ -427,7 +401,7 @@ TEST_F(ZipReadingTest, ReadsFromWhereADescriptorStandsAndLeavesItThere)
 
 TEST_F(ZipReadingTest, MemoryArchiveKeepsReadingWhatItWasOpenedOn)
 {
-    QByteArray block = ReadAll(PeerArchive());
+    QByteArray block = ReadFile(PeerArchive());
     ZipHandle* handle = ZipOpenMemory(block);
     ASSERT_TRUE(handle);
     block.fill('\0');
@@ -451,10 +425,10 @@ TEST_F(ZipReadingTest, ExtractsToFilesOnlyBelowTheBaseFolder)
         if (entry.reported.endsWith(u'/'))
             EXPECT_TRUE(QFileInfo(target).isDir());
         else
-            EXPECT_EQ(ReadAll(target), entry.data);
+            EXPECT_EQ(ReadFile(target), entry.data);
     }
     EXPECT_EQ(ZipExtractToFile(handle, 0, u"../../../climbed.html"_s), ZipResult::Success);
-    EXPECT_EQ(ReadAll(base + u"/climbed.html"_s), PeerEntries()[0].data);
+    EXPECT_EQ(ReadFile(base + u"/climbed.html"_s), PeerEntries()[0].data);
     EXPECT_EQ(QFileInfo(base + u"/index.html"_s).lastModified(), QDateTime(QDate(2020, 5, 17), QTime(13, 45, 30)));
 
     // Nothing outside the base folder was touched.
@@ -468,7 +442,7 @@ TEST_F(ZipReadingTest, ExtractsToFilesOnlyBelowTheBaseFolder)
 TEST_F(ZipReadingTest, OpensArchivesWithoutEntries)
 {
     WritePeerArchive(Path(u"empty.zip"_s), {});
-    const QByteArray empty = ReadAll(Path(u"empty.zip"_s));
+    const QByteArray empty = ReadFile(Path(u"empty.zip"_s));
     QByteArray commented = empty;
     commented[20] = 5;
     commented += "hello";

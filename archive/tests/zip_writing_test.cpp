@@ -1,4 +1,5 @@
 #include "PythonZip.h"
+#include "ZipTestFiles.h"
 
 #include "archive/ZipReading.h"
 #include "archive/ZipWriting.h"
@@ -18,37 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Text-like bytes that deflate well but not trivially.
-QByteArray Payload(int size, int seed)
-{
-    QByteArray bytes;
-    bytes.reserve(size);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    while (bytes.size() < size) {
-        state = state * 1103515245u + 12345u;
-        bytes.append(QByteArray("word") + QByteArray::number(state >> 22) + (state & 0x100 ? '\n' : ' '));
-    }
-    bytes.truncate(size);
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes, const QDateTime& modified = {})
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    if (modified.isValid()) {
-        ASSERT_TRUE(file.flush());
-        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
-    }
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QJsonObject Headers(const QString& path)
 {
