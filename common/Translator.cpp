@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,30 +21,31 @@ Translator& GetTranslator()
     return translator;
 }
 
+// The characters a translation file writes escaped. Escaping and unescaping both read this one
+// table, so a text read back is the text looked up.
+struct TranslationEscape
+{
+    char16_t plain;
+    QLatin1StringView escaped;
+};
+constexpr TranslationEscape kTranslationEscapes[] = {
+    { u'\t', "\\t"_L1 },
+    { u'\n', "\\n"_L1 },
+    { u'\r', "\\r"_L1 },
+    { u'"', "\"\""_L1 },
+    { u'\\', "\\\\"_L1 },
+};
+
 QString EscapeTranslationText(const QString& text)
 {
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\t':
-            escaped += "\\t"_L1;
-            break;
-        case u'\n':
-            escaped += "\\n"_L1;
-            break;
-        case u'\r':
-            escaped += "\\r"_L1;
-            break;
-        case u'"':
-            escaped += "\"\""_L1;
-            break;
-        case u'\\':
-            escaped += "\\\\"_L1;
-            break;
-        default:
+        const auto escape = std::ranges::find(kTranslationEscapes, c.unicode(), &TranslationEscape::plain);
+        if (escape != std::end(kTranslationEscapes))
+            escaped += escape->escaped;
+        else
             escaped += c;
-        }
     }
     return escaped;
 }
@@ -52,16 +55,14 @@ QString UnescapeTranslationText(const QString& text)
     QString plain;
     plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (c == u'\\' && (next == u'\\' || next == u'r' || next == u'n' || next == u't')) {
-            plain += next == u'r' ? u'\r' : next == u'n' ? u'\n' : next == u't' ? u'\t' : u'\\';
-            ++i;
-        } else if (c == u'"' && next == u'"') {
-            plain += c;
-            ++i;
+        const QStringView rest = QStringView(text).sliced(i);
+        const auto escape = std::ranges::find_if(
+            kTranslationEscapes, [rest](const TranslationEscape& e) { return rest.startsWith(e.escaped); });
+        if (escape != std::end(kTranslationEscapes)) {
+            plain += QChar(escape->plain);
+            i += escape->escaped.size() - 1;
         } else {
-            plain += c;
+            plain += text[i];
         }
     }
     return plain;
