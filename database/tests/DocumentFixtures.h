@@ -30,22 +30,89 @@ inline DocumentRecord StoredDocument(const QString& guid, const QString& locatio
     return document;
 }
 
-// The info MD5 of a document as Python's hashlib computes it from the parts in their fixed order:
-// MD5 of the UTF-16LE bytes of the joined text, read as four little-endian words.
+// A document whose every field holds a value of its own, from the text, the time and the first
+// number on: a field stored in another one's column shows.
+inline DocumentRecord DistinctDocument(
+    const QString& guid, const QString& text, const QDateTime& time, int firstNumber, qint64 version)
+{
+    DocumentRecord document;
+    document.guid = guid;
+    document.title = text;
+    document.name = text + QStringLiteral("n");
+    document.seo = text + QStringLiteral("s");
+    document.location = text + QStringLiteral("l");
+    document.url = text + QStringLiteral("u");
+    document.author = text + QStringLiteral("a");
+    document.keywords = text + QStringLiteral("k");
+    document.type = text + QStringLiteral("t");
+    document.owner = text + QStringLiteral("o");
+    document.fileType = text + QStringLiteral("f");
+    document.styleGuid = text + QStringLiteral("g");
+    document.created = time;
+    document.modified = time.addSecs(1);
+    document.accessed = time.addSecs(2);
+    document.iconIndex = firstNumber;
+    document.sync = firstNumber + 1;
+    document.protect = firstNumber + 2;
+    document.readCount = firstNumber + 3;
+    document.attachmentCount = firstNumber + 4;
+    document.indexed = firstNumber + 5;
+    document.infoModified = time.addSecs(3);
+    document.infoMD5 = text + QStringLiteral("i");
+    document.dataModified = time.addSecs(4);
+    document.dataMD5 = text + QStringLiteral("d");
+    document.paramModified = time.addSecs(5);
+    document.paramMD5 = text + QStringLiteral("p");
+    document.version = version;
+    return document;
+}
+
+// The MD5 texts as Python's hashlib computes them, one for each list of parts: MD5 of the UTF-16LE
+// bytes of the joined parts, read as four little-endian words; empty for an empty text.
+inline QStringList PythonMD5Texts(const QList<QStringList>& partLists)
+{
+    QJsonArray input;
+    for (const QStringList& parts : partLists)
+        input.append(QJsonArray::fromStringList(parts));
+    const QJsonValue result = RunPythonJson(QStringLiteral(R"py(
+import hashlib, json, struct, sys
+def words(text):
+    if not text:
+        return ""
+    return "%08x%08x%08x%08x" % struct.unpack("<4I", hashlib.md5(text.encode("utf-16-le")).digest())
+print(json.dumps([words("".join(parts)) for parts in json.loads(sys.argv[1])]))
+)py"),
+        { QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact)) });
+    QStringList texts;
+    for (const QJsonValue& text : result.toArray())
+        texts.append(text.toString());
+    return texts;
+}
+
+inline QString PythonMD5Text(const QString& text)
+{
+    return PythonMD5Texts({ { text } }).value(0);
+}
+
+// The info MD5 of a document from its parts in their fixed order.
 inline QString PythonDocumentInfoMD5(const DocumentRecord& d, const QStringList& tagGuids)
 {
     QStringList sorted = tagGuids;
     sorted.sort(Qt::CaseSensitive);
-    const QStringList parts = { d.title, d.author, d.seo, d.keywords, d.type, d.owner, d.fileType, d.url, d.location,
-        QString::number(d.iconIndex), QString::number(d.protect), QString::number(d.attachmentCount), d.styleGuid,
-        sorted.join(u';') };
-    const QJsonValue result = RunPythonJson(QStringLiteral(R"py(
-import hashlib, json, struct, sys
-text = "".join(json.loads(sys.argv[1]))
-print(json.dumps("%08x%08x%08x%08x" % struct.unpack("<4I", hashlib.md5(text.encode("utf-16-le")).digest())))
-)py"),
-        { QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(parts)).toJson(QJsonDocument::Compact)) });
-    return result.toString();
+    return PythonMD5Texts({ { d.title, d.author, d.seo, d.keywords, d.type, d.owner, d.fileType, d.url, d.location,
+                              QString::number(d.iconIndex), QString::number(d.protect),
+                              QString::number(d.attachmentCount), d.styleGuid, sorted.join(u';') } })
+        .value(0);
+}
+
+// The GUIDs of the records, sorted.
+template <typename List> QStringList Guids(const List& list)
+{
+    QStringList guids;
+    for (const auto& record : list)
+        guids.append(record.guid);
+    guids.sort();
+    return guids;
 }
 
 // The texts of a Python query result's single column.

@@ -52,6 +52,14 @@ protected:
 
     QStringList Log() const { return GetTestEnvironment().LogLines(); }
 
+    // The stored row of the document, read back through the database.
+    DocumentRecord Stored(const QString& guid)
+    {
+        DocumentRecord document;
+        EXPECT_TRUE(db_.DocumentFromGuid(guid, document)) << guid.toStdString();
+        return document;
+    }
+
     // The result of one query run by Python's sqlite3 on the file: a list of rows, each a list.
     QJsonValue PythonQuery(const QString& sql) const
     {

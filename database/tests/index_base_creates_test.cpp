@@ -1,4 +1,4 @@
-#include "IndexTestSupport.h"
+#include "DocumentFixtures.h"
 
 #include "common/Md5.h"
 #include "database/IndexTables.h"
@@ -11,8 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QDateTime kTime(QDate(2009, 3, 1), QTime(10, 0, 5));
 
 // Texts that break statements built carelessly: quotes, markers of the message and printf
 // formatters, comments, separators, escapes, letters beyond ASCII and a very long text.
@@ -27,28 +25,6 @@ const QStringList kAwkwardTexts = {
     u"Über 日本語 😀"_s,
     QString(100000, u'd') + u"'end"_s,
 };
-
-// The MD5 texts as an independent reference computes them: MD5 of the UTF-16LE bytes of the
-// joined parts, read as four little-endian words.
-QStringList PythonMD5Texts(const QList<QStringList>& partLists)
-{
-    QJsonArray input;
-    for (const QStringList& parts : partLists)
-        input.append(QJsonArray::fromStringList(parts));
-    const QJsonValue result = RunPythonJson(uR"py(
-import hashlib, json, struct, sys
-def words(text):
-    if not text:
-        return ""
-    return "%08x%08x%08x%08x" % struct.unpack("<4I", hashlib.md5(text.encode("utf-16-le")).digest())
-print(json.dumps([words("".join(parts)) for parts in json.loads(sys.argv[1])]))
-)py"_s,
-        { QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact)) });
-    QStringList texts;
-    for (const QJsonValue& text : result.toArray())
-        texts.append(text.toString());
-    return texts;
-}
 
 QString SelectByKey(const IndexTable& table, const QString& key)
 {
@@ -65,60 +41,32 @@ TEST_F(IndexDatabase, AwkwardTextsAreStoredAndReadBackExactlyInEveryTable)
         SCOPED_TRACE(text.left(40).toStdString());
         const QString guid = text.left(60) + QString::number(++n);
 
-        TagGroupRecord group { guid, text, text, kTime, 7 };
+        TagGroupRecord group { guid, text, text, kStoredTime, 7 };
         ASSERT_TRUE(db_.InsertTagGroup(group));
         TagGroupList groups;
         ASSERT_TRUE(db_.SQLToTagGroupList(SelectByKey(TagGroupTable(), guid), groups));
         EXPECT_EQ(groups, TagGroupList { group });
 
-        TagRecord tag { guid, text, text, text, kTime, -1 };
+        TagRecord tag { guid, text, text, text, kStoredTime, -1 };
         ASSERT_TRUE(db_.InsertTag(tag));
         TagList tags;
         ASSERT_TRUE(db_.SQLToTagList(SelectByKey(TagTable(), guid), tags));
         EXPECT_EQ(tags, TagList { tag });
 
-        StyleRecord style { guid, text, text, 0x0080FF, 0x123456, 1, -3, kTime, Q_INT64_C(9000000000) };
+        StyleRecord style { guid, text, text, 0x0080FF, 0x123456, 1, -3, kStoredTime, Q_INT64_C(9000000000) };
         ASSERT_TRUE(db_.InsertStyle(style));
         StyleList styles;
         ASSERT_TRUE(db_.SQLToStyleList(SelectByKey(StyleTable(), guid), styles));
         EXPECT_EQ(styles, StyleList { style });
 
-        DocumentRecord document;
-        document.guid = guid;
-        document.title = text;
-        document.name = text + u"n"_s;
-        document.seo = text + u"s"_s;
-        document.location = text + u"l"_s;
-        document.url = text + u"u"_s;
-        document.author = text + u"a"_s;
-        document.keywords = text + u"k"_s;
-        document.type = text + u"t"_s;
-        document.owner = text + u"o"_s;
-        document.fileType = text + u"f"_s;
-        document.styleGuid = text + u"g"_s;
-        document.created = kTime;
-        document.modified = kTime.addSecs(1);
-        document.accessed = kTime.addSecs(2);
-        document.iconIndex = 1;
-        document.sync = 2;
-        document.protect = 3;
-        document.readCount = 4;
-        document.attachmentCount = 5;
-        document.indexed = 6;
-        document.infoModified = kTime.addSecs(3);
-        document.infoMD5 = text + u"i"_s;
-        document.dataModified = kTime.addSecs(4);
-        document.dataMD5 = text + u"d"_s;
-        document.paramModified = kTime.addSecs(5);
-        document.paramMD5 = text + u"p"_s;
-        document.version = 11;
+        const DocumentRecord document = DistinctDocument(guid, text, kStoredTime, 1, 11);
         ASSERT_TRUE(db_.InsertDocument(document));
         DocumentList documents;
         ASSERT_TRUE(db_.SQLToDocumentList(SelectByKey(DocumentTable(), guid), documents));
         ASSERT_EQ(documents.size(), 1);
         EXPECT_EQ(static_cast<const DocumentRecord&>(documents[0]), document);
 
-        AttachmentRecord attachment { guid, text, text, text, text, kTime, {}, kTime, text, 3 };
+        AttachmentRecord attachment { guid, text, text, text, text, kStoredTime, {}, kStoredTime, text, 3 };
         attachment.infoMD5 = AttachmentInfoMD5(attachment);
         ASSERT_TRUE(db_.InsertAttachment(attachment));
         AttachmentList attachments;

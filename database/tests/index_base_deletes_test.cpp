@@ -19,13 +19,6 @@ protected:
             { SqlValue::Text(documentGuid), SqlValue::Text(tagGuid) })));
     }
 
-    DocumentRecord Stored(const QString& guid)
-    {
-        DocumentRecord document;
-        EXPECT_TRUE(db_.DocumentFromGuid(guid, document)) << guid.toStdString();
-        return document;
-    }
-
     QStringList TagsOf(const QString& documentGuid)
     {
         StringArray tags;

@@ -71,28 +71,7 @@ TEST_F(IndexUpdates, DocumentsStoreEveryColumnInItsPlace)
 {
     const DocumentRecord document = StoredDocument(u"d1"_s, u"/A/"_s);
     // Every field differs from the stored one, so a column written from the wrong field shows.
-    DocumentRecord changed;
-    changed.guid = document.guid;
-    const QString fields[] = { u"title"_s, u"name"_s, u"seo"_s, u"/location/"_s, u"url"_s, u"author"_s, u"keywords"_s,
-        u"type"_s, u"owner"_s, u"fileType"_s, u"styleGuid"_s, u"infoMD5"_s, u"dataMD5"_s, u"paramMD5"_s };
-    QString* targets[] = { &changed.title, &changed.name, &changed.seo, &changed.location, &changed.url,
-        &changed.author, &changed.keywords, &changed.type, &changed.owner, &changed.fileType, &changed.styleGuid,
-        &changed.infoMD5, &changed.dataMD5, &changed.paramMD5 };
-    for (std::size_t i = 0; i < std::size(fields); ++i)
-        *targets[i] = fields[i];
-    changed.created = kLater;
-    changed.modified = kLater.addSecs(1);
-    changed.accessed = kLater.addSecs(2);
-    changed.infoModified = kLater.addSecs(3);
-    changed.dataModified = kLater.addSecs(4);
-    changed.paramModified = kLater.addSecs(5);
-    changed.iconIndex = 11;
-    changed.sync = 12;
-    changed.protect = 13;
-    changed.readCount = 14;
-    changed.attachmentCount = 15;
-    changed.indexed = 16;
-    changed.version = 57;
+    const DocumentRecord changed = DistinctDocument(document.guid, u"changed "_s, kLater, 11, 57);
     CheckUpdate(document, changed, changed, StoredDocument(u"d2"_s, u"/A/"_s), &IndexBase::InsertDocument,
         &IndexBase::UpdateDocument, &IndexBase::DocumentFromGuid, u"document"_s);
 }

@@ -42,15 +42,6 @@ QString AsciiLower(const QString& text)
     return lowered;
 }
 
-QStringList Guids(const DocumentList& documents)
-{
-    QStringList guids;
-    for (const DocumentBundle& document : documents)
-        guids.append(document.guid);
-    guids.sort();
-    return guids;
-}
-
 } // namespace
 
 TEST_F(DocumentQueries, DocumentsOfAFolderAreExactlyItsOwn)

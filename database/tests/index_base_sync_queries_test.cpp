@@ -11,23 +11,7 @@ namespace {
 
 class SyncQueries : public IndexDatabase
 {
-protected:
-    DocumentRecord Stored(const QString& guid)
-    {
-        DocumentRecord document;
-        EXPECT_TRUE(db_.DocumentFromGuid(guid, document));
-        return document;
-    }
 };
-
-template <typename List> QStringList Guids(const List& list)
-{
-    QStringList guids;
-    for (const auto& record : list)
-        guids.append(record.guid);
-    guids.sort();
-    return guids;
-}
 
 } // namespace
 

@@ -24,24 +24,7 @@ protected:
     {
         return PythonQuery(u"select META_NAME, META_KEY, META_VALUE, DT_MODIFIED from NUO_META order by rowid"_s);
     }
-
-    DocumentRecord Stored(const QString& guid)
-    {
-        DocumentRecord document;
-        EXPECT_TRUE(db_.DocumentFromGuid(guid, document));
-        return document;
-    }
 };
-
-QString PythonWordMD5(const QString& text)
-{
-    return RunPythonJson(uR"py(
-import hashlib, json, struct, sys
-print(json.dumps("%08x%08x%08x%08x" % struct.unpack("<4I", hashlib.md5(sys.argv[1].encode("utf-16-le")).digest())))
-)py"_s,
-        { text })
-        .toString();
-}
 
 } // namespace
 
@@ -160,7 +143,7 @@ TEST_F(TagsParamsMeta, ParamsAreKeptOnePerUpperCasedName)
     ASSERT_TRUE(db_.SetDocumentParam(document, u"Calendar_End"_s, u"2009-03-02 09:00:00"_s, true));
     const DocumentRecord stamped = Stored(document.guid);
     EXPECT_EQ(stamped.version, -1);
-    EXPECT_EQ(stamped.paramMD5, PythonWordMD5(u"CALENDAR_END2009-03-02 09:00:00"_s));
+    EXPECT_EQ(stamped.paramMD5, PythonMD5Text(u"CALENDAR_END2009-03-02 09:00:00"_s));
 
     DocumentRecord noGuid;
     EXPECT_FALSE(db_.SetDocumentParam(noGuid, u"x"_s, u"y"_s, false));
@@ -205,7 +188,7 @@ TEST_F(TagsParamsMeta, SettingAllParamsReplacesThemAndStampsTheMD5)
                                  u"from NUO_DOCUMENT_PARAM order by PARAM_NAME"_s)),
         (QStringList { u"doc:B=3"_s, u"doc:D=4"_s }));
     EXPECT_EQ(document.version, -1);
-    EXPECT_EQ(Stored(document.guid).paramMD5, PythonWordMD5(u"B3D4"_s));
+    EXPECT_EQ(Stored(document.guid).paramMD5, PythonMD5Text(u"B3D4"_s));
 }
 
 TEST_F(TagsParamsMeta, SettingTagsReplacesTheLinksAndReStamps)
