@@ -35,15 +35,13 @@ void CreateOwnerOnlyFile(const QString& path)
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
 }
 
-// A name that the file system reads as one entry of the folder itself: the zero character would
-// end the path early, so it counts as a separator too.
-bool IsPlainName(const QString& name)
+} // namespace
+
+bool IsPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
         && !name.contains(QChar(u'\0'));
 }
-
-} // namespace
 
 bool AccountDatabase::OpenFolder(const QString& folderPath)
 {
@@ -108,7 +106,7 @@ QString AccountDatabase::GetLocationFolder(const QString& location) const
     path.replace(u'\\', u'/');
     const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
     for (const QString& name : names) {
-        if (!IsPlainName(name))
+        if (!IsPlainFileName(name))
             return {};
     }
     if (names.isEmpty())
@@ -123,7 +121,7 @@ QString AccountDatabase::GetDocumentFileName(const DocumentRecord& document)
     DocumentRecord record = document;
     if ((record.name.isEmpty() || record.location.isEmpty()) && !DocumentFromGuid(record.guid, record))
         return {};
-    if (!IsPlainName(record.name))
+    if (!IsPlainFileName(record.name))
         return {};
     const QString folder = GetLocationFolder(record.location);
     if (folder.isEmpty())

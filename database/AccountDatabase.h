@@ -44,3 +44,8 @@ public:
 private:
     QString folder_;
 };
+
+// True for a name that the file system reads as one entry of a folder itself: not empty, "." or
+// "..", and free of '/', '\\' and the zero character (which would end the path early). Names from
+// the server reach the account folder only through this rule.
+bool IsPlainFileName(const QString& name);

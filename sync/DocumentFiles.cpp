@@ -23,14 +23,6 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-// Attachment names come from the server: only a name that the file system reads as one entry of
-// the attachments folder itself may be used, by the same rule as the account database's names.
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
-        && !name.contains(QChar(u'\0'));
-}
-
 QString WithoutTrailingSlash(const QString& folder)
 {
     QString path = folder;
@@ -135,6 +127,7 @@ QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord&
     const QString folder = GetAttachmentsFolder(database, document);
     if (folder.isEmpty())
         return {};
+    // Attachment names come from the server, like document names.
     if (!IsPlainFileName(attachment.name)) {
         WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
         return {};
