@@ -156,32 +156,44 @@ bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle&
     return true;
 }
 
-bool UpdateLocalDocument(
-    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+namespace {
+
+// What differs between bringing in a document and an attachment.
+template <typename Record, typename Bundle> struct LocalUpdateSteps
+{
+    DocumentPartFlags (*compareWithLocal)(IndexBase&, const Record&);
+    bool (*download)(KbServer&, Bundle&, DocumentPartFlags);
+    bool (*save)(AccountDatabase&, const Bundle&, DocumentPartFlags);
+    bool (*deleteFile)(AccountDatabase&, const Record&);
+};
+
+template <typename Record, typename Bundle>
+bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const LocalUpdateSteps<Record, Bundle>& steps,
+    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
 {
     try {
-        const DocumentPartFlags parts = CompareWithLocalDocument(database, bundle);
+        const DocumentPartFlags parts = steps.compareWithLocal(database, bundle);
         if (parts == 0)
             return true;
-        if (!bundle.title.isEmpty())
-            events.ReportStatus(bundle.title);
+        if (!displayName.isEmpty())
+            events.ReportStatus(displayName);
         DocumentPartFlags wanted = parts;
         const bool dataDropped = !downloadAll && (parts & DocumentPartData);
         if (dataDropped)
             wanted &= ~DocumentPartFlags(DocumentPartData);
-        DocumentBundle fetched = bundle;
-        if (!DownloadDocumentParts(server, fetched, wanted)) {
-            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, bundle.title));
+        Bundle fetched = bundle;
+        if (!steps.download(server, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, displayName));
             return false;
         }
-        if (!SaveDownloadedDocument(database, fetched, wanted)) {
-            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, bundle.title));
+        if (!steps.save(database, fetched, wanted)) {
+            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, displayName));
             return false;
         }
         // The file on disk is older than the server's; the explorer fetches the current one when
-        // the document is opened.
+        // the object is opened.
         if (dataDropped)
-            DeleteDocumentFile(database, fetched);
+            steps.deleteFile(database, fetched);
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
         return false;
@@ -189,33 +201,20 @@ bool UpdateLocalDocument(
     return true;
 }
 
+} // namespace
+
+bool UpdateLocalDocument(
+    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+{
+    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { CompareWithLocalDocument,
+        DownloadDocumentParts, SaveDownloadedDocument, DeleteDocumentFile };
+    return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll);
+}
+
 bool UpdateLocalAttachment(
     const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
 {
-    try {
-        const DocumentPartFlags parts = CompareWithLocalAttachment(database, bundle);
-        if (parts == 0)
-            return true;
-        if (!bundle.name.isEmpty())
-            events.ReportStatus(bundle.name);
-        DocumentPartFlags wanted = parts;
-        const bool dataDropped = !downloadAll && (parts & DocumentPartData);
-        if (dataDropped)
-            wanted &= ~DocumentPartFlags(DocumentPartData);
-        AttachmentBundle fetched = bundle;
-        if (!DownloadAttachmentParts(server, fetched, wanted)) {
-            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, bundle.name));
-            return false;
-        }
-        if (!SaveDownloadedAttachment(database, fetched, wanted)) {
-            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, bundle.name));
-            return false;
-        }
-        if (dataDropped)
-            DeleteAttachmentFile(database, fetched);
-    } catch (const std::bad_alloc&) {
-        WriteLog(u"Out of memory!"_s);
-        return false;
-    }
-    return true;
+    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { CompareWithLocalAttachment,
+        DownloadAttachmentParts, SaveDownloadedAttachment, DeleteAttachmentFile };
+    return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll);
 }
