@@ -21,10 +21,14 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-// An empty path means the object has no place here (no document row, a name or location the
-// account's path rules refuse): nothing is created and the save fails.
-int SaveObjectFile(const MemoryStreamPtr& stream, const QString& path)
+// No stream: the server sent nothing, which the download has logged. The path is asked for only
+// once there is something to write. An empty path means the object has no place here (no document
+// row, a name or location the account's path rules refuse): nothing is created and the save fails.
+template <typename PathOf> int SaveObjectFile(const MemoryStreamPtr& stream, PathOf pathOf)
 {
+    if (!stream)
+        return SyncExitFailed;
+    const QString path = pathOf();
     if (!path.isEmpty()) {
         if (QFile::exists(path))
             WriteLog(FormatMessageText(u"Overwrite file: %1"_s, path));
@@ -42,10 +46,8 @@ int DownloadAttachment(KbServer& server, AccountDatabase& database, const QStrin
         WriteLog(FormatMessageText(u"Attachment does not exists: %1"_s, guid));
         return SyncExitFailed;
     }
-    const MemoryStreamPtr stream = server.DownloadAttachmentData(guid);
-    if (!stream)
-        return SyncExitFailed;
-    return SaveObjectFile(stream, GetAttachmentFilePath(database, attachment));
+    return SaveObjectFile(
+        server.DownloadAttachmentData(guid), [&] { return GetAttachmentFilePath(database, attachment); });
 }
 
 int DownloadDocument(KbServer& server, AccountDatabase& database, const QString& guid)
@@ -55,10 +57,7 @@ int DownloadDocument(KbServer& server, AccountDatabase& database, const QString&
         WriteLog(FormatMessageText(u"Document does not exists: %1"_s, guid));
         return SyncExitFailed;
     }
-    const MemoryStreamPtr stream = server.DownloadDocumentData(guid);
-    if (!stream)
-        return SyncExitFailed;
-    return SaveObjectFile(stream, database.GetDocumentFileName(document));
+    return SaveObjectFile(server.DownloadDocumentData(guid), [&] { return database.GetDocumentFileName(document); });
 }
 
 } // namespace
