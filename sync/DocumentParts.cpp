@@ -15,15 +15,22 @@ bool PartNewer(const QString& md5, const QDateTime& time, const QString& otherMd
     return md5 != otherMd5 && NotOlder(time, otherTime);
 }
 
-} // namespace
-
-DocumentPartFlags CompareDocumentParts(const DocumentRecord& self, const DocumentRecord& other)
+// The parts documents and attachments both have.
+template <typename Record> DocumentPartFlags CompareInfoAndData(const Record& self, const Record& other)
 {
     DocumentPartFlags parts = 0;
     if (PartNewer(self.infoMD5, self.infoModified, other.infoMD5, other.infoModified))
         parts |= DocumentPartInfo;
     if (PartNewer(self.dataMD5, self.dataModified, other.dataMD5, other.dataModified))
         parts |= DocumentPartData;
+    return parts;
+}
+
+} // namespace
+
+DocumentPartFlags CompareDocumentParts(const DocumentRecord& self, const DocumentRecord& other)
+{
+    DocumentPartFlags parts = CompareInfoAndData(self, other);
     if (PartNewer(self.paramMD5, self.paramModified, other.paramMD5, other.paramModified))
         parts |= DocumentPartParams;
     return parts;
@@ -36,12 +43,7 @@ bool DocumentPartsEqual(const DocumentRecord& a, const DocumentRecord& b)
 
 DocumentPartFlags CompareAttachmentParts(const AttachmentRecord& self, const AttachmentRecord& other)
 {
-    DocumentPartFlags parts = 0;
-    if (PartNewer(self.infoMD5, self.infoModified, other.infoMD5, other.infoModified))
-        parts |= DocumentPartInfo;
-    if (PartNewer(self.dataMD5, self.dataModified, other.dataMD5, other.dataModified))
-        parts |= DocumentPartData;
-    return parts;
+    return CompareInfoAndData(self, other);
 }
 
 bool AttachmentPartsEqual(const AttachmentRecord& a, const AttachmentRecord& b)

@@ -29,6 +29,23 @@ bool GetFlag(const XmlRpcStruct& value, const QString& name)
     return value.GetBool(name, flag) && flag;
 }
 
+// The modified times and MD5 texts of the parts, as documents and attachments both carry them; every
+// member is optional, and the getters log the missing ones.
+template <typename Record> void GetInfoAndDataStamps(const XmlRpcStruct& value, Record& record)
+{
+    value.GetTime(u"dt_info_modified"_s, record.infoModified);
+    value.GetString(u"info_md5"_s, record.infoMD5);
+    value.GetTime(u"dt_data_modified"_s, record.dataModified);
+    value.GetString(u"data_md5"_s, record.dataMD5);
+}
+
+void GetPartStamps(const XmlRpcStruct& value, DocumentRecord& record)
+{
+    GetInfoAndDataStamps(value, record);
+    value.GetTime(u"dt_param_modified"_s, record.paramModified);
+    value.GetString(u"param_md5"_s, record.paramMD5);
+}
+
 class DocumentParamResult final : public XmlRpcStructResult
 {
 public:
@@ -127,12 +144,7 @@ bool DocumentInfoResult::SetStruct(const XmlRpcStruct& value)
     // Every member is optional; the getters log the missing ones.
     value.GetString(u"document_guid"_s, record.guid);
     value.GetString(u"document_title"_s, record.title);
-    value.GetTime(u"dt_info_modified"_s, record.infoModified);
-    value.GetString(u"info_md5"_s, record.infoMD5);
-    value.GetTime(u"dt_data_modified"_s, record.dataModified);
-    value.GetString(u"data_md5"_s, record.dataMD5);
-    value.GetTime(u"dt_param_modified"_s, record.paramModified);
-    value.GetString(u"param_md5"_s, record.paramMD5);
+    GetPartStamps(value, record);
     value.GetInt64(u"version"_s, record.version);
     return !record.guid.isEmpty();
 }
@@ -144,10 +156,7 @@ bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
     value.GetString(u"attachment_name"_s, record.name);
     value.GetString(u"attachment_url"_s, record.url);
     value.GetString(u"attachment_description"_s, record.description);
-    value.GetTime(u"dt_info_modified"_s, record.infoModified);
-    value.GetString(u"info_md5"_s, record.infoMD5);
-    value.GetTime(u"dt_data_modified"_s, record.dataModified);
-    value.GetString(u"data_md5"_s, record.dataMD5);
+    GetInfoAndDataStamps(value, record);
     value.GetInt64(u"version"_s, record.version);
     return !record.guid.isEmpty() && !record.documentGuid.isEmpty();
 }
@@ -183,12 +192,7 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
         GetIntField(value, u"document_iconindex"_s, loaded.iconIndex);
         GetIntField(value, u"document_protected"_s, loaded.protect);
         GetIntField(value, u"document_attachment_count"_s, loaded.attachmentCount);
-        value.GetTime(u"dt_info_modified"_s, loaded.infoModified);
-        value.GetString(u"info_md5"_s, loaded.infoMD5);
-        value.GetTime(u"dt_data_modified"_s, loaded.dataModified);
-        value.GetString(u"data_md5"_s, loaded.dataMD5);
-        value.GetTime(u"dt_param_modified"_s, loaded.paramModified);
-        value.GetString(u"param_md5"_s, loaded.paramMD5);
+        GetPartStamps(value, loaded);
         StringArray tags;
         if (value.GetStringArray(u"document_tags"_s, tags))
             loaded.tagGuids.append(tags);
