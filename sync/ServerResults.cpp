@@ -98,25 +98,39 @@ bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& va
     return true;
 }
 
+namespace {
+
+const struct
+{
+    QString name;
+    GuidType type;
+} kGuidTypeNames[] = {
+    { u"tag_group"_s, GuidType::TagGroup },
+    { u"tag"_s, GuidType::Tag },
+    { u"style"_s, GuidType::Style },
+    { u"attachment"_s, GuidType::Attachment },
+    { u"document"_s, GuidType::Document },
+};
+
+} // namespace
+
 GuidType GuidTypeFromText(const QString& text)
 {
-    static const struct
-    {
-        QString name;
-        GuidType type;
-    } kNames[] = {
-        { u"tag_group"_s, GuidType::TagGroup },
-        { u"tag"_s, GuidType::Tag },
-        { u"style"_s, GuidType::Style },
-        { u"attachment"_s, GuidType::Attachment },
-        { u"document"_s, GuidType::Document },
-    };
-    for (const auto& entry : kNames) {
+    for (const auto& entry : kGuidTypeNames) {
         if (text.compare(entry.name, Qt::CaseInsensitive) == 0)
             return entry.type;
     }
     WriteLog(FormatMessageText(u"Unknown guid type: %1"_s, text));
     return GuidType::Unknown;
+}
+
+QString GuidTypeText(GuidType type)
+{
+    for (const auto& entry : kGuidTypeNames) {
+        if (entry.type == type)
+            return entry.name;
+    }
+    return {};
 }
 
 bool LoadDocumentParams(const XmlRpcStruct& value, const QString& memberName, DocumentParamList& params)

@@ -24,6 +24,8 @@ bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& va
 // The kind named by "tag_group", "tag", "style", "attachment" or "document", in any letter case;
 // anything else is logged and gives GuidType::Unknown.
 GuidType GuidTypeFromText(const QString& text);
+// The name of the kind as the server writes it; the empty text for GuidType::Unknown.
+QString GuidTypeText(GuidType type);
 
 // The array of structs named by the member, each with "param_name" and "param_value", appended to
 // params; nothing is appended when any element fails.

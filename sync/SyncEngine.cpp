@@ -9,6 +9,7 @@
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
 #include "sync/KbServer.h"
+#include "sync/ServerResults.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncCancel.h"
 #include "sync/SyncEvents.h"
@@ -104,22 +105,10 @@ bool SaveRecord(const Record& record, SyncContext& context, const QString& kindN
 
 QString GuidTypeName(GuidType type)
 {
-    switch (type) {
-    case GuidType::TagGroup:
-        return u"tag_group"_s;
-    case GuidType::Tag:
-        return u"tag"_s;
-    case GuidType::Style:
-        return u"style"_s;
-    case GuidType::Attachment:
-        return u"attachment"_s;
-    case GuidType::Document:
-        return u"document"_s;
-    case GuidType::Unknown:
-        break;
-    }
-    WriteLog(FormatMessageText(u"Unknown guid type value: %1"_s, QString::number(int(type))));
-    return {};
+    const QString name = GuidTypeText(type);
+    if (name.isEmpty())
+        WriteLog(FormatMessageText(u"Unknown guid type value: %1"_s, QString::number(int(type))));
+    return name;
 }
 
 // An object that is not stored is skipped; a failed lookup or delete fails, so the deletion is
@@ -198,9 +187,11 @@ bool ApplyDeletedGuid(const DeletedGuidRecord& record, SyncContext& context)
 // ---- local changes of the kinds that are never uploaded ----
 
 // A local change cannot be sent, so it fails the kind on every run until it is gone.
-template <typename List> bool HasNoLocalChanges(bool read, const List& changes, const QString& kindName)
+template <typename List>
+bool HasNoLocalChanges(SyncContext& context, bool (IndexBase::*readChanges)(List&), const QString& kindName)
 {
-    if (!read) {
+    List changes;
+    if (!(context.database.*readChanges)(changes)) {
         WriteLog(FormatMessageText(u"Failed to get modified objects: %1"_s, kindName));
         return false;
     }
@@ -213,10 +204,7 @@ struct DeletedGuidKind
 {
     using List = DeletedGuidList;
     static QString Name() { return u"deleted_guid"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetDeletedGuidList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetDeletedGuidList;
     static bool Apply(const DeletedGuidRecord& record, SyncContext& context)
     {
         return ApplyDeletedGuid(record, context);
@@ -224,8 +212,7 @@ struct DeletedGuidKind
     // Deletions made here are not sent to the server.
     static bool ToServer(SyncContext& context)
     {
-        DeletedGuidList changes;
-        return HasNoLocalChanges(context.database.GetAllDeletedGuids(changes), changes, Name());
+        return HasNoLocalChanges(context, &IndexBase::GetAllDeletedGuids, Name());
     }
 };
 
@@ -233,10 +220,7 @@ struct TagGroupKind
 {
     using List = TagGroupList;
     static QString Name() { return u"tag_group"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetTagGroupList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetTagGroupList;
     static bool Apply(const TagGroupRecord& record, SyncContext& context)
     {
         return SaveRecord(record, context, Name(), u"Failed to find tag group: %1"_s, &IndexBase::UpdateTagGroup,
@@ -244,8 +228,7 @@ struct TagGroupKind
     }
     static bool ToServer(SyncContext& context)
     {
-        TagGroupList changes;
-        return HasNoLocalChanges(context.database.GetModifiedTagGroups(changes), changes, Name());
+        return HasNoLocalChanges(context, &IndexBase::GetModifiedTagGroups, Name());
     }
 };
 
@@ -253,10 +236,7 @@ struct TagKind
 {
     using List = TagList;
     static QString Name() { return u"tag"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetTagList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetTagList;
     static bool Apply(const TagRecord& record, SyncContext& context)
     {
         return SaveRecord(
@@ -264,8 +244,7 @@ struct TagKind
     }
     static bool ToServer(SyncContext& context)
     {
-        TagList changes;
-        return HasNoLocalChanges(context.database.GetModifiedTags(changes), changes, Name());
+        return HasNoLocalChanges(context, &IndexBase::GetModifiedTags, Name());
     }
 };
 
@@ -273,10 +252,7 @@ struct StyleKind
 {
     using List = StyleList;
     static QString Name() { return u"style"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetStyleList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetStyleList;
     static bool Apply(const StyleRecord& record, SyncContext& context)
     {
         return SaveRecord(
@@ -284,8 +260,7 @@ struct StyleKind
     }
     static bool ToServer(SyncContext& context)
     {
-        StyleList changes;
-        return HasNoLocalChanges(context.database.GetModifiedStyles(changes), changes, Name());
+        return HasNoLocalChanges(context, &IndexBase::GetModifiedStyles, Name());
     }
 };
 
@@ -293,10 +268,7 @@ struct DocumentKind
 {
     using List = DocumentList;
     static QString Name() { return u"document"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetDocumentList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetDocumentList;
     static bool Apply(const DocumentBundle& record, SyncContext& context)
     {
         return UpdateLocalDocument(record, context.events, context.database, context.server, context.downloadAll);
@@ -312,18 +284,14 @@ struct AttachmentKind
 {
     using List = AttachmentList;
     static QString Name() { return u"attachment"_s; }
-    static bool FetchPage(KbServer& server, int count, qint64 start, List& page)
-    {
-        return server.GetAttachmentList(count, start, page);
-    }
+    static constexpr auto FetchPage = &KbServer::GetAttachmentList;
     static bool Apply(const AttachmentBundle& record, SyncContext& context)
     {
         return UpdateLocalAttachment(record, context.events, context.database, context.server, context.downloadAll);
     }
     static bool ToServer(SyncContext& context)
     {
-        AttachmentList changes;
-        return HasNoLocalChanges(context.database.GetModifiedAttachments(changes), changes, Name());
+        return HasNoLocalChanges(context, &IndexBase::GetModifiedAttachments, Name());
     }
 };
 
@@ -342,7 +310,7 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
     for (;;) {
         context.events.ReportStatus(FormatMessageText(u"Start Version: %1"_s, QString::number(start)));
         const qsizetype before = records.size();
-        if (!Kind::FetchPage(context.server, count, start, records)) {
+        if (!(context.server.*Kind::FetchPage)(count, start, records)) {
             WriteLog(FormatMessageText(u"Failed to get object list: CountPerPage=%1, Version=%2"_s,
                 QString::number(count), QString::number(localVersion)));
             return false;
