@@ -4,40 +4,24 @@
 // a temporary root (so that anything written outside the account shows), and a logged-in
 // knowledge-base session.
 
-#include "common/testing/TestEnvironment.h"
-#include "database/AccountDatabase.h"
 #include "database/RecordMd5.h"
-#include "sync/AccountsServer.h"
-#include "sync/KbServer.h"
-#include "sync/SyncEvents.h"
-#include "sync/tests/StandInServer.h"
+#include "sync/tests/KbSessionFixture.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The times the sample's parts carry on the server, and one before and one after them.
 inline const QDateTime kServerTime(QDate(2009, 12, 5), QTime(14, 3, 9));
 inline const QDateTime kEarlier(QDate(2008, 1, 1), QTime(0, 0, 0));
 inline const QDateTime kLater(QDate(2010, 1, 1), QTime(0, 0, 0));
 
-class DocumentSyncFixture : public testing::Test
+class DocumentSyncFixture : public KbSessionFixture
 {
 protected:
+    // The database closes before the temporary root and its account folder go.
+    ~DocumentSyncFixture() override { database.Close(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(server.IsRunning());
@@ -125,19 +109,8 @@ protected:
         const QJsonObject user { { QStringLiteral("email"), QStringLiteral("demo@example.com") },
             { QStringLiteral("password"), QStringLiteral("demo") } };
         if (!server.Load({ { QStringLiteral("users"), QJsonArray { user } }, { QStringLiteral("documents"), documents },
-                { QStringLiteral("attachments"), attachments } }))
-            return false;
-        accounts = std::make_unique<AccountsServer>(
-            nullptr, QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("/nuopad/xmlrpc"));
-        QString host;
-        int port = 80;
-        QString objectPath;
-        if (!accounts->Connect()
-            || !accounts->Login(QStringLiteral("demo@example.com"), QStringLiteral("demo"), QStringLiteral("normal"))
-            || !accounts->GetKbServerAddress(host, port, objectPath))
-            return false;
-        kb = std::make_unique<KbServer>(sink, host, port, objectPath, accounts->GetToken(), accounts->GetKbGuid());
-        if (!kb->Connect())
+                { QStringLiteral("attachments"), attachments } })
+            || !LogIn(sink))
             return false;
         server.Clear();
         GetTestEnvironment().ClearLog();
@@ -172,56 +145,20 @@ protected:
         return calls;
     }
 
-    // The bytes the server holds for an object's member, as Python has them.
-    QByteArray ServerBytes(const QString& kind, const QString& guidMember, const QString& guid, const QString& member)
-    {
-        for (const QJsonValue& item : server.KnowledgeBase().value(kind).toArray()) {
-            if (item.toObject().value(guidMember).toString() == guid)
-                return QByteArray::fromBase64(
-                    item.toObject().value(member).toObject().value(QStringLiteral("base64")).toString().toLatin1());
-        }
-        return {};
-    }
-
     QByteArray ServerZip()
     {
         return ServerBytes(QStringLiteral("documents"), QStringLiteral("document_guid"), QStringLiteral("d1"),
             QStringLiteral("document_zip_data"));
     }
 
-    static QByteArray FileBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static bool WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    }
-
     // Every file and folder below the temporary root, relative to it, sorted.
-    QStringList Tree()
-    {
-        QStringList entries;
-        QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-            QDirIterator::Subdirectories);
-        while (it.hasNext())
-            entries.append(QDir(root.path()).relativeFilePath(it.next()));
-        entries.sort();
-        return entries;
-    }
+    QStringList Tree() const { return ::Tree(root.path()); }
 
+    // Some line of the log contains the text.
     static bool Logged(const QString& text) { return GetTestEnvironment().LogContains(text); }
 
-    StandInServer server;
     QTemporaryDir root;
     QString account;
-    AccountDatabase database;
-    SyncEvents events;
     // Gets the transfer progress of every call; set before Serve.
     ProgressSink* sink = nullptr;
-    std::unique_ptr<AccountsServer> accounts;
-    std::unique_ptr<KbServer> kb;
 };

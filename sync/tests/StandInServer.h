@@ -4,6 +4,8 @@
 // test: started on an ephemeral port of 127.0.0.1, driven through its control lines on stdin and
 // stdout, stopped when the object goes.
 
+#include "database/RecordMd5.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,3 +154,24 @@ private:
     QProcess process_;
     int port_ = 0;
 };
+
+// Gives every document of a knowledge base (as the stand-in's "kb" command returns it) the param
+// MD5 text this client computes over its params, as a real server's is, so that a downloaded
+// document does not count as changed here.
+inline void StampParamMD5(QJsonObject& kb)
+{
+    QJsonArray documents = kb.value(QStringLiteral("documents")).toArray();
+    for (QJsonValueRef item : documents) {
+        QJsonObject document = item.toObject();
+        DocumentParamList params;
+        for (const QJsonValue& param : document.value(QStringLiteral("document_params")).toArray()) {
+            DocumentParamRecord record;
+            record.name = param.toObject().value(QStringLiteral("param_name")).toString().toUpper();
+            record.value = param.toObject().value(QStringLiteral("param_value")).toString();
+            params.append(record);
+        }
+        document.insert(QStringLiteral("param_md5"), DocumentParamMD5(params));
+        item = document;
+    }
+    kb.insert(QStringLiteral("documents"), documents);
+}

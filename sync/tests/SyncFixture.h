@@ -3,33 +3,16 @@
 // A sync against the stand-in server, in the test program: an account database in the test home,
 // the reporter for that account, and a knowledge-base session logged in as the sample's user.
 
-#include "common/Md5.h"
-#include "common/Registry.h"
-#include "common/testing/TestEnvironment.h"
-#include "database/AccountDatabase.h"
 #include "platform/AppPaths.h"
-#include "sync/AccountsServer.h"
-#include "sync/KbServer.h"
-#include "sync/SyncEvents.h"
-#include "sync/tests/StandInServer.h"
+#include "sync/tests/KbSessionFixture.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-class SyncFixture : public testing::Test
+class SyncFixture : public KbSessionFixture
 {
 protected:
+    SyncFixture()
+        : KbSessionFixture(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"))
+    { }
+
     void SetUp() override
     {
         ASSERT_TRUE(server.IsRunning());
@@ -41,48 +24,19 @@ protected:
         folder = HomeFolder() + QStringLiteral("Data/") + name.replace(u'/', u'_') + u'/';
         ASSERT_TRUE(database.OpenFolder(folder));
         events.SetDatabasePath(folder);
-        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(LogIn(&events));
         ASSERT_TRUE(StampServerParamMD5());
         server.Clear();
         GetTestEnvironment().ClearLog();
-    }
-
-    bool Connect()
-    {
-        accounts = std::make_unique<AccountsServer>(
-            nullptr, QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("/nuopad/xmlrpc"));
-        QString host;
-        int port = 80;
-        QString objectPath;
-        if (!accounts->Connect()
-            || !accounts->Login(QStringLiteral("demo@example.com"), QStringLiteral("demo"), QStringLiteral("normal"))
-            || !accounts->GetKbServerAddress(host, port, objectPath))
-            return false;
-        kb = std::make_unique<KbServer>(&events, host, port, objectPath, accounts->GetToken(), accounts->GetKbGuid());
-        return kb->Connect();
     }
 
     // The sample's param MD5 texts are placeholders; a real server's are those this client computes
     // over the stored params, or every downloaded document would count as changed here.
     bool StampServerParamMD5()
     {
-        QJsonArray documents = server.KnowledgeBase().value(QStringLiteral("documents")).toArray();
-        for (QJsonValueRef item : documents) {
-            QJsonObject document = item.toObject();
-            QString text;
-            for (const QJsonValue& param : document.value(QStringLiteral("document_params")).toArray()) {
-                text += param.toObject().value(QStringLiteral("param_name")).toString().toUpper()
-                    + param.toObject().value(QStringLiteral("param_value")).toString();
-            }
-            document.insert(QStringLiteral("param_md5"), CalcStringMD5(text));
-            item = document;
-        }
-        return ServerAdds(QStringLiteral("documents"), documents);
-    }
-
-    static bool SetCanceled(bool canceled)
-    {
-        return WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), QStringLiteral("Canceled"), canceled);
+        QJsonObject knowledgeBase = server.KnowledgeBase();
+        StampParamMD5(knowledgeBase);
+        return ServerAdds(QStringLiteral("documents"), knowledgeBase.value(QStringLiteral("documents")).toArray());
     }
 
     // The server changes objects of a kind ("tags", "deleted", ...; see stand_in_server.py).
@@ -127,29 +81,8 @@ protected:
         return calls;
     }
 
-    // The bytes the server holds for a member of an object ("document_zip_data" and the like).
-    QByteArray ServerBytes(const QString& kind, const QString& guidMember, const QString& guid, const QString& member)
-    {
-        for (const QJsonValue& item : server.KnowledgeBase().value(kind).toArray()) {
-            if (item.toObject().value(guidMember).toString() == guid)
-                return QByteArray::fromBase64(
-                    item.toObject().value(member).toObject().value(QStringLiteral("base64")).toString().toLatin1());
-        }
-        return {};
-    }
-
-    static QByteArray FileBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
+    // A whole line of the log.
     static bool Logged(const QString& line) { return GetTestEnvironment().LogLines().contains(line); }
 
-    StandInServer server { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
     QString folder;
-    AccountDatabase database;
-    SyncEvents events;
-    std::unique_ptr<AccountsServer> accounts;
-    std::unique_ptr<KbServer> kb;
 };

@@ -5,14 +5,12 @@
 // same home while the object lives, so registry values and test windows meet the program's.
 
 #include "database/AccountDatabase.h"
-#include "database/RecordMd5.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/SyncStatusPacket.h"
+#include "sync/tests/PrintQString.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -23,35 +21,8 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-// Gives every document of a knowledge base (as the stand-in's "kb" command returns it) the param
-// MD5 text this client computes over its params, as a real server's is, so that a downloaded
-// document does not count as changed here.
-inline void StampParamMD5(QJsonObject& kb)
-{
-    QJsonArray documents = kb.value(QStringLiteral("documents")).toArray();
-    for (QJsonValueRef item : documents) {
-        QJsonObject document = item.toObject();
-        DocumentParamList params;
-        for (const QJsonValue& param : document.value(QStringLiteral("document_params")).toArray()) {
-            DocumentParamRecord record;
-            record.name = param.toObject().value(QStringLiteral("param_name")).toString().toUpper();
-            record.value = param.toObject().value(QStringLiteral("param_value")).toString();
-            params.append(record);
-        }
-        document.insert(QStringLiteral("param_md5"), DocumentParamMD5(params));
-        item = document;
-    }
-    kb.insert(QStringLiteral("documents"), documents);
-}
 
 struct TidewellResult
 {

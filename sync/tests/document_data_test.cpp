@@ -7,9 +7,6 @@
 
 #include <QRandomGenerator>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -318,32 +315,6 @@ TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesTakesTheServersNewerData)
     EXPECT_EQ(after.dataModified, kServerTime);
     EXPECT_EQ(after.version, -1);
 }
-
-// Lowers the largest file size this process may write, for one scope; SIGXFSZ is ignored so that
-// an oversized write fails with EFBIG instead of ending the program.
-class FileSizeLimit final
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_ {};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(DocumentDataTest, AFailedWriteKeepsTheOldFileAndRowSoTheDataIsFetchedAgain)
 {

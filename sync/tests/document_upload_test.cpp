@@ -1,6 +1,5 @@
 // Posting documents changed here: the parts newer here go out, the server (Python) receives the
 // local file's bytes, a posted document is marked sent, and one changed again meanwhile is not.
-#include "common/Registry.h"
 #include "common/StringResources.h"
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
@@ -26,11 +25,6 @@ protected:
     {
         SetCanceled(false);
         SetStringResources({});
-    }
-
-    static bool SetCanceled(bool canceled)
-    {
-        return WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, canceled);
     }
 
     // The server's d1 stored here as a sync leaves it, then its data file edited here.

@@ -17,12 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 struct CountPerPageCase
 {
     const char* ini; // nullptr: no file

@@ -9,6 +9,7 @@
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
 #include "sync/SyncStatusPacket.h"
+#include "sync/tests/ClosedPort.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
@@ -16,32 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <ostream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A port of 127.0.0.1 on which nothing listens: bound and let go at once.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 QJsonObject OneUser(const QString& server = {})
 {

@@ -4,6 +4,7 @@
 #include "common/SingleInstance.h"
 #include "platform/NamedMutex.h"
 #include "sync/ServerSession.h"
+#include "sync/tests/ClosedPort.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
@@ -13,30 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <netinet/in.h>
 #include <ostream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    if (fd >= 0)
-        close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
 
 QStringList Methods(const QList<RecordedRequest>& requests)
 {
