@@ -148,7 +148,9 @@ private:
             parent.hasChildElement = true;
         }
         QDomElement element = document_.createElement(reader.qualifiedName().toString());
-        for (const QXmlStreamAttribute& attribute : reader.attributes())
+        // A const copy: iterating the reader's list directly would detach it for every element.
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes)
             element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
         Append(element);
         open_.append(OpenElement { element, false, {} });
@@ -163,7 +165,11 @@ private:
         OpenElement& parent = open_.last();
         const bool space = IsXmlSpace(pendingText_);
         if (!space || !parent.hasChildElement) {
-            const QDomNode node = parent.node.appendChild(document_.createTextNode(pendingText_));
+            // The reader has refused every character XML cannot hold, so the text goes in as it is:
+            // createTextNode would check and copy it once more, character by character.
+            QDomText node = document_.createTextNode(QString());
+            node.setData(pendingText_);
+            parent.node.appendChild(node);
             if (space)
                 parent.spaces.append(node);
         }
@@ -235,7 +241,13 @@ bool XmlNode::GetText(QString& text) const
 {
     if (!IsValid())
         return false;
-    text = node_.isElement() ? node_.toElement().text() : node_.nodeValue();
+    // Most elements hold one text node, often a large one (base64 data): its value is shared
+    // rather than copied.
+    const QDomNode child = node_.firstChild();
+    if (node_.isElement() && child.isText() && child.nextSibling().isNull())
+        text = child.nodeValue();
+    else
+        text = node_.isElement() ? node_.toElement().text() : node_.nodeValue();
     return true;
 }
 
@@ -347,10 +359,10 @@ bool XmlDocument::LoadXml(const QString& text)
     Reset();
     if (text.size() > kMaxXmlLength)
         return false;
-    QDomDocument document { QDomDocumentType() };
-    if (!ReplyBuilder(document).Build(text))
+    if (!ReplyBuilder(document_).Build(text)) {
+        Reset();
         return false;
-    document_ = document;
+    }
     return true;
 }
 

@@ -101,6 +101,8 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user)
     if (line == "\r\n" || line == "\n") {
         if (!GetContentLength(QString::fromLatin1(transfer->headerBlock), transfer->expectedLength))
             transfer->expectedLength = 0;
+        // The body then grows into one buffer instead of being moved at every doubling.
+        transfer->reply->reserve(std::min(static_cast<qsizetype>(transfer->expectedLength), HttpMaxReplyBytes));
     }
     return line.size();
 }

@@ -73,6 +73,7 @@ void SyncEvents::FindWindows()
         syncDetailsWindow_ = ReadWindowHandle(databasePath_, u"SyncDetails"_s);
     if (!IsWindow(explorerWindow_))
         explorerWindow_ = ReadWindowHandle(databasePath_, u"Explorer"_s);
+    sinceLookup_.start();
 }
 
 void SyncEvents::ReportLog(const QString& text)
@@ -89,7 +90,8 @@ void SyncEvents::ReportStatus(const QString& text)
 
 void SyncEvents::ReportTransfer(quint32 done, quint32 total)
 {
-    FindWindows();
+    if (!sinceLookup_.isValid() || sinceLookup_.hasExpired(kTransferLookupIntervalMs))
+        FindWindows();
     SendStatus(SyncStatusKind::TransferProgress, 0, qint32(done), qint32(total));
 }
 

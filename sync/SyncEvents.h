@@ -5,6 +5,7 @@
 #include "sync/SyncPhase.h"
 #include "sync/SyncStatusPacket.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,8 @@
 class SyncEvents final : public ProgressSink
 {
 public:
+    static constexpr qint64 kTransferLookupIntervalMs = 250;
+
     SyncEvents() = default;
     // Tells the "Explorer" window last found that the program ends, without looking it up again.
     ~SyncEvents() override;
@@ -32,6 +35,9 @@ public:
 
     void ReportLog(const QString& text);
     void ReportStatus(const QString& text);
+    // Byte counts come for every kilobyte moved: they look the windows up again only when the
+    // last lookup is older than kTransferLookupIntervalMs, so a window registered meanwhile gets
+    // them from then on.
     void ReportTransfer(quint32 done, quint32 total);
     // Reports the bytes and never asks the transfer to stop.
     int OnTransferProgress(quint32 done, quint32 total) override;
@@ -52,5 +58,6 @@ private:
     QString databasePath_;
     WindowHandle syncDetailsWindow_ = 0;
     WindowHandle explorerWindow_ = 0;
+    QElapsedTimer sinceLookup_;
     SyncPhase phase_ = SyncPhase::OpenDatabase;
 };

@@ -31,7 +31,6 @@ bool XmlRpcResult::SetStruct(const XmlRpcStruct&)
 
 bool XmlRpcResponse::Load(const QString& text)
 {
-    document_.Reset();
     root_.Clear();
     value_.Clear();
     valueType_.clear();

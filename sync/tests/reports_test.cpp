@@ -9,6 +9,7 @@
 #include "sync/SyncStatusPacket.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,20 @@ TEST_F(SyncReportsTest, AWindowIsLookedUpAgainOnlyOnceItHasClosed)
     }
     events_.ReportLog(u"three"_s);
     EXPECT_EQ(Describe(replacement), std::vector<std::string> { "packet 0: 0 0 0 'three'" });
+}
+
+// Byte counts come too often to read the registry for each; an explorer opened during a long
+// transfer still gets them once a short while has passed.
+TEST_F(SyncReportsTest, TransferReportsFindAWindowRegisteredDuringTheTransfer)
+{
+    events_.ReportTransfer(1024, 4096);
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    QThread::msleep(SyncEvents::kTransferLookupIntervalMs + 50);
+    events_.ReportTransfer(2048, 4096);
+    events_.ReportTransfer(4096, 4096);
+    const std::vector<std::string> expected = { "packet 3: 0 2048 4096 ''", "packet 3: 0 4096 4096 ''" };
+    EXPECT_EQ(Describe(details), expected);
 }
 
 TEST_F(SyncReportsTest, OnlyAHandleOfALiveWindowInTheValueCounts)

@@ -219,7 +219,7 @@ class KnowledgeBase:
             user.setdefault("kb_guid", str(uuid.uuid4()))
             user.setdefault("displayname", user["email"])
             user.setdefault("language", "en")
-            user.setdefault("expried_time", DateTime("20991231T23:59:59"))
+            user.setdefault("expried_time", DateTime("20301231T23:59:59"))
             user["server"] = user.get("server", "127.0.0.1:{port}" + KB_PATH).replace("{port}", str(port))
             self.users.append(user)
         self.sessions = {}

@@ -53,6 +53,7 @@ protected:
                 { u"program_type"_s, u"normal"_s }, { u"client_type"_s, u"WM"_s } },
             login));
         server.Clear();
+        loginReply = login.value;
         serverText = GetText(login.value, u"server"_s);
         GetTestEnvironment().ClearLog();
     }
@@ -109,12 +110,18 @@ protected:
     StandInServer server { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
     XmlRpcServer accounts { nullptr, u"NuoPadAccountsServer"_s, u"127.0.0.1"_s, server.Port(), u"/nuopad/xmlrpc"_s };
     XmlRpcServer kb { nullptr, u"NuoPadServer"_s, u"127.0.0.1"_s, server.Port(), u"/kb/xmlrpc"_s };
+    XmlRpcStruct loginReply;
     QString serverText;
 };
 
 TEST_F(StandInServerTest, LoginNamesTheKnowledgeBaseServer)
 {
     EXPECT_EQ(serverText, u"127.0.0.1:%1/kb"_s.arg(server.Port()));
+    // The sample user has no expiry of its own: the one made up must be a time the client reads.
+    QDateTime expiry;
+    EXPECT_TRUE(loginReply.GetTime(u"expried_time"_s, expiry));
+    EXPECT_TRUE(expiry.isValid());
+    EXPECT_FALSE(GetTestEnvironment().LogContains(u"Invalid date time format"_s));
 }
 
 TEST_F(StandInServerTest, ListsComeInPagesByVersion)
