@@ -52,6 +52,15 @@ struct RecordedRequest
     }
 };
 
+// The methods of the requests, in order.
+inline QStringList Methods(const QList<RecordedRequest>& requests)
+{
+    QStringList methods;
+    for (const RecordedRequest& request : requests)
+        methods.append(request.method);
+    return methods;
+}
+
 class StandInServer final
 {
 public:

@@ -35,14 +35,6 @@ QJsonObject OneUser(const QString& server = {})
                 { u"dt_info_modified"_s, u"2009-12-05 14:03:09"_s }, { u"version"_s, 1 } } } } };
 }
 
-QStringList Methods(const QList<RecordedRequest>& requests)
-{
-    QStringList methods;
-    for (const RecordedRequest& request : requests)
-        methods.append(request.method);
-    return methods;
-}
-
 // The phases reported to the test's "SyncDetails" window.
 std::vector<qint32> Phases(const ReceiverThread& window)
 {

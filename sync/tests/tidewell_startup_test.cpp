@@ -22,14 +22,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-QStringList Methods(const QList<RecordedRequest>& requests)
-{
-    QStringList methods;
-    for (const RecordedRequest& request : requests)
-        methods.append(request.method);
-    return methods;
-}
-
 bool Flag(const QString& name)
 {
     return GetRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), name, false);

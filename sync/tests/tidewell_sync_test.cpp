@@ -26,14 +26,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-QStringList Methods(const QList<RecordedRequest>& requests)
-{
-    QStringList methods;
-    for (const RecordedRequest& request : requests)
-        methods.append(request.method);
-    return methods;
-}
-
 QList<RecordedRequest> CallsOf(const QList<RecordedRequest>& requests, const QString& method)
 {
     QList<RecordedRequest> calls;
