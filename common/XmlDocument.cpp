@@ -55,6 +55,15 @@ QDomElement CreateElement(QDomDocument document, const QString& name)
     return RefuseInvalidData(document).createElement(name);
 }
 
+// A text node for text XML is known to hold (what the reader accepted, the indentation written
+// here). createTextNode would check and copy it once more, character by character; this shares it.
+QDomText TrustedTextNode(QDomDocument& document, const QString& text)
+{
+    QDomText node = document.createTextNode(QString());
+    node.setData(text);
+    return node;
+}
+
 QStringList PathSteps(const QString& path)
 {
     QStringList steps;
@@ -165,10 +174,8 @@ private:
         OpenElement& parent = open_.last();
         const bool space = IsXmlSpace(pendingText_);
         if (!space || !parent.hasChildElement) {
-            // The reader has refused every character XML cannot hold, so the text goes in as it is:
-            // createTextNode would check and copy it once more, character by character.
-            QDomText node = document_.createTextNode(QString());
-            node.setData(pendingText_);
+            // The reader has refused every character XML cannot hold.
+            const QDomText node = TrustedTextNode(document_, pendingText_);
             parent.node.appendChild(node);
             if (space)
                 parent.spaces.append(node);
@@ -215,8 +222,8 @@ void Indent(QDomDocument& document, QDomNode element, int depth)
         return;
     const QString childIndent = u'\n' + QString(depth + 1, u'\t');
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        element.insertBefore(document.createTextNode(childIndent), child);
-    element.appendChild(document.createTextNode(u'\n' + QString(depth, u'\t')));
+        element.insertBefore(TrustedTextNode(document, childIndent), child);
+    element.appendChild(TrustedTextNode(document, u'\n' + QString(depth, u'\t')));
 }
 
 } // namespace
