@@ -5,6 +5,8 @@ The bare client is Python's xmlrpc.client making the calls Tidewell makes for a 
 the six lists page by page, document.getData of every document with all its parts, logout) and
 storing nothing. Each side runs several times, alternating, against the same server; the report
 gives each side's best and median wall time and the ratio of the medians (target: at most 1.2).
+Tidewell's own CPU time is shown beside its wall time: the rest is spent waiting for the server,
+which both sides do alike.
 
     bench/sync_bench.py [--build build/default] [--documents 2000] [--size 10240] [--runs 3]
 """
@@ -15,6 +17,7 @@ import hashlib
 import json
 import os
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -112,13 +115,17 @@ def tidewell_sync(build, port, work):
     account = os.path.join(home, "Data", USER) + "/"
     subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
                    text=True, env=env, check=True)
+    # The CPU time of the finished child alone: the stand-in, the other child, is still running.
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     begin = time.perf_counter()
     code = subprocess.run([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env).returncode
     elapsed = time.perf_counter() - begin
+    now = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = now.ru_utime - used.ru_utime + now.ru_stime - used.ru_stime
     if code != 0:
         sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(home, "NuoVault_log.txt")))
     files = sum(len([name for name in names if name.endswith(".ouz")]) for _, _, names in os.walk(account))
-    return elapsed, files
+    return elapsed, cpu, files
 
 
 def main():
@@ -135,13 +142,14 @@ def main():
             json.dump(knowledge_base(args.documents, args.size), stream)
         server = StandIn(data_file)
         try:
-            bare, tidewell = [], []
+            bare, tidewell, tidewell_cpu = [], [], []
             for _ in range(args.runs):
                 begin = time.perf_counter()
                 fetched = bare_sync(server.port)
                 bare.append(time.perf_counter() - begin)
-                elapsed, files = tidewell_sync(args.build, server.port, work)
+                elapsed, cpu, files = tidewell_sync(args.build, server.port, work)
                 tidewell.append(elapsed)
+                tidewell_cpu.append(cpu)
                 if files != args.documents:
                     sys.exit("Tidewell wrote %d data files of %d" % (files, args.documents))
         finally:
@@ -150,7 +158,8 @@ def main():
     print("documents: %d of %d bytes (%d bytes of data files fetched by the bare client)"
           % (args.documents, args.size, fetched))
     print("bare xmlrpc.client: best %.2f s, median %.2f s" % (min(bare), statistics.median(bare)))
-    print("Tidewell:           best %.2f s, median %.2f s" % (min(tidewell), statistics.median(tidewell)))
+    print("Tidewell:           best %.2f s, median %.2f s (CPU time, user and system: median %.2f s)"
+          % (min(tidewell), statistics.median(tidewell), statistics.median(tidewell_cpu)))
     ratio = statistics.median(tidewell) / statistics.median(bare)
     print("ratio (medians):    %.2f (target: at most 1.20)" % ratio)
 
