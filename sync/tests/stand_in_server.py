@@ -404,11 +404,11 @@ class Methods:
 # ---- HTTP ----
 
 class Injection:
-    def __init__(self, spec):
-        self.method = spec.get("method", "*")
-        self.call = int(spec.get("call", 1))
-        self.times = int(spec.get("times", 1))
-        self.reply = spec.get("reply", {})
+    def __init__(self, order):
+        self.method = order.get("method", "*")
+        self.call = int(order.get("call", 1))
+        self.times = int(order.get("times", 1))
+        self.reply = order.get("reply", {})
         self.seen = 0
 
     def matches(self, method):
