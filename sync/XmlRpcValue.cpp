@@ -299,21 +299,27 @@ bool XmlRpcStruct::GetStruct(const QString& name, XmlRpcStruct& value) const
     return value.Load(member->structNode);
 }
 
-bool XmlRpcStruct::GetArray(const QString& name, QList<XmlRpcValue>& values) const
+const XmlRpcMember* XmlRpcStruct::FindArray(const QString& name) const
 {
     const XmlRpcMember* member = FindValid(name);
     if (member == nullptr)
-        return false;
+        return nullptr;
     if (member->type != u"array"_s) {
         WriteLog(FormatMessageText(
             u"The type of the struct member %1 is %2, it is not an array."_s, member->name, member->type));
-        return false;
+        return nullptr;
     }
     if (!member->arrayNode.IsValid()) {
         WriteLog(FormatMessageText(u"Array node is invalid: %1"_s, name));
-        return false;
+        return nullptr;
     }
-    return LoadValueArray(member->arrayNode, values);
+    return member;
+}
+
+bool XmlRpcStruct::GetArray(const QString& name, QList<XmlRpcValue>& values) const
+{
+    const XmlRpcMember* member = FindArray(name);
+    return member != nullptr && LoadValueArray(member->arrayNode, values);
 }
 
 bool XmlRpcStruct::GetStringArray(const QString& name, StringArray& texts) const
@@ -335,19 +341,8 @@ bool XmlRpcStruct::GetStringArray(const QString& name, StringArray& texts) const
 
 bool XmlRpcStruct::GetStructArray(const QString& name, QList<XmlRpcStruct>& structs) const
 {
-    const XmlRpcMember* member = FindValid(name);
-    if (member == nullptr)
-        return false;
-    if (member->type != u"array"_s) {
-        WriteLog(FormatMessageText(
-            u"The type of the struct member %1 is %2, it is not an array."_s, member->name, member->type));
-        return false;
-    }
-    if (!member->arrayNode.IsValid()) {
-        WriteLog(FormatMessageText(u"Array node is invalid: %1"_s, name));
-        return false;
-    }
-    return LoadStructArray(member->arrayNode, structs);
+    const XmlRpcMember* member = FindArray(name);
+    return member != nullptr && LoadStructArray(member->arrayNode, structs);
 }
 
 namespace {

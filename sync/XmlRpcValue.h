@@ -69,6 +69,8 @@ public:
 private:
     const XmlRpcMember* Find(const QString& name) const;
     const XmlRpcMember* FindValid(const QString& name) const;
+    // The member when it holds an array, else null (logged).
+    const XmlRpcMember* FindArray(const QString& name) const;
 
     QMap<QString, XmlRpcMember> members_;
     bool valid_ = false;
