@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -140,6 +141,38 @@ bool IsPeerOfThisUser(int fd)
         && peer.uid == ::getuid();
 }
 
+// A title is a symbolic link in the runtime folder to the socket of the window that carries it:
+// creating or replacing a link is one step, so a reader sees a whole handle or none. The link's
+// name is a digest, so any title makes a short, plain file name.
+QString WindowTitlePath(const QString& title)
+{
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return folder + u't' + QString::fromLatin1(digest) + u".title"_s;
+}
+
+QByteArray TitleLinkTarget(WindowHandle window)
+{
+    return "w" + QByteArray::number(window) + ".sock";
+}
+
+// The handle the link names; 0 when there is no link or it names no window socket.
+WindowHandle ReadTitleLink(const QString& linkPath)
+{
+    char target[64];
+    const ssize_t size = ::readlink(QFile::encodeName(linkPath).constData(), target, sizeof(target));
+    if (size <= 0 || size == ssize_t(sizeof(target)))
+        return 0;
+    const QByteArray text(target, size);
+    if (!text.startsWith('w') || !text.endsWith(".sock"))
+        return 0;
+    bool ok = false;
+    const WindowHandle window = text.mid(1, text.size() - 6).toUInt(&ok);
+    return ok && TitleLinkTarget(window) == text ? window : 0;
+}
+
 } // namespace
 
 QString WindowSocketPath(WindowHandle window)
@@ -176,6 +209,15 @@ bool SendWindowMessage(WindowHandle window, const WindowMessage& message, qint64
     return true;
 }
 
+WindowHandle FindWindow(const QString& title)
+{
+    const QString linkPath = WindowTitlePath(title);
+    if (linkPath.isEmpty())
+        return 0;
+    const WindowHandle window = ReadTitleLink(linkPath);
+    return window != 0 && IsWindow(window) ? window : 0;
+}
+
 MessageWindow::MessageWindow(Handler handler)
     : handler_(std::move(handler))
 { }
@@ -185,6 +227,9 @@ MessageWindow::~MessageWindow()
     if (listenFd_ < 0)
         return;
     notifier_.reset();
+    // The title goes only while it still names this window: a later window may have taken it over.
+    if (!titlePath_.isEmpty() && ReadTitleLink(titlePath_) == handle_)
+        ::unlink(QFile::encodeName(titlePath_).constData());
     ::close(listenFd_);
     ::unlink(QFile::encodeName(socketPath_).constData());
 }
@@ -220,6 +265,27 @@ bool MessageWindow::Create()
         return true;
     }
     return false;
+}
+
+bool MessageWindow::SetTitle(const QString& title)
+{
+    const QString linkPath = WindowTitlePath(title);
+    if (listenFd_ < 0 || linkPath.isEmpty())
+        return false;
+    const WindowHandle holder = FindWindow(title);
+    if (holder != 0 && holder != handle_)
+        return false;
+    const QByteArray link = QFile::encodeName(linkPath);
+    const QByteArray fresh = link + '.' + QByteArray::number(handle_);
+    ::unlink(fresh.constData());
+    if (::symlink(TitleLinkTarget(handle_).constData(), fresh.constData()) != 0)
+        return false;
+    if (::rename(fresh.constData(), link.constData()) != 0) {
+        ::unlink(fresh.constData());
+        return false;
+    }
+    titlePath_ = linkPath;
+    return true;
 }
 
 // One connection per call: the notifier calls again while more are waiting.

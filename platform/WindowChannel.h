@@ -3,6 +3,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ bool IsWindow(WindowHandle window);
 bool SendWindowMessage(
     WindowHandle window, const WindowMessage& message, qint64& result, int timeoutMs = kWindowMessageTimeoutMs);
 
+// The live window that carries the title (see MessageWindow::SetTitle); 0 when there is none.
+WindowHandle FindWindow(const QString& title);
+
+// What a program sends another's window to have it restored and brought to the front, as a second
+// start does to the first one's main window; the receiver's handler acts on it.
+inline constexpr QStringView kRestoreWindowMessage = u"RestoreWindow";
+
 // A receiving window. It runs on the Qt event loop of the thread that creates it: the handler is
 // called there for every well-formed message from a process of the same user, and its answer goes
 // back to the waiting sender. Connections of other users, frames over the size limit and
@@ -49,6 +57,10 @@ public:
     bool Create();
     // 0 before Create succeeds.
     WindowHandle Handle() const { return handle_; }
+    // Makes the window the one FindWindow answers for the title, so another process of the user
+    // can find it without knowing its handle. False before Create, and while another live window
+    // carries the title; a title left behind by a window that died is taken over.
+    bool SetTitle(const QString& title);
 
 private:
     void HandleConnection();
@@ -57,5 +69,6 @@ private:
     int listenFd_ = -1;
     WindowHandle handle_ = 0;
     QString socketPath_;
+    QString titlePath_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

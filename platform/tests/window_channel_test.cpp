@@ -359,3 +359,44 @@ TEST(WindowChannel, WindowsWorkUnderAVeryDeepHome)
 }
 
 } // namespace
+
+TEST(WindowTitle, ALiveWindowIsFoundByItsTitleUntilItCloses)
+{
+    EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
+    WindowHandle first = 0;
+    {
+        MessageWindow window([](const WindowMessage&) { return 1; });
+        EXPECT_FALSE(window.SetTitle(u"NuoVault"_s)) << "no title before the window exists";
+        ASSERT_TRUE(window.Create());
+        ASSERT_TRUE(window.SetTitle(u"NuoVault"_s));
+        first = window.Handle();
+        EXPECT_EQ(FindWindow(u"NuoVault"_s), first);
+        EXPECT_EQ(FindWindow(u"nuovault"_s), 0u) << "titles are matched exactly";
+
+        MessageWindow second([](const WindowMessage&) { return 2; });
+        ASSERT_TRUE(second.Create());
+        EXPECT_FALSE(second.SetTitle(u"NuoVault"_s)) << "the live window keeps its title";
+        EXPECT_EQ(FindWindow(u"NuoVault"_s), first);
+    }
+    EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
+}
+
+TEST(WindowTitle, ATitleLeftByAProcessThatDiedIsNoWindowAndIsTakenOver)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Ends without closing its window, as a killed program does: socket and title stay behind.
+        MessageWindow window([](const WindowMessage&) { return 1; });
+        ::_exit(window.Create() && window.SetTitle(u"NuoVault"_s) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
+
+    MessageWindow window([](const WindowMessage&) { return 1; });
+    ASSERT_TRUE(window.Create());
+    ASSERT_TRUE(window.SetTitle(u"NuoVault"_s));
+    EXPECT_EQ(FindWindow(u"NuoVault"_s), window.Handle());
+}

@@ -1,0 +1,69 @@
+#include "explorer/core/Accounts.h"
+
+#include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/MessageText.h"
+#include "common/PathUtils.h"
+#include "database/AccountDatabase.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+QString GetAccountsFolder()
+{
+    const QString folder = GetAppFolder() + u"Data/"_s;
+    CreateFolderPath(folder);
+    return folder;
+}
+
+StringArray GetAccountFolders()
+{
+    StringArray folders = EnumFolders(GetAccountsFolder(), 0);
+    std::sort(folders.begin(), folders.end(),
+        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    return folders;
+}
+
+QString GetAccountFolder(const QString& userName)
+{
+    return GetAccountsFolder() + userName + u'/';
+}
+
+AccountList::AccountList()
+{
+    Load();
+}
+
+bool AccountList::Load()
+{
+    for (QString folder : GetAccountFolders()) {
+        AppendTrailingBackslash(folder);
+        AccountDatabase database;
+        if (database.OpenFolder(folder))
+            accounts_.append({ folder, ExtractFolderName(folder), database.GetUserName() });
+        database.Close();
+    }
+    return true;
+}
+
+bool AccountList::CreateAccount(const QString& userName, const QString& password)
+{
+    if (!IsPlainFileName(userName)) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Invalid account user name: %1"_s, userName));
+        return false;
+    }
+    const QString folder = GetAccountFolder(userName);
+    CreateFolderPath(folder);
+    AccountDatabase database;
+    if (!database.OpenFolder(folder))
+        return false;
+    // A password that cannot be stored would leave an account that can never sync.
+    const bool stored = database.SetUserName(userName) && database.SetPassword(password);
+    database.Close();
+    if (!stored)
+        return false;
+    accounts_.clear();
+    Load();
+    return true;
+}

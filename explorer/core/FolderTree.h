@@ -1,0 +1,56 @@
+#pragma once
+
+#include "database/Records.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The folders of a knowledge base as a tree, built from the document locations ("/a/b/") with
+// their document counts.
+
+struct FolderItemData
+{
+    // The location level as stored, untranslated and without count.
+    QString name;
+    // What the tree shows: top-level names translated, the count after the last level.
+    QString displayText;
+};
+
+struct FolderNode
+{
+    FolderItemData data;
+    FolderNode* parent = nullptr;
+    // The node's index among its parent's children.
+    int row = 0;
+    std::vector<std::unique_ptr<FolderNode>> children;
+    // The children by their case-folded names: levels differing only in case are one folder.
+    QHash<QString, FolderNode*> childByFoldedName;
+};
+
+// "Deleted Items" (exactly so) after every other item; the rest by display text without regard to
+// case, so translated names and counts take part in the order.
+int CompareFolderItems(const FolderItemData& a, const FolderItemData& b);
+
+class FolderTree final
+{
+public:
+    // Starts afresh: adds every location in the given order, then sorts every level.
+    void Build(const LocationCountList& locations);
+    // Adds the levels of the location that are not there yet; a level met again keeps the letters
+    // and display text it was first added with. "/" and the empty location add nothing.
+    void AddLocation(const LocationCount& location);
+    // Orders the children of every node.
+    void SortChildren();
+
+    const FolderNode& Root() const { return root_; }
+    // "/a/b/" for b below a, from the stored names; empty for the root.
+    static QString GetItemLocation(const FolderNode& node);
+
+private:
+    FolderNode& FindOrInsertChild(FolderNode& parent, const QString& name, const QString& displayText);
+
+    FolderNode root_;
+};

@@ -1,0 +1,19 @@
+#include "explorer/core/SyncState.h"
+
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "sync/SyncStartup.h"
+
+using namespace Qt::StringLiterals;
+
+bool IsSyncRunning()
+{
+    const QString key = kAppRegistryKey.toString();
+    if (!GetRegBool(RegRoot::CurrentUser, key, u"Syncing"_s, false))
+        return false;
+    if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+        return true;
+    ReleaseSingleInstance();
+    WriteRegDword(RegRoot::CurrentUser, key, u"Syncing"_s, 0);
+    return false;
+}
