@@ -67,3 +67,10 @@ inline QString ControlName(int id)
 {
     return QString::number(id);
 }
+
+// The control, named by its number.
+template <typename Control> Control* WithControlId(Control* control, int id)
+{
+    control->setObjectName(ControlName(id));
+    return control;
+}

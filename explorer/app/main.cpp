@@ -1,0 +1,33 @@
+// Quillmere: the explorer. It runs once per user: a second start hands its command line to the
+// running explorer and ends; otherwise it opens an account's knowledge base in its main window.
+#include "common/ExplorerEnvironment.h"
+#include "explorer/core/CommandLine.h"
+#include "explorer/core/ExplorerInstance.h"
+#include "explorer/window/ExplorerStartup.h"
+#include "platform/LocalTimeZone.h"
+
+#include <QApplication>
+#include <QIcon>
+
+using namespace Qt::StringLiterals;
+
+AppEnvironment* GetAppEnvironment()
+{
+    static ExplorerEnvironment environment;
+    return &environment;
+}
+
+int main(int argc, char** argv)
+{
+    PinLocalTimeZone();
+    StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString commandLine = JoinCommandLine(arguments);
+    // Before anything else: a second start opens no window and no database.
+    if (HandOverToRunningExplorer(commandLine))
+        return 0;
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(u":/quillmere.svg"_s));
+    return RunExplorer(commandLine);
+}

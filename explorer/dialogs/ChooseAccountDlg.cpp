@@ -1,0 +1,36 @@
+#include "explorer/dialogs/ChooseAccountDlg.h"
+
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/AccountListView.h"
+#include "explorer/views/SoftKeyMenuBar.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr MenuItem kChooseAccountMenu[] = { { IdOkCommand, u"OK" }, { IdCancelCommand, u"Cancel" } };
+
+} // namespace
+
+ChooseAccountDlg::ChooseAccountDlg(QWidget* parent)
+    : ExplorerDialog(IddChooseAccount, u"Choose Account"_s, parent)
+    , list_(new AccountListView(this))
+{
+    ContentLayout()->addWidget(list_);
+    CreateDialogMenuBar(kChooseAccountMenu);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChooseAccountDlg::UpdateOkKey);
+    UpdateOkKey();
+}
+
+void ChooseAccountDlg::OnOK()
+{
+    if (list_->GetSelectedAccount(result_))
+        done(IdOkCommand);
+}
+
+void ChooseAccountDlg::UpdateOkKey()
+{
+    MenuBar().EnableLeftKey(list_->selectionModel()->selectedIndexes().size() == 1);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "explorer/core/Accounts.h"
+#include "explorer/views/ExplorerDialog.h"
+
+class AccountListView;
+
+// Chooses the account to open when there are several. OK is enabled, and ends the dialog, only
+// while one account is selected.
+class ChooseAccountDlg final : public ExplorerDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ChooseAccountDlg(QWidget* parent = nullptr);
+
+    // The account chosen with OK.
+    const AccountInfo& Result() const { return result_; }
+
+protected:
+    void OnOK() override;
+
+private:
+    void UpdateOkKey();
+
+    AccountListView* list_ = nullptr;
+    AccountInfo result_;
+};

@@ -1,0 +1,41 @@
+#include "explorer/views/AccountListView.h"
+
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/AccountListModel.h"
+#include "explorer/views/ListRowPainting.h"
+
+AccountListView::AccountListView(QWidget* parent)
+    : MultiLineListView(2, parent)
+    , model_(new AccountListModel(this))
+{
+    setObjectName(ControlName(IdcAccountList));
+    setModel(model_);
+    LoadAccounts();
+}
+
+void AccountListView::LoadAccounts()
+{
+    model_->SetAccounts(AccountList().Accounts());
+}
+
+bool AccountListView::GetSelectedAccount(AccountInfo& account) const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    const AccountInfo* chosen = selected.size() == 1 ? model_->Account(selected.first().row()) : nullptr;
+    if (!chosen)
+        return false;
+    account = *chosen;
+    return true;
+}
+
+void AccountListView::DrawSubItem(
+    QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index, int line, const QRect& rect) const
+{
+    const AccountInfo* account = model_->Account(index.row());
+    if (!account)
+        return;
+    if (line == 0)
+        DrawRowText(painter, option, rect, account->userName, QPalette::WindowText, Qt::AlignLeft | Qt::AlignTop);
+    else
+        DrawRowText(painter, option, rect, account->folder, QPalette::Dark, Qt::AlignLeft | Qt::AlignTop);
+}

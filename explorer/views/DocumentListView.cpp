@@ -1,0 +1,63 @@
+#include "explorer/views/DocumentListView.h"
+
+#include "database/AccountDatabase.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/DocumentItemDelegate.h"
+#include "explorer/views/DocumentListModel.h"
+
+#include <QKeyEvent>
+
+DocumentListView::DocumentListView(AccountDatabase& database, QWidget* parent)
+    : QListView(parent)
+    , database_(database)
+    , model_(new DocumentListModel(this))
+    , delegate_(new DocumentItemDelegate(*model_, this))
+{
+    setObjectName(ControlName(IdcDocumentList));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    // Every row is as high as the others: a folder of thousands of documents lays out at once.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void DocumentListView::ShowLocation(const QString& location)
+{
+    if (location.isEmpty() || location == currentLocation_)
+        return;
+    currentLocation_ = location;
+    DocumentList documents;
+    database_.GetDocumentsByLocation(location, documents);
+    model_->SetDocuments(std::move(documents));
+}
+
+void DocumentListView::Refresh()
+{
+    const QString location = std::exchange(currentLocation_, QString());
+    ShowLocation(location);
+}
+
+int DocumentListView::GetSelectedIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+bool DocumentListView::GetSelectedDocument(DocumentRecord& document) const
+{
+    const DocumentRecord* selected = model_->Document(GetSelectedIndex());
+    if (!selected)
+        return false;
+    document = *selected;
+    return true;
+}
+
+void DocumentListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT ReturnPressed();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,61 @@
+#include "explorer/views/ExplorerDialog.h"
+
+#include "common/gui/TranslateWidgets.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/SoftKeyMenuBar.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+// Phone-like: a dialog is as tall as it is useful on a small screen, never full-screen here.
+constexpr QSize kDialogSize(360, 440);
+
+} // namespace
+
+ExplorerDialog::ExplorerDialog(int dialogId, const QString& title, QWidget* parent)
+    : QDialog(parent)
+    , menuBar_(new SoftKeyMenuBar(this))
+{
+    setObjectName(ControlName(dialogId));
+    setWindowTitle(title);
+    resize(kDialogSize);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    content_ = new QVBoxLayout;
+    content_->setContentsMargins(8, 8, 8, 8);
+    content_->setSpacing(8);
+    outer->addLayout(content_, 1);
+    outer->addWidget(menuBar_);
+    connect(menuBar_, &SoftKeyMenuBar::CommandChosen, this, &ExplorerDialog::OnCommand);
+}
+
+bool ExplorerDialog::CreateDialogMenuBar(std::span<const MenuItem> menu)
+{
+    TranslateWindow(this);
+    return menuBar_->Create(menu);
+}
+
+void ExplorerDialog::OnCommand(int commandId)
+{
+    if (commandId == IdOkCommand)
+        OnOK();
+    else if (commandId == IdCancelCommand)
+        done(IdCancelCommand);
+}
+
+void ExplorerDialog::OnOK()
+{
+    done(IdOkCommand);
+}
+
+void ExplorerDialog::accept()
+{
+    OnCommand(IdOkCommand);
+}
+
+void ExplorerDialog::reject()
+{
+    OnCommand(IdCancelCommand);
+}

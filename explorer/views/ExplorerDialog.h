@@ -1,0 +1,36 @@
+#pragma once
+
+#include "explorer/views/Menus.h"
+
+#include <QDialog>
+
+class QVBoxLayout;
+class SoftKeyMenuBar;
+
+// A dialog of the explorer: its controls stacked in the content area with 8-pixel margins and
+// spacing, the soft-key bar made from the dialog's menu below them. OK (1) and Cancel (2), from a
+// key, Enter or Escape, reach OnCommand and end the dialog with that number unless the dialog
+// decides otherwise.
+class ExplorerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ExplorerDialog(int dialogId, const QString& title, QWidget* parent);
+
+protected:
+    QVBoxLayout* ContentLayout() const { return content_; }
+    SoftKeyMenuBar& MenuBar() const { return *menuBar_; }
+    // Translates the dialog's texts and makes its soft keys; call once the controls are in place.
+    bool CreateDialogMenuBar(std::span<const MenuItem> menu);
+
+    virtual void OnCommand(int commandId);
+    virtual void OnOK();
+
+private:
+    void accept() override;
+    void reject() override;
+
+    QVBoxLayout* content_ = nullptr;
+    SoftKeyMenuBar* menuBar_ = nullptr;
+};

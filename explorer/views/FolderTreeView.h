@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QTreeView>
+
+class AccountDatabase;
+class FolderTreeModel;
+
+// The folders of the knowledge base, each with the number of its documents; the selected folder's
+// location is what the document list shows.
+class FolderTreeView final : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit FolderTreeView(AccountDatabase& database, QWidget* parent = nullptr);
+
+    // Rebuilds the tree from the database; nothing is selected afterwards.
+    void Reload();
+    // Empty when nothing is selected.
+    QString GetSelectedLocation() const;
+    QString GetItemLocation(const QModelIndex& index) const;
+    bool HasSelection() const;
+
+private:
+    AccountDatabase& database_;
+    FolderTreeModel* model_ = nullptr;
+};

@@ -1,0 +1,71 @@
+#include "explorer/window/ExplorerStartup.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "common/Translator.h"
+#include "common/gui/MessageBox.h"
+#include "database/AccountDatabase.h"
+#include "explorer/core/Accounts.h"
+#include "explorer/core/ExplorerInstance.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/dialogs/ChooseAccountDlg.h"
+#include "explorer/dialogs/CreateAccountDlg.h"
+#include "explorer/window/MainDlg.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+bool ChooseAccount(QString& folder)
+{
+    AccountList list;
+    if (list.Accounts().isEmpty()) {
+        CreateAccountDlg dialog;
+        if (dialog.exec() != IdOkCommand)
+            return false;
+        if (!list.CreateAccount(dialog.UserName(), dialog.Password())) {
+            ShowErrorBox(IdsFailedToCreateAccount, 0);
+            return false;
+        }
+    }
+    if (list.Accounts().size() == 1) {
+        folder = list.Accounts().first().folder;
+        return true;
+    }
+    if (list.Accounts().isEmpty())
+        return false;
+    ChooseAccountDlg dialog;
+    if (dialog.exec() != IdOkCommand)
+        return false;
+    folder = dialog.Result().folder;
+    return !folder.isEmpty();
+}
+
+int RunMainWindow(AccountDatabase& database, const QString& commandLine)
+{
+    // The window's own close ends the loop with its code; a last window closing must not end it
+    // with another.
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainDlg window(database);
+    QObject::connect(&window, &MainDlg::Closed, qApp, &QCoreApplication::exit);
+    window.show();
+    window.ProcessCommandLine(commandLine);
+    return QApplication::exec();
+}
+
+int RunExplorer(const QString& commandLine)
+{
+    SetExplorerStringResources();
+    LoadTranslations(kMainWindowTitle.toString());
+    QString folder;
+    if (!ChooseAccount(folder))
+        return -1;
+    AccountDatabase database;
+    if (!database.OpenFolder(folder)) {
+        ShowMessageBox(IdsFailedToOpenDatabase, folder, MbIconInformation);
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, folder));
+        return -1;
+    }
+    return RunMainWindow(database, commandLine);
+}

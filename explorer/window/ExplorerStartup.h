@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class AccountDatabase;
+
+// The explorer once it knows it is the only one running.
+
+// The account folder to open: the only account at once; with none, a new one from the Create
+// Account dialog ("Failed to create account!" when it cannot be made); with several, the one chosen
+// in the Choose Account dialog. False when none is chosen or created.
+bool ChooseAccount(QString& folder);
+
+// Shows the main window on the open knowledge base, gives it the command line and runs until the
+// window closes; the result is the window's exit code.
+int RunMainWindow(AccountDatabase& database, const QString& commandLine);
+
+// Texts and translations, the account, its database ("Failed to open database: %1" when it does
+// not open), then the main window. -1 when no account is opened.
+int RunExplorer(const QString& commandLine);

@@ -1,0 +1,327 @@
+#include "explorer/window/MainDlg.h"
+
+#include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/Translator.h"
+#include "database/AccountDatabase.h"
+#include "explorer/core/CommandLine.h"
+#include "explorer/core/DocumentFileAnswer.h"
+#include "explorer/core/ExplorerInstance.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/PageTable.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/core/SyncState.h"
+#include "explorer/dialogs/AboutDlg.h"
+#include "explorer/dialogs/AccountsManagerDlg.h"
+#include "explorer/views/DocumentListView.h"
+#include "explorer/views/FolderTreeView.h"
+#include "explorer/views/SoftKeyMenuBar.h"
+#include "explorer/views/WaitCursor.h"
+#include "explorer/window/MainMenus.h"
+#include "explorer/window/StatusPageWidget.h"
+#include "explorer/window/SyncPageWidget.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A desktop window of a phone's proportions, free to be resized.
+constexpr QSize kDefaultSize(400, 680);
+constexpr int kSyncButtonIntervalMs = 500;
+
+} // namespace
+
+MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
+    : QWidget(parent)
+    , database_(database)
+    , tabs_(WithControlId(new QTabBar(this), IdcTab))
+    , pages_(new QStackedWidget(this))
+    , tree_(new FolderTreeView(database, this))
+    , list_(new DocumentListView(database, this))
+    , viewer_(WithControlId(new QWidget(this), IdcHtmlViewer))
+    , syncPage_(new SyncPageWidget(this))
+    , statusPage_(new StatusPageWidget(this))
+    , menuBar_(new SoftKeyMenuBar(this))
+    , syncButtonTimer_(new QTimer(this))
+    , window_([this](const WindowMessage& message) { return OnWindowMessage(message); })
+{
+    setObjectName(ControlName(IddMain));
+    setWindowTitle(kMainWindowTitle.toString());
+    resize(kDefaultSize);
+    pages_->setObjectName(u"Pages"_s);
+    tabs_->setExpanding(true);
+    tabs_->setDrawBase(false);
+    for (QWidget* page : { static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_), viewer_,
+             static_cast<QWidget*>(syncPage_), static_cast<QWidget*>(statusPage_) })
+        pages_->addWidget(page);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tabs_);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(menuBar_);
+
+    if (!window_.Create() || !window_.SetTitle(kMainWindowTitle.toString()))
+        GetAppEnvironment()->WriteLog(u"Failed to open the explorer's message window"_s);
+    menuBar_->Create(kMainMenu);
+    InitPages();
+
+    connect(menuBar_, &SoftKeyMenuBar::CommandChosen, this, &MainDlg::OnCommand);
+    connect(tabs_, &QTabBar::currentChanged, this, &MainDlg::OnTabSelChange);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainDlg::UpdateLeftKeyState);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainDlg::UpdateLeftKeyState);
+    connect(list_, &DocumentListView::clicked, this, &MainDlg::OpenSelectedDocument);
+    connect(list_, &DocumentListView::ReturnPressed, this, &MainDlg::OpenSelectedDocument);
+    connect(&syncPage_->UserNameEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
+    connect(&syncPage_->PasswordEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
+    connect(&syncPage_->SyncNowButton(), &QPushButton::clicked, this, &MainDlg::StartSync);
+    connect(syncButtonTimer_, &QTimer::timeout, this, [this] {
+        if (CurrentPage() == SyncPage)
+            UpdateSyncButton();
+    });
+    syncButtonTimer_->start(kSyncButtonIntervalMs);
+
+    ShowCurrentPage();
+    ScheduleReminders();
+}
+
+MainDlg::~MainDlg() = default;
+
+void MainDlg::InitPages()
+{
+    for (const PageInfo& page : MainPages())
+        tabs_->addTab(GetTranslatedString(page.tabCaption));
+    syncPage_->UserNameEdit().setText(database_.GetUserName());
+    syncPage_->PasswordEdit().setText(database_.GetPassword());
+    syncPage_->DownloadAllCheck().setChecked(database_.GetDownloadAll());
+    UpdateSyncButton();
+    tree_->Reload();
+}
+
+void MainDlg::ShowPage(int page)
+{
+    const QSignalBlocker blocker(tabs_);
+    tabs_->setCurrentIndex(page);
+    ShowCurrentPage();
+}
+
+int MainDlg::CurrentPage() const
+{
+    return tabs_->currentIndex();
+}
+
+void MainDlg::ShowCurrentPage()
+{
+    shownPage_ = CurrentPage();
+    pages_->setCurrentIndex(shownPage_);
+    if (shownPage_ == DocumentsPage)
+        list_->ShowLocation(tree_->GetSelectedLocation());
+    const PageInfo* page = FindPage(shownPage_);
+    if (page) {
+        menuBar_->SetLeftKeyTextById(page->leftKeyCaption);
+        if (QWidget* focus = findChild<QWidget*>(ControlName(page->focusControl)))
+            focus->setFocus();
+    }
+    UpdateLeftKeyState();
+}
+
+void MainDlg::OnTabSelChange(int index)
+{
+    if (busy_ && index != shownPage_) {
+        const QSignalBlocker blocker(tabs_);
+        tabs_->setCurrentIndex(shownPage_);
+        return;
+    }
+    ShowCurrentPage();
+}
+
+void MainDlg::SetBusy(bool busy)
+{
+    if (busy)
+        ShowPage(StatusPage);
+    busy_ = busy;
+}
+
+void MainDlg::UpdateLeftKeyState()
+{
+    const PageState state { tree_->HasSelection(), int(list_->selectionModel()->selectedIndexes().size()),
+        syncPage_->SyncNowButton().isEnabled() };
+    menuBar_->EnableLeftKey(IsLeftKeyEnabled(CurrentPage(), state));
+}
+
+void MainDlg::UpdateSyncButton()
+{
+    const bool credentials = !syncPage_->UserNameEdit().text().isEmpty() && !syncPage_->PasswordEdit().text().isEmpty();
+    const bool running = IsSyncRunning();
+    QPushButton& button = syncPage_->SyncNowButton();
+    const bool wasEnabled = button.isEnabled();
+    button.setEnabled(credentials && !running);
+    // The caption changes only on a change of state: a sync found running while the button could be
+    // pressed, or none running while it could not.
+    if (running == wasEnabled)
+        button.setText(GetTranslatedString(running ? IdsSyncProcessIsRunning : IdsSyncNow));
+    UpdateLeftKeyState();
+}
+
+void MainDlg::RefreshAll()
+{
+    tree_->Reload();
+    list_->Refresh();
+    ScheduleReminders();
+}
+
+void MainDlg::ProcessCommandLine(const QString& commandLine)
+{
+    const QString guid = GetReminderDocumentGuid(commandLine);
+    if (!guid.isEmpty())
+        ShowReminder(guid);
+}
+
+QString MainDlg::OnGetDocumentFileName(const QString& documentGuid)
+{
+    return AnswerDocumentFileName(database_, documentGuid);
+}
+
+void MainDlg::OpenSelectedDocument()
+{
+    DocumentRecord document;
+    if (!list_->GetSelectedDocument(document))
+        return;
+    {
+        const WaitCursor wait;
+        if (!EnsureDocumentFile(document))
+            return;
+    }
+    ShowPage(ReadingPage);
+}
+
+bool MainDlg::EnsureDocumentFile(const DocumentRecord& document)
+{
+    const QString path = database_.GetDocumentFileName(document);
+    // A document whose name or folder cannot be a file here has no data file to fetch either.
+    if (path.isEmpty())
+        return false;
+    return PathExists(path) || DownloadDocument(document, path);
+}
+
+void MainDlg::OnCommand(int commandId)
+{
+    switch (commandId) {
+    case IdmLeftKey:
+        OnLeftKey();
+        break;
+    case IdmFile:
+        OnFileMenu();
+        break;
+    case IdmAbout:
+        OnAbout();
+        break;
+    case IdmExit:
+        OnExit();
+        break;
+    case IdmStopSync:
+        OnStopSync();
+        break;
+    case IdmNewNote:
+        OnNewNote();
+        break;
+    case IdmPhoto:
+        OnPhoto();
+        break;
+    case IdmAccountManager:
+        OnAccountManager();
+        break;
+    case IdmRefreshAll:
+        RefreshAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainDlg::OnLeftKey()
+{
+    const PageInfo* page = FindPage(CurrentPage());
+    if (!page)
+        return;
+    switch (page->leftKeyAction) {
+    case LeftKeyAction::ShowDocuments:
+        ShowPage(DocumentsPage);
+        break;
+    case LeftKeyAction::OpenDocument:
+        OpenSelectedDocument();
+        break;
+    case LeftKeyAction::StopViewer:
+        break;
+    case LeftKeyAction::StartSync:
+        StartSync();
+        break;
+    case LeftKeyAction::ClearLog:
+        statusPage_->Log().clear();
+        break;
+    }
+}
+
+void MainDlg::OnFileMenu()
+{
+    const std::unique_ptr<QMenu> menu(BuildFileMenu(IsSyncRunning(), nullptr));
+    menuBar_->ShowPopupMenu(*menu, false);
+}
+
+void MainDlg::OnAbout()
+{
+    AboutDlg(this).exec();
+}
+
+void MainDlg::OnAccountManager()
+{
+    AccountsManagerDlg(this).exec();
+}
+
+void MainDlg::OnExit()
+{
+    if (!busy_)
+        close();
+}
+
+void MainDlg::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Q_EMIT Closed(2);
+}
+
+qint64 MainDlg::OnWindowMessage(const WindowMessage& message)
+{
+    if (message.type == WindowMessage::Type::Registered && message.name == kProcessCommandLineMessage) {
+        ProcessCommandLine(LoadCommandLine());
+        return 0;
+    }
+    if (message.type == WindowMessage::Type::Registered && message.name == kRestoreWindowMessage) {
+        Restore();
+        return 0;
+    }
+    return OnSyncWindowMessage(message);
+}
+
+void MainDlg::Restore()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
