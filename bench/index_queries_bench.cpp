@@ -4,6 +4,8 @@
 // over a batch of queries in one run; the manual time of an iteration is the batch's time divided
 // by its size. Every time column is a local time: run with TZ set (TZ=:/etc/localtime), or the C
 // library looks at the zone file again for every time it converts.
+#include "BenchDocuments.h"
+
 #include "database/IndexBase.h"
 #include "database/IndexTables.h"
 #include "database/SqlStatement.h"
@@ -51,19 +53,8 @@ public:
         PrepareApplication(dir_.path());
         if (!db_.Open(Path(), u"Deleted Items"_s) || !db_.ExecSQL(u"BEGIN"_s))
             return;
-        const QDateTime time(QDate(2009, 3, 1), QTime(10, 0, 5));
         for (int i = 0; i < kDocuments; ++i) {
-            DocumentRecord document;
-            document.guid = u"%1-0000-4000-8000-000000000000"_s.arg(i, 8, 10, QChar(u'0'));
-            document.title = u"Note %1"_s.arg(i);
-            document.name = document.title + u".ouz"_s;
-            document.location = Folder(i % kFolders);
-            document.url = u"http://example.invalid/%1"_s.arg(i);
-            document.created = document.modified = document.accessed = time;
-            document.infoModified = document.dataModified = document.paramModified = time;
-            document.infoMD5 = document.dataMD5 = u"0123456789abcdef0123456789abcdef"_s;
-            document.version = i % 100 == 0 ? -1 : i;
-            if (!db_.InsertDocument(document))
+            if (!db_.InsertDocument(BenchDocument(i, Folder(i % kFolders), i % 100 == 0 ? -1 : i)))
                 return;
         }
         ready_ = db_.ExecSQL(u"COMMIT"_s);

@@ -21,7 +21,7 @@ endfunction()
 # nuo_add_tests(LINKS <libs...> [WIDGETS])
 # Each tests/*_test.cpp of the calling folder becomes one test program, registered with CTest.
 # Every test program runs with a fresh home folder of its own (see common/testing/TestMain.cpp);
-# WIDGETS gives it a QApplication instead of a QCoreApplication.
+# WIDGETS gives it a QApplication instead of a QCoreApplication, and QTest to drive widgets.
 function(nuo_add_tests)
   cmake_parse_arguments(ARG "WIDGETS" "" "LINKS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -35,7 +35,7 @@ function(nuo_add_tests)
     add_dependencies(${test_target} nuo_sql_files nuo_shared_files)
     target_link_libraries(${test_target} PRIVATE ${ARG_LINKS} nuo_testing GTest::gtest GTest::gmock)
     if(ARG_WIDGETS)
-      target_link_libraries(${test_target} PRIVATE Qt6::Widgets)
+      target_link_libraries(${test_target} PRIVATE Qt6::Widgets Qt6::Test)
       target_compile_definitions(${test_target} PRIVATE NUO_TEST_WIDGETS)
     endif()
     target_compile_definitions(${test_target} PRIVATE

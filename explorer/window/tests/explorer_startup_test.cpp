@@ -1,0 +1,111 @@
+#include "common/gui/MessageBox.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/AccountListView.h"
+#include "explorer/views/tests/TestKnowledgeBase.h"
+#include "explorer/window/ExplorerStartup.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Notes the object name of every modal dialog shown while choosing, and answers each with the step.
+class ChoosingAccount : public testing::Test
+{
+protected:
+    ChoosingAccount()
+    {
+        SetExplorerStringResources();
+        QDir(GetAccountsFolder()).removeRecursively();
+    }
+    ~ChoosingAccount() override
+    {
+        SetMessageBoxResponder({});
+        SetStringResources({});
+    }
+
+    void AnswerNextDialog(std::function<void(QWidget&)> step)
+    {
+        QTimer::singleShot(0, [this, step = std::move(step)] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown_ << dialog->objectName();
+            step(*dialog);
+        });
+    }
+
+    static QToolButton& Key(const QWidget& dialog, bool left)
+    {
+        return *dialog.findChild<QToolButton*>(left ? u"LeftKey"_s : u"RightKey"_s);
+    }
+
+    QStringList shown_;
+};
+
+TEST_F(ChoosingAccount, WithoutAccountsCreateAccountIsShownAndCancelEndsTheProgramWithMinusOne)
+{
+    AnswerNextDialog([](QWidget& dialog) { QTest::mouseClick(&Key(dialog, false), Qt::LeftButton); });
+    EXPECT_EQ(RunExplorer({}), -1);
+    EXPECT_EQ(shown_, QStringList({ ControlName(IddCreateAccount) }));
+    EXPECT_TRUE(AccountList().Accounts().isEmpty());
+}
+
+TEST_F(ChoosingAccount, ANewAccountIsCreatedAndChosenOrItsFailureReported)
+{
+    QStringList boxes;
+    SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+        boxes << request.text;
+        return int(IdOk);
+    });
+    AnswerNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"a/b"_s);
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+    });
+    QString folder;
+    EXPECT_FALSE(ChooseAccount(folder));
+    EXPECT_EQ(boxes, QStringList({ u"Failed to create account!"_s }));
+
+    AnswerNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"ann@example.com"_s);
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+    });
+    ASSERT_TRUE(ChooseAccount(folder));
+    EXPECT_EQ(folder, GetAccountFolder(u"ann@example.com"_s));
+}
+
+TEST_F(ChoosingAccount, TheOnlyAccountIsTakenWithoutADialog)
+{
+    TestKnowledgeBase base(u"ann@example.com"_s);
+    QString folder;
+    ASSERT_TRUE(ChooseAccount(folder));
+    EXPECT_EQ(folder, GetAccountFolder(u"ann@example.com"_s));
+}
+
+TEST_F(ChoosingAccount, AmongSeveralTheChosenOneIsTakenAndCancelChoosesNone)
+{
+    TestKnowledgeBase base(u"ann@example.com"_s);
+    ASSERT_TRUE(AccountList().CreateAccount(u"bob@example.com"_s, u"pw"_s));
+    AnswerNextDialog([](QWidget& dialog) {
+        EXPECT_FALSE(Key(dialog, true).isEnabled());
+        auto* list = dialog.findChild<AccountListView*>(ControlName(IdcAccountList));
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+    });
+    QString folder;
+    ASSERT_TRUE(ChooseAccount(folder));
+    EXPECT_EQ(folder, GetAccountFolder(u"bob@example.com"_s));
+
+    AnswerNextDialog([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(ChooseAccount(folder));
+    EXPECT_EQ(shown_, QStringList({ ControlName(IddChooseAccount), ControlName(IddChooseAccount) }));
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "common/Registry.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/PageTable.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/views/DocumentListView.h"
+#include "explorer/views/FolderTreeView.h"
+#include "explorer/views/tests/TestKnowledgeBase.h"
+#include "explorer/window/MainDlg.h"
+#include "explorer/window/MainMenus.h"
+#include "platform/NamedMutex.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kCreated(QDate(2009, 3, 1), QTime(10, 0));
+
+// The main window on a small knowledge base: two folders, one with a data file on disk.
+class MainWindow : public testing::Test
+{
+protected:
+    MainWindow()
+    {
+        SetExplorerStringResources();
+        older_ = base_.AddDocument(u"Older"_s, u"/Notes/"_s, kCreated, "zip");
+        newer_ = base_.AddDocument(u"Newer"_s, u"/Notes/"_s, kCreated.addDays(1));
+        base_.AddDocument(u"Cake"_s, u"/Recipes/"_s, kCreated);
+        window_ = std::make_unique<MainDlg>(base_.Database());
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    ~MainWindow() override
+    {
+        window_.reset();
+        SetStringResources({});
+    }
+
+    template <typename Control> Control& Find(int id) const { return *window_->findChild<Control*>(ControlName(id)); }
+    QToolButton& Key(bool left) const { return *window_->findChild<QToolButton*>(left ? u"LeftKey"_s : u"RightKey"_s); }
+    FolderTreeView& Tree() const { return Find<FolderTreeView>(IdcFolderTree); }
+    DocumentListView& List() const { return Find<DocumentListView>(IdcDocumentList); }
+
+    void SelectFolder(int row) const { Tree().setCurrentIndex(Tree().model()->index(row, 0)); }
+    QStringList ListedTitles() const
+    {
+        QStringList titles;
+        for (int row = 0; row < List().model()->rowCount(); ++row)
+            titles << List().model()->index(row, 0).data().toString();
+        return titles;
+    }
+
+    TestKnowledgeBase base_;
+    DocumentRecord older_;
+    DocumentRecord newer_;
+    std::unique_ptr<MainDlg> window_;
+};
+
+TEST_F(MainWindow, OpensOnTheFolderTreeWithFivePagesAndTheLeftKeyFollowsTheSelection)
+{
+    EXPECT_EQ(window_->windowTitle(), u"NuoVault"_s);
+    QTabBar& tabs = Find<QTabBar>(IdcTab);
+    ASSERT_EQ(tabs.count(), 5);
+    EXPECT_EQ(tabs.tabText(ReadingPage), u"Reading"_s);
+    EXPECT_EQ(window_->CurrentPage(), FoldersPage);
+    EXPECT_EQ(Tree().model()->index(0, 0).data().toString(), u"Notes (2)"_s);
+    EXPECT_EQ(Key(true).text(), u"Documents"_s);
+    EXPECT_FALSE(Key(true).isEnabled());
+    SelectFolder(0);
+    EXPECT_TRUE(Key(true).isEnabled());
+    EXPECT_TRUE(Tree().hasFocus());
+}
+
+TEST_F(MainWindow, TheDocumentListIsFilledWhenItsPageIsShownAndOnlyWhenTheFolderChanged)
+{
+    SelectFolder(0);
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s }));
+    EXPECT_EQ(Key(true).text(), u"Open"_s);
+    EXPECT_FALSE(Key(true).isEnabled()) << "no row selected yet";
+
+    base_.AddDocument(u"Latest"_s, u"/Notes/"_s, kCreated.addDays(2));
+    window_->ShowPage(FoldersPage);
+    window_->ShowPage(DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s })) << "the same folder is not read again";
+
+    window_->ShowPage(FoldersPage);
+    SelectFolder(1);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s })) << "choosing a folder alone reads nothing";
+    Find<QTabBar>(IdcTab).setCurrentIndex(DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Cake"_s }));
+
+    window_->RefreshAll();
+    EXPECT_EQ(Tree().model()->index(0, 0).data().toString(), u"Notes (3)"_s);
+}
+
+TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThere)
+{
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    List().setCurrentIndex(List().model()->index(0, 0));
+    EXPECT_TRUE(Key(true).isEnabled());
+    QTest::keyClick(&List(), Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage) << "\"Newer\" has no data file and none can be fetched";
+
+    List().setCurrentIndex(List().model()->index(1, 0));
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage);
+    EXPECT_EQ(Key(true).text(), u"Stop"_s);
+    EXPECT_TRUE(Key(true).isEnabled());
+}
+
+TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
+{
+    EXPECT_EQ(window_->OnGetDocumentFileName(older_.guid), base_.Database().GetDocumentFileName(older_));
+    EXPECT_TRUE(window_->OnGetDocumentFileName(newer_.guid).isEmpty());
+    EXPECT_TRUE(window_->OnGetDocumentFileName(u""_s).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(base_.Database().GetDocumentFileName(newer_))) << "nothing was downloaded";
+}
+
+TEST_F(MainWindow, EnterAndEscapeCloseNothingExitEndsWithTwoUnlessBusy)
+{
+    QSignalSpy closed(window_.get(), &MainDlg::Closed);
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(closed.isEmpty());
+
+    window_->SetBusy(true);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    window_->OnCommand(IdmExit);
+    Find<QTabBar>(IdcTab).setCurrentIndex(FoldersPage);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage) << "tabs are refused while busy";
+    EXPECT_TRUE(window_->isVisible());
+
+    window_->SetBusy(false);
+    window_->OnCommand(IdmExit);
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0][0].toInt(), 2);
+}
+
+TEST_F(MainWindow, SyncNowNeedsBothCredentialsAndNoRunningSync)
+{
+    window_->ShowPage(SyncPage);
+    QLineEdit& userName = Find<QLineEdit>(IdcUserNameEdit);
+    QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
+    QPushButton& syncNow = Find<QPushButton>(IdcSyncNow);
+    EXPECT_EQ(userName.text(), u"ann@example.com"_s);
+    EXPECT_EQ(password.text(), u"pw"_s) << "the stored password, decrypted";
+    EXPECT_TRUE(syncNow.isEnabled());
+    EXPECT_TRUE(Key(true).isEnabled());
+    EXPECT_EQ(Key(true).text(), u"Sync"_s);
+
+    password.clear();
+    EXPECT_FALSE(syncNow.isEnabled());
+    EXPECT_FALSE(Key(true).isEnabled());
+    EXPECT_EQ(syncNow.text(), u"Sync Now"_s);
+    password.setText(u"pw"_s);
+    EXPECT_TRUE(syncNow.isEnabled());
+
+    // A sync program starts: its flag and its lock.
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Syncing"_s, true));
+    NamedMutex syncProgram;
+    ASSERT_EQ(syncProgram.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Acquired);
+    window_->UpdateSyncButton();
+    EXPECT_FALSE(syncNow.isEnabled());
+    EXPECT_EQ(syncNow.text(), u"Sync Process is Running"_s);
+    syncProgram.Release();
+    window_->UpdateSyncButton();
+    EXPECT_TRUE(syncNow.isEnabled());
+    EXPECT_EQ(syncNow.text(), u"Sync Now"_s);
+}
+
+TEST_F(MainWindow, TheFileMenuOffersToStartASyncOrToStopTheRunningOne)
+{
+    const std::unique_ptr<QMenu> idle(BuildFileMenu(false, nullptr));
+    const std::unique_ptr<QMenu> running(BuildFileMenu(true, nullptr));
+    EXPECT_EQ(FindMenuItem(*idle, IdmStopSync)->text(), u"Start Sync"_s);
+    EXPECT_EQ(FindMenuItem(*running, IdmStopSync)->text(), u"Stop Sync"_s);
+    EXPECT_EQ(FindMenuItem(*idle, IdmExit)->text(), u"Exit"_s);
+    EXPECT_EQ(idle->actions().size(), 12);
+}
+
+TEST_F(MainWindow, TheStatusPageKeyClearsTheLog)
+{
+    window_->ShowPage(StatusPage);
+    QPlainTextEdit& log = Find<QPlainTextEdit>(IdcLog);
+    log.setPlainText(u"Sync Complete"_s);
+    EXPECT_TRUE(log.hasFocus());
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_TRUE(log.toPlainText().isEmpty());
+}
+
+TEST_F(MainWindow, AReminderOnTheCommandLineReachesShowReminder)
+{
+    window_->ProcessCommandLine(u"/reminderdocumentguid="_s + older_.guid);
+    EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, older_.guid), u"1"_s);
+    window_->ProcessCommandLine(u"/ReminderDocumentGUID="_s + newer_.guid + u" /X=1"_s);
+    EXPECT_TRUE(base_.Database().GetMeta(u"EventNotified"_s, newer_.guid).isEmpty())
+        << "the GUID followed by a blank names no document";
+}
+
+} // namespace
