@@ -59,13 +59,18 @@ void ZipArchiveReader::Close()
     }
 }
 
+bool ZipArchiveReader::FindEntry(const QString& entryName, ZipEntryInfo& info)
+{
+    return handle_ && ZipFindEntry(handle_, entryName, true, nullptr, &info) == ZipResult::Success;
+}
+
 bool ZipArchiveReader::ExtractByName(const QString& entryName, QByteArray& data)
 {
+    ZipEntryInfo info;
+    if (FindEntry(entryName, info))
+        return ExtractToMemory(info.index, data);
     data.clear();
-    int index = -1;
-    if (!handle_ || ZipFindEntry(handle_, entryName, true, &index, nullptr) != ZipResult::Success)
-        return false;
-    return ExtractToMemory(index, data);
+    return false;
 }
 
 bool ZipArchiveReader::ExtractToMemory(int index, QByteArray& data)

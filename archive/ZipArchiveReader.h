@@ -24,7 +24,10 @@ public:
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
 
-    // The entry whose name equals the given one, ignoring case.
+    // The entry whose name equals the given one, ignoring case; its stated size lets a caller refuse
+    // an entry before memory is set aside for it.
+    bool FindEntry(const QString& entryName, ZipEntryInfo& info);
+    // The entry that FindEntry gives; data is empty after a failure.
     bool ExtractByName(const QString& entryName, QByteArray& data);
     // The entry's whole content; data is empty after a failure.
     bool ExtractToMemory(int index, QByteArray& data);

@@ -18,12 +18,17 @@ function(nuo_add_library target)
   endif()
 endfunction()
 
-# nuo_add_tests(LINKS <libs...> [WIDGETS])
+# nuo_add_tests(LINKS <libs...> [WIDGETS] [WEBENGINE])
 # Each tests/*_test.cpp of the calling folder becomes one test program, registered with CTest.
 # Every test program runs with a fresh home folder of its own (see common/testing/TestMain.cpp);
-# WIDGETS gives it a QApplication instead of a QCoreApplication, and QTest to drive widgets.
+# WIDGETS gives it a QApplication instead of a QCoreApplication, and QTest to drive widgets;
+# WEBENGINE also prepares the web engine before the application exists, as the explorer's main()
+# does, with the reader's scheme.
 function(nuo_add_tests)
-  cmake_parse_arguments(ARG "WIDGETS" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;WEBENGINE" "" "LINKS" ${ARGN})
+  if(ARG_WEBENGINE)
+    set(ARG_WIDGETS TRUE)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(test_source IN LISTS tests)
@@ -37,6 +42,10 @@ function(nuo_add_tests)
     if(ARG_WIDGETS)
       target_link_libraries(${test_target} PRIVATE Qt6::Widgets Qt6::Test)
       target_compile_definitions(${test_target} PRIVATE NUO_TEST_WIDGETS)
+    endif()
+    if(ARG_WEBENGINE)
+      target_link_libraries(${test_target} PRIVATE nuo_viewer Qt6::WebEngineWidgets)
+      target_compile_definitions(${test_target} PRIVATE NUO_TEST_WEBENGINE)
     endif()
     target_compile_definitions(${test_target} PRIVATE
       NUO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

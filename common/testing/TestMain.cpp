@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef NUO_TEST_WEBENGINE
+#include "explorer/viewer/DocumentProtocolSession.h"
+
+#include <unistd.h>
+#endif
+
 #ifdef NUO_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
@@ -25,6 +31,14 @@ int main(int argc, char** argv)
     // Tests never need a display; CTest also runs the programs bare to list their tests.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef NUO_TEST_WEBENGINE
+    RegisterDocumentUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's sandbox will not start as root, which is how CI runs; the explorer itself
+    // always keeps it.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

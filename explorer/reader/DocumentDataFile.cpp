@@ -1,0 +1,86 @@
+#include "DocumentDataFile.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void LogFailure(const QString& pattern, const QString& path)
+{
+    GetAppEnvironment()->WriteLog(FormatMessageText(pattern, path));
+}
+
+} // namespace
+
+bool DocumentDataFile::Load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogFailure(u"Failed to load data file: %1"_s, path);
+        return false;
+    }
+    // Size and time come from the open file, so they describe the bytes read below even when the
+    // sync program replaces the file meanwhile.
+    size_ = file.size();
+    modified_ = file.fileTime(QFileDevice::FileModificationTime);
+    if (size_ > kMaxDocumentDataBytes) {
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Data file is too large: %1 (%2 bytes)"_s, path, QString::number(size_)));
+        return false;
+    }
+    QByteArray bytes = file.read(size_);
+    if (bytes.size() != size_) {
+        LogFailure(u"Failed to load data file: %1"_s, path);
+        return false;
+    }
+    stream_.setData(bytes);
+    if (!stream_.open(QIODevice::ReadOnly) || !Open(stream_)) {
+        LogFailure(u"Failed to open data file: %1"_s, path);
+        return false;
+    }
+    indexFileName_ = Archive().GetIndexFileName();
+    if (indexFileName_.isEmpty()) {
+        LogFailure(u"Failed to find index file: %1"_s, path);
+        return false;
+    }
+    return true;
+}
+
+bool DocumentDataFile::IsCurrent(const QString& path) const
+{
+    const QFileInfo info(path);
+    return info.exists() && info.size() == size_ && info.lastModified() == modified_;
+}
+
+bool DocumentDataFile::ReadIndexPage(QByteArray& data)
+{
+    ZipEntryInfo entry;
+    data.clear();
+    return Archive().FindEntry(indexFileName_, entry) && Extract(entry, data);
+}
+
+bool DocumentDataFile::ReadEntry(const QString& entryPath, QByteArray& data)
+{
+    ZipEntryInfo entry;
+    data.clear();
+    if (Archive().FindEntry(entryPath, entry))
+        return Extract(entry, data);
+    const QString decoded = QUrl::fromPercentEncoding(entryPath.toUtf8());
+    return decoded != entryPath && Archive().FindEntry(decoded, entry) && Extract(entry, data);
+}
+
+bool DocumentDataFile::Extract(const ZipEntryInfo& entry, QByteArray& data)
+{
+    if (entry.uncompressedSize > kMaxDocumentDataBytes) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(
+            u"Data file entry is too large: %1 (%2 bytes)"_s, entry.name, QString::number(entry.uncompressedSize)));
+        return false;
+    }
+    return Archive().ExtractToMemory(entry.index, data);
+}

@@ -1,0 +1,73 @@
+#include "DocumentText.h"
+
+#include "common/Charset.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kUtf16Mark[] = "\xFF\xFE";
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool IsTextEntry(const QString& extension)
+{
+    return extension == u".htm"_s || extension == u".html"_s || extension == u".css"_s || extension == u".txt"_s;
+}
+
+bool IsPage(const QString& extension)
+{
+    return extension == u".htm"_s || extension == u".html"_s;
+}
+
+// The end (one past the '>') of the first content-type meta tag that names a charset, and its start.
+bool FindCharsetMeta(const QByteArray& text, qsizetype& start, qsizetype& end)
+{
+    for (qsizetype from = 0;;) {
+        start = StringFindNoCase(text, "<meta", from);
+        if (start < 0)
+            return false;
+        const qsizetype close = text.indexOf('>', start);
+        if (close < 0)
+            return false;
+        end = close + 1;
+        const QByteArray tag = text.sliced(start, end - start);
+        if (StrStrNoCase(tag, "http-equiv") && StrStrNoCase(tag, "content-type") && StrStrNoCase(tag, "charset"))
+            return true;
+        from = end;
+    }
+}
+
+// Just after the head tag; any tag beginning with "<head" counts.
+qsizetype CharsetMetaPosition(const QByteArray& text)
+{
+    const qsizetype head = StringFindNoCase(text, "<head", 0);
+    const qsizetype close = head < 0 ? -1 : text.indexOf('>', head);
+    return close < 0 ? 0 : close + 1;
+}
+
+} // namespace
+
+bool ConvertTextToUtf8(const QString& entryPath, QByteArray& buffer)
+{
+    const QString extension = ExtractFileExt(entryPath).toLower();
+    if (!IsTextEntry(extension) || buffer.isEmpty() || buffer.size() % 2 != 0 || !buffer.startsWith(kUtf16Mark))
+        return false;
+    QByteArray text = UnicodeToMultiByte(kCodePageUtf8, MultiByteToUnicode(kCodePageUtf16, buffer.sliced(2)));
+    // A charset tag has no place in a style sheet or a plain text, where it would be shown or break
+    // the rules that follow it.
+    if (IsPage(extension))
+        FixCharsetMeta(text);
+    buffer = kUtf8Mark + text;
+    return true;
+}
+
+void FixCharsetMeta(QByteArray& text)
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    if (FindCharsetMeta(text, start, end))
+        text.remove(start, end - start);
+    text.insert(CharsetMetaPosition(text), kUtf8CharsetMeta);
+}

@@ -1,0 +1,129 @@
+#include "ReaderTestFiles.h"
+
+#include "common/testing/TestEnvironment.h"
+#include "explorer/reader/DataFileCache.h"
+#include "explorer/reader/DocumentProtocol.h"
+#include "explorer/reader/DocumentText.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kJpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(300, '\x7F');
+const QByteArray kPlainPage = "<html><head><meta charset=\"utf-8\"></head><body>caf\xC3\xA9</body></html>";
+const QByteArray kStyle = "body { color: #123456 }";
+const QByteArray kOddText = Utf16Text(u"odd"_s) + "!";
+
+class DocumentProtocolTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetDataFileCache().Clear();
+        GetTestEnvironment().ClearLog();
+        // The index page is not called index.htm, and it is stored as the explorer writes pages.
+        WriteDataFile(path_,
+            { { u"index_files/a.jpg"_s, kJpeg }, { u"nuo_full.html"_s, Utf16Text(page_) },
+                { u"index_files/plain.htm"_s, kPlainPage }, { u"index_files/style.css"_s, kStyle },
+                { u"index_files/odd.txt"_s, kOddText }, { u"index_files/my pic.jpg"_s, kJpeg.left(50) } });
+    }
+
+    QTemporaryDir dir_;
+    const QString path_ = dir_.filePath(u"Note.ouz"_s);
+    const QString page_ = u"<html><HEAD><meta http-equiv=\"content-type\" content=\"text/html; charset=unicode\">"
+                          u"<title>Gr\u00fc\u00dfe</title></HEAD><body><img src=\"index_files/a.jpg\"></body></html>"_s;
+    // The provider answers as the main window does: by the GUID as stored, which may have capitals.
+    QHash<QString, QString> documents_ { { u"5E0C-Note"_s, path_ } };
+    DocumentProtocol protocol_ { [this](const QString& guid) { return documents_.value(guid); } };
+};
+
+TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
+{
+    const QByteArray page = "\xEF\xBB\xBF<html><HEAD>" + QByteArray(kUtf8CharsetMeta)
+        + u"<title>Gr\u00fc\u00dfe</title></HEAD><body><img src=\"index_files/a.jpg\"></body></html>"_s.toUtf8();
+    struct Case
+    {
+        QString url;
+        QByteArray data;
+        QString mimeType;
+        QString encoding;
+    } cases[] = {
+        { u"nuopad://5E0C-Note/"_s, page, u"text/html"_s, u"utf-8"_s },
+        { u"nuopad://5E0C-Note"_s, page, u"text/html"_s, u"utf-8"_s },
+        { u"NuoPad://5E0C-Note//"_s, page, u"text/html"_s, u"utf-8"_s },
+        { u"nuopad://5E0C-Note/index_files/a.jpg"_s, kJpeg, u"image/jpeg"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/my%20pic.jpg"_s, kJpeg.left(50), u"image/jpeg"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPlainPage, u"text/html"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/style.css"_s, kStyle, u"text/css"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/odd.txt"_s, kOddText, u"text/plain"_s, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        DocumentReply reply;
+        ASSERT_TRUE(protocol_.Start(c.url, reply));
+        EXPECT_EQ(reply.data, c.data);
+        EXPECT_EQ(reply.mimeType, c.mimeType);
+        EXPECT_EQ(reply.encoding, c.encoding);
+    }
+}
+
+TEST_F(DocumentProtocolTest, FindsTheDocumentWhateverTheCaseOfItsGuidInTheUrl)
+{
+    EXPECT_EQ(protocol_.MakeDocumentUrl(u"5E0C-Note"_s), u"nuopad://5E0C-Note/"_s);
+    // The web view asks with the host lower-cased.
+    DocumentReply reply;
+    ASSERT_TRUE(protocol_.Start(u"nuopad://5e0c-note/index_files/a.jpg"_s, reply));
+    EXPECT_EQ(reply.data, kJpeg);
+}
+
+TEST_F(DocumentProtocolTest, FailsAndLogsWhatCannotBeServed)
+{
+    struct Case
+    {
+        QString url;
+        QStringList log;
+    } cases[] = {
+        { u"http://5E0C-Note/"_s, { u"Invalid url: http://5E0C-Note/"_s } },
+        { u"nuopad://unknown-guid/"_s,
+            { u"No document file name found for GUID: unknown-guid"_s, u"Failed to get document data: "_s,
+                u"Failed to get data file: "_s } },
+        { u"nuopad://5E0C-Note/index_files/missing.png"_s, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        GetTestEnvironment().ClearLog();
+        DocumentReply reply;
+        EXPECT_FALSE(protocol_.Start(c.url, reply));
+        EXPECT_TRUE(reply.data.isEmpty());
+        EXPECT_EQ(GetTestEnvironment().LogLines(), c.log);
+    }
+}
+
+TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineData)
+{
+    struct Case
+    {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        { "nuopad://5e0c-note/index_files/a.jpg", true },
+        { "NUOPAD://5e0c-note/", true },
+        { "data:image/png;base64,iVBORw0KGgo=", true },
+        { "http://127.0.0.1:8080/beacon.png", false },
+        { "https://example.com/", false },
+        { "file:///etc/passwd", false },
+        { "ftp://example.com/a", false },
+        { "ws://example.com/", false },
+        { "blob:nuopad://5e0c-note/1234", false },
+        { "index_files/a.jpg", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDocumentRequestAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+} // namespace

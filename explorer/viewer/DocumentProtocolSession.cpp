@@ -1,0 +1,55 @@
+#include "DocumentProtocolSession.h"
+
+#include "explorer/viewer/DocumentRequestInterceptor.h"
+#include "explorer/viewer/DocumentSchemeHandler.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+
+void RegisterDocumentUrlScheme()
+{
+    QWebEngineUrlScheme scheme(kDocumentScheme);
+    // Host syntax makes "nuopad://<GUID>/" the base that a page's relative references resolve against.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+DocumentProtocolSession::DocumentProtocolSession(DocumentFileNameProvider provider)
+    : protocol_(std::move(provider))
+    , handler_(std::make_unique<DocumentSchemeHandler>(protocol_))
+    , interceptor_(std::make_unique<DocumentRequestInterceptor>())
+    , profile_(std::make_unique<QWebEngineProfile>())
+{
+    // Pages come from a server and from other people: they run no code and reach nothing outside
+    // their own data file.
+    QWebEngineSettings* settings = profile_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    profile_->setUrlRequestInterceptor(interceptor_.get());
+    profile_->installUrlSchemeHandler(kDocumentScheme, handler_.get());
+}
+
+DocumentProtocolSession::~DocumentProtocolSession()
+{
+    profile_->removeUrlSchemeHandler(handler_.get());
+}
+
+QUrl DocumentProtocolSession::DocumentUrl(const QString& guid)
+{
+    return QUrl(protocol_.MakeDocumentUrl(guid));
+}
+
+std::unique_ptr<DocumentProtocolSession> RegisterDocumentProtocol(DocumentFileNameProvider provider)
+{
+    if (!provider || QWebEngineUrlScheme::schemeByName(kDocumentScheme).name().isEmpty())
+        return nullptr;
+    return std::make_unique<DocumentProtocolSession>(std::move(provider));
+}
+
+void UnregisterDocumentProtocol(std::unique_ptr<DocumentProtocolSession>& session)
+{
+    session.reset();
+}
