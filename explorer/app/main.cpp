@@ -3,6 +3,7 @@
 #include "common/ExplorerEnvironment.h"
 #include "explorer/core/CommandLine.h"
 #include "explorer/core/ExplorerInstance.h"
+#include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/window/ExplorerStartup.h"
 #include "platform/LocalTimeZone.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     // Before anything else: a second start opens no window and no database.
     if (HandOverToRunningExplorer(commandLine))
         return 0;
+    RegisterDocumentUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(u":/quillmere.svg"_s));
     return RunExplorer(commandLine);

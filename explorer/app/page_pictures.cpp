@@ -12,6 +12,8 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
+#include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/window/MainDlg.h"
@@ -74,6 +76,8 @@ bool Save(QWidget& window, const QDir& folder, const QString& name)
 int main(int argc, char** argv)
 {
     PinLocalTimeZone();
+    RegisterDocumentUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(u":/quillmere.svg"_s));
     const QStringList arguments = QApplication::arguments();
@@ -112,7 +116,14 @@ int main(int argc, char** argv)
     window.ShowPage(DocumentsPage);
     list.setCurrentIndex(list.model()->index(0, 0));
     saved = Save(window, folder, u"2-documents.png"_s) && saved;
+    auto& viewer = *window.findChild<DocumentViewer*>(ControlName(IdcHtmlViewer));
+    bool loaded = false;
+    QObject::connect(&viewer, &DocumentViewer::loadFinished, [&loaded] { loaded = true; });
     window.OpenSelectedDocument();
+    QElapsedTimer waited;
+    waited.start();
+    while (!loaded && waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     saved = Save(window, folder, u"3-reading.png"_s) && saved;
     window.ShowPage(SyncPage);
     saved = Save(window, folder, u"4-sync.png"_s) && saved;

@@ -13,6 +13,8 @@
 #include "explorer/core/SyncState.h"
 #include "explorer/dialogs/AboutDlg.h"
 #include "explorer/dialogs/AccountsManagerDlg.h"
+#include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/SoftKeyMenuBar.h"
@@ -52,7 +54,6 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     , pages_(new QStackedWidget(this))
     , tree_(new FolderTreeView(database, this))
     , list_(new DocumentListView(database, this))
-    , viewer_(WithControlId(new QWidget(this), IdcHtmlViewer))
     , syncPage_(new SyncPageWidget(this))
     , statusPage_(new StatusPageWidget(this))
     , menuBar_(new SoftKeyMenuBar(this))
@@ -65,7 +66,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     pages_->setObjectName(u"Pages"_s);
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);
-    for (QWidget* page : { static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_), viewer_,
+    for (QWidget* page : { static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_), CreateReader(),
              static_cast<QWidget*>(syncPage_), static_cast<QWidget*>(statusPage_) })
         pages_->addWidget(page);
 
@@ -100,7 +101,22 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     ScheduleReminders();
 }
 
-MainDlg::~MainDlg() = default;
+MainDlg::~MainDlg()
+{
+    delete viewer_;
+    UnregisterDocumentProtocol(session_);
+}
+
+QWidget* MainDlg::CreateReader()
+{
+    session_ = RegisterDocumentProtocol([this](const QString& guid) { return OnGetDocumentFileName(guid); });
+    if (!session_) {
+        GetAppEnvironment()->WriteLog(u"Failed to register the document protocol"_s);
+        return WithControlId(new QWidget(this), IdcHtmlViewer);
+    }
+    viewer_ = WithControlId(new DocumentViewer(*session_, this), IdcHtmlViewer);
+    return viewer_;
+}
 
 void MainDlg::InitPages()
 {
@@ -207,6 +223,8 @@ void MainDlg::OpenSelectedDocument()
         if (!EnsureDocumentFile(document))
             return;
     }
+    if (viewer_)
+        viewer_->ShowDocument(document.guid);
     ShowPage(ReadingPage);
 }
 
@@ -267,6 +285,8 @@ void MainDlg::OnLeftKey()
         OpenSelectedDocument();
         break;
     case LeftKeyAction::StopViewer:
+        if (viewer_)
+            viewer_->stop();
         break;
     case LeftKeyAction::StartSync:
         StartSync();
@@ -301,6 +321,8 @@ void MainDlg::OnExit()
 
 void MainDlg::closeEvent(QCloseEvent* event)
 {
+    if (viewer_)
+        viewer_->stop();
     event->accept();
     Q_EMIT Closed(2);
 }

@@ -5,8 +5,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AccountDatabase;
 class DocumentListView;
+class DocumentProtocolSession;
+class DocumentViewer;
 class FolderTreeView;
 class QStackedWidget;
 class QTabBar;
@@ -81,13 +85,16 @@ private:
     qint64 OnWindowMessage(const WindowMessage& message);
     qint64 OnSyncWindowMessage(const WindowMessage& message);
     void Restore();
+    QWidget* CreateReader();
 
     AccountDatabase& database_;
     QTabBar* tabs_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     FolderTreeView* tree_ = nullptr;
     DocumentListView* list_ = nullptr;
-    QWidget* viewer_ = nullptr;
+    // The session serves the reader's documents; the viewer must be gone before it is.
+    std::unique_ptr<DocumentProtocolSession> session_;
+    DocumentViewer* viewer_ = nullptr;
     SyncPageWidget* syncPage_ = nullptr;
     StatusPageWidget* statusPage_ = nullptr;
     SoftKeyMenuBar* menuBar_ = nullptr;

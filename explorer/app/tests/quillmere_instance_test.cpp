@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,6 +25,12 @@ protected:
     void SetUp() override
     {
         first_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The reader's web engine will not start its sandbox as root, which is how CI runs.
+        if (::geteuid() == 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+            first_.setProcessEnvironment(environment);
+        }
         first_.start(kProgram, {});
         ASSERT_TRUE(first_.waitForStarted());
         QElapsedTimer waited;

@@ -2,6 +2,8 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
+#include "explorer/reader/tests/ReaderTestFiles.h"
+#include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
@@ -18,10 +20,12 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +41,8 @@ protected:
     {
         SetExplorerStringResources();
         older_ = base_.AddDocument(u"Older"_s, u"/Notes/"_s, kCreated, "zip");
+        WriteDataFile(base_.Database().GetDocumentFileName(older_),
+            { { u"index.html"_s, Utf16Text(u"<html><body><p>Harbour walk</p></body></html>"_s) } });
         newer_ = base_.AddDocument(u"Newer"_s, u"/Notes/"_s, kCreated.addDays(1));
         base_.AddDocument(u"Cake"_s, u"/Recipes/"_s, kCreated);
         window_ = std::make_unique<MainDlg>(base_.Database());
@@ -117,11 +123,19 @@ TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThere)
     QTest::keyClick(&List(), Qt::Key_Return);
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage) << "\"Newer\" has no data file and none can be fetched";
 
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
     List().setCurrentIndex(List().model()->index(1, 0));
     QTest::mouseClick(&Key(true), Qt::LeftButton);
     EXPECT_EQ(window_->CurrentPage(), ReadingPage);
     EXPECT_EQ(Key(true).text(), u"Stop"_s);
     EXPECT_TRUE(Key(true).isEnabled());
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    EXPECT_TRUE(loaded.first().at(0).toBool());
+    std::optional<QString> text;
+    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
+    ASSERT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, 30000));
+    EXPECT_EQ(*text, u"Harbour walk"_s);
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
