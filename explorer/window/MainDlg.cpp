@@ -3,6 +3,7 @@
 #include "common/AppEnvironment.h"
 #include "common/FileUtils.h"
 #include "common/Translator.h"
+#include "common/gui/TranslateWidgets.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/CommandLine.h"
 #include "explorer/core/DocumentFileAnswer.h"
@@ -77,6 +78,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     layout->addWidget(pages_, 1);
     layout->addWidget(menuBar_);
 
+    TranslateWindow(this);
     if (!window_.Create() || !window_.SetTitle(kMainWindowTitle.toString()))
         GetAppEnvironment()->WriteLog(u"Failed to open the explorer's message window"_s);
     menuBar_->Create(kMainMenu);

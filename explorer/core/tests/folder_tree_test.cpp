@@ -1,11 +1,5 @@
-#include "common/FileUtils.h"
-#include "common/PathUtils.h"
-#include "common/Registry.h"
-#include "common/Translator.h"
 #include "explorer/core/FolderTree.h"
-
-#include <QDir>
-#include <QFile>
+#include "explorer/core/tests/TestTranslations.h"
 
 #include <gtest/gtest.h>
 
@@ -74,21 +68,9 @@ TEST(FolderTree, ItemLocationsAreBuiltFromTheStoredNames)
 
 TEST(FolderTree, OnlyTopLevelNamesAreTranslatedAndTheOrderFollowsTheTranslation)
 {
-    const QString home = GetAppFolder();
-    const QString file = home + u"translations/1031/"_s + ExtractFileTitle(GetAppFilePath()) + u".ini"_s;
-    ASSERT_TRUE(QDir().mkpath(ExtractFileFolder(file)));
-    QFile translations(file);
-    ASSERT_TRUE(translations.open(QIODevice::WriteOnly));
-    translations.write("My Notes=Notizen\nDeleted Items=Papierkorb\nInbox=Zzz\n");
-    translations.close();
-    ASSERT_TRUE(WriteRegDword(RegRoot::CurrentUser, u"Software\\Korvane\\NuoTranslations"_s, u"NuoVault"_s, 0x0407));
-    ASSERT_TRUE(LoadTranslations(u"NuoVault"_s));
-
+    const TestTranslations german("My Notes=Notizen\nDeleted Items=Papierkorb\nInbox=Zzz\n");
     EXPECT_EQ(DumpOf({ { u"/Deleted Items/"_s, 1 }, { u"/Inbox/My Notes/"_s, 2 }, { u"/My Notes/"_s, 3 } }),
         u"Notizen (3)\nZzz\n  My Notes (2)\nPapierkorb (1)\n"_s);
-
-    ASSERT_TRUE(QFile::remove(file));
-    LoadTranslations(u"NuoVault"_s);
 }
 
 } // namespace

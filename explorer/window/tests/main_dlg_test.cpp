@@ -2,6 +2,7 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
+#include "explorer/core/tests/TestTranslations.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
@@ -12,6 +13,7 @@
 #include "platform/NamedMutex.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -219,6 +221,18 @@ TEST_F(MainWindow, TheStatusPageKeyClearsTheLog)
     EXPECT_TRUE(log.hasFocus());
     QTest::mouseClick(&Key(true), Qt::LeftButton);
     EXPECT_TRUE(log.toPlainText().isEmpty());
+}
+
+TEST_F(MainWindow, ItsTextsAreTranslated)
+{
+    const TestTranslations german("Folders=Ordner\nDocuments=Dokumente\nDownload all data=Alles laden\n"
+                                  "Start Sync=Abgleichen\n");
+    MainDlg translated(base_.Database());
+    EXPECT_EQ(translated.findChild<QTabBar*>(ControlName(IdcTab))->tabText(FoldersPage), u"Ordner"_s);
+    EXPECT_EQ(translated.findChild<QToolButton*>(u"LeftKey"_s)->text(), u"Dokumente"_s);
+    EXPECT_EQ(translated.findChild<QCheckBox*>(ControlName(IdcDownloadAll))->text(), u"Alles laden"_s);
+    const std::unique_ptr<QMenu> menu(BuildFileMenu(false, nullptr));
+    EXPECT_EQ(FindMenuItem(*menu, IdmStopSync)->text(), u"Abgleichen"_s);
 }
 
 TEST_F(MainWindow, AReminderOnTheCommandLineReachesShowReminder)
