@@ -1,12 +1,11 @@
 #include "explorer/views/AccountListView.h"
 
 #include "explorer/core/ResourceIds.h"
-#include "explorer/views/AccountListModel.h"
 #include "explorer/views/ListRowPainting.h"
 
 AccountListView::AccountListView(QWidget* parent)
     : MultiLineListView(2, parent)
-    , model_(new AccountListModel(this))
+    , model_(new RecordListModel<AccountInfo>(&AccountInfo::userName, this))
 {
     setObjectName(ControlName(IdcAccountList));
     setModel(model_);
@@ -15,13 +14,13 @@ AccountListView::AccountListView(QWidget* parent)
 
 void AccountListView::LoadAccounts()
 {
-    model_->SetAccounts(AccountList().Accounts());
+    model_->SetRecords(AccountList().Accounts());
 }
 
 bool AccountListView::GetSelectedAccount(AccountInfo& account) const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    const AccountInfo* chosen = selected.size() == 1 ? model_->Account(selected.first().row()) : nullptr;
+    const AccountInfo* chosen = selected.size() == 1 ? model_->At(selected.first().row()) : nullptr;
     if (!chosen)
         return false;
     account = *chosen;
@@ -31,7 +30,7 @@ bool AccountListView::GetSelectedAccount(AccountInfo& account) const
 void AccountListView::DrawSubItem(
     QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index, int line, const QRect& rect) const
 {
-    const AccountInfo* account = model_->Account(index.row());
+    const AccountInfo* account = model_->At(index.row());
     if (!account)
         return;
     if (line == 0)

@@ -2,8 +2,7 @@
 
 #include "explorer/core/Accounts.h"
 #include "explorer/views/MultiLineListView.h"
-
-class AccountListModel;
+#include "explorer/views/RecordListModel.h"
 
 // The accounts, two lines each: the stored user name above the account folder.
 class AccountListView final : public MultiLineListView
@@ -22,5 +21,5 @@ public:
         const QRect& rect) const override;
 
 private:
-    AccountListModel* model_ = nullptr;
+    RecordListModel<AccountInfo>* model_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "common/DateTimeText.h"
 #include "explorer/core/RelativeTime.h"
-#include "explorer/views/DocumentListModel.h"
 #include "explorer/views/ListRowPainting.h"
 
 #include <QPainter>
@@ -24,7 +23,7 @@ void DocumentItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 {
     painter->save();
     DrawListRow(*painter, option);
-    const DocumentRecord* document = model_.Document(index.row());
+    const DocumentRecord* document = model_.At(index.row());
     if (!document) {
         painter->restore();
         return;

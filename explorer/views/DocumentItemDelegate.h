@@ -1,11 +1,11 @@
 #pragma once
 
+#include "explorer/views/DocumentListModel.h"
+
 #include <QDateTime>
 #include <QStyledItemDelegate>
 
 #include <functional>
-
-class DocumentListModel;
 
 // Paints a document row in two lines: the title, and below it how long ago the document was
 // created with its folder at the right.

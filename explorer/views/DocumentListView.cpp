@@ -1,6 +1,7 @@
 #include "explorer/views/DocumentListView.h"
 
 #include "database/AccountDatabase.h"
+#include "explorer/core/DocumentOrder.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/DocumentItemDelegate.h"
 #include "explorer/views/DocumentListModel.h"
@@ -10,7 +11,7 @@
 DocumentListView::DocumentListView(AccountDatabase& database, QWidget* parent)
     : QListView(parent)
     , database_(database)
-    , model_(new DocumentListModel(this))
+    , model_(new DocumentListModel(&DocumentBundle::title, this))
     , delegate_(new DocumentItemDelegate(*model_, this))
 {
     setObjectName(ControlName(IdcDocumentList));
@@ -29,7 +30,8 @@ void DocumentListView::ShowLocation(const QString& location)
     currentLocation_ = location;
     DocumentList documents;
     database_.GetDocumentsByLocation(location, documents);
-    model_->SetDocuments(std::move(documents));
+    SortNewestFirst(documents);
+    model_->SetRecords(std::move(documents));
 }
 
 void DocumentListView::Refresh()
@@ -46,7 +48,7 @@ int DocumentListView::GetSelectedIndex() const
 
 bool DocumentListView::GetSelectedDocument(DocumentRecord& document) const
 {
-    const DocumentRecord* selected = model_->Document(GetSelectedIndex());
+    const DocumentRecord* selected = model_->At(GetSelectedIndex());
     if (!selected)
         return false;
     document = *selected;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "database/Records.h"
+#include "explorer/views/DocumentListModel.h"
 
 #include <QListView>
 
 class AccountDatabase;
 class DocumentItemDelegate;
-class DocumentListModel;
 
 // The documents of the folder chosen in the tree, newest first, in two-line rows painted by the
 // list itself. The folder shown is remembered, so showing it again reads nothing.

@@ -1,35 +1,20 @@
 #include "explorer/core/CommandLine.h"
 #include "explorer/core/ExplorerInstance.h"
-#include "platform/WindowChannel.h"
+#include "platform/tests/ReceiverThread.h"
 
 #include <QMutex>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A running explorer's main window as a second start sees it, on a thread of its own: it notes
-// every message, and what "CommandLine" held while it handled each.
-class RunningExplorer final : private QThread
+// A running explorer's main window as a second start sees it: for every message it notes what
+// "CommandLine" held while it handled it.
+class RunningExplorer final
 {
 public:
-    RunningExplorer()
-    {
-        std::future<bool> ready = ready_.get_future();
-        start();
-        ready.get();
-    }
-    ~RunningExplorer() override
-    {
-        quit();
-        wait();
-    }
-
     QStringList Seen() const
     {
         QMutexLocker lock(&mutex_);
@@ -37,20 +22,14 @@ public:
     }
 
 private:
-    void run() override
-    {
-        MessageWindow window([this](const WindowMessage& message) {
-            QMutexLocker lock(&mutex_);
-            seen_.append(message.name + u':' + LoadCommandLine());
-            return 0;
-        });
-        ready_.set_value(window.Create() && window.SetTitle(kMainWindowTitle.toString()));
-        exec();
-    }
-
-    std::promise<bool> ready_;
     mutable QMutex mutex_;
     QStringList seen_;
+    ReceiverThread window_ { [this](const WindowMessage& message) {
+                                QMutexLocker lock(&mutex_);
+                                seen_.append(message.name + u':' + LoadCommandLine());
+                                return 0;
+                            },
+        kMainWindowTitle.toString() };
 };
 
 TEST(ExplorerInstance, WithoutARunningExplorerThereIsNoHandOver)
