@@ -20,6 +20,15 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#if defined(NUO_TEST_WEBENGINE) && defined(__SANITIZE_ADDRESS__)
+// The web engine deletes some of its own objects through a pointer of another size, which
+// AddressSanitizer reports; programs without the engine keep that check.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -7,8 +7,22 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
+namespace {
+
+constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char kProcessPerSite[] = "--process-per-site";
+
+} // namespace
+
 void RegisterDocumentUrlScheme()
 {
+    // Every document is a site of its own, its GUID being the host, and the engine starts a new
+    // renderer process whenever a view goes from one site to another: that tripled the time to
+    // show the next document. One process per site lets the documents share one.
+    const QByteArray flags = qgetenv(kEngineFlags);
+    if (!flags.contains(kProcessPerSite))
+        qputenv(kEngineFlags, flags.isEmpty() ? QByteArray(kProcessPerSite) : flags + ' ' + kProcessPerSite);
+
     QWebEngineUrlScheme scheme(kDocumentScheme);
     // Host syntax makes "nuopad://<GUID>/" the base that a page's relative references resolve against.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

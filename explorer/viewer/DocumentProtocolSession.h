@@ -11,7 +11,8 @@ class DocumentRequestInterceptor;
 class DocumentSchemeHandler;
 class QWebEngineProfile;
 
-// Makes "nuopad" known to the web engine. Once in main(), before the QApplication exists.
+// Makes "nuopad" known to the web engine, and lets documents share a renderer process (the engine
+// reads its flags from the environment). Once in main(), before the QApplication exists.
 void RegisterDocumentUrlScheme();
 
 // The reader's web profile: documents are served through "nuopad" and nothing else is loaded. The
