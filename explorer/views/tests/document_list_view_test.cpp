@@ -2,6 +2,7 @@
 #include "explorer/views/DocumentItemDelegate.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/ListRowPainting.h"
+#include "explorer/views/tests/ModelTexts.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
 #include <QTest>
@@ -25,13 +26,7 @@ protected:
     }
     ~DocumentList() override { SetStringResources({}); }
 
-    QStringList Titles() const
-    {
-        QStringList titles;
-        for (int row = 0; row < list_.model()->rowCount(); ++row)
-            titles << list_.model()->index(row, 0).data().toString();
-        return titles;
-    }
+    QStringList Titles() const { return RowTexts(*list_.model()); }
 
     TestKnowledgeBase base_;
     DocumentListView list_ { base_.Database() };

@@ -7,6 +7,7 @@
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
+#include "explorer/views/tests/ModelTexts.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "explorer/window/MainDlg.h"
 #include "explorer/window/MainMenus.h"
@@ -63,13 +64,7 @@ protected:
     DocumentListView& List() const { return Find<DocumentListView>(IdcDocumentList); }
 
     void SelectFolder(int row) const { Tree().setCurrentIndex(Tree().model()->index(row, 0)); }
-    QStringList ListedTitles() const
-    {
-        QStringList titles;
-        for (int row = 0; row < List().model()->rowCount(); ++row)
-            titles << List().model()->index(row, 0).data().toString();
-        return titles;
-    }
+    QStringList ListedTitles() const { return RowTexts(*List().model()); }
 
     TestKnowledgeBase base_;
     DocumentRecord older_;
