@@ -53,6 +53,6 @@ function(nuo_add_tests)
       NUO_PYTHON="${Python3_EXECUTABLE}")
     gtest_discover_tests(${test_target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endforeach()
 endfunction()
