@@ -37,13 +37,14 @@ public:
     // spelling is kept here and handed to the provider when the request comes back.
     QString MakeDocumentUrl(const QString& guid);
 
-    // False, logged, for a URL that is not a document URL or names no data file, and for a page or
-    // entry that cannot be read.
+    // False for a URL that is not a document URL and for a document without a data file (both
+    // logged, as the cache logs a data file it cannot load), and for a missing entry.
     bool Start(const QString& url, DocumentReply& reply);
 
+private:
+    // Empty, and logged, when the provider knows no data file.
     QString GetDocumentFileName(const QString& guid) const;
 
-private:
     DocumentFileNameProvider provider_;
     // Lower-cased GUID -> the GUID as MakeDocumentUrl was given it.
     QHash<QString, QString> guidSpellings_;

@@ -144,8 +144,12 @@ def make_zip(entries):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, value in entries:
-            archive.writestr(name, decode_value(value) if isinstance(value, dict) else
-                             (value if isinstance(value, bytes) else value.encode("utf-8")))
+            # A fixed time stamp: the same entries give the same bytes whenever they are served,
+            # so tests can compare a stored data file with what the server sends later.
+            archive.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)),
+                             decode_value(value) if isinstance(value, dict) else
+                             (value if isinstance(value, bytes) else value.encode("utf-8")),
+                             compress_type=zipfile.ZIP_DEFLATED)
     return out.getvalue()
 
 
