@@ -37,12 +37,6 @@ void CreateOwnerOnlyFile(const QString& path)
 
 } // namespace
 
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
-        && !name.contains(QChar(u'\0'));
-}
-
 bool AccountDatabase::OpenFolder(const QString& folderPath)
 {
     folder_ = folderPath;
@@ -104,9 +98,10 @@ QString AccountDatabase::GetLocationFolder(const QString& location) const
         return {};
     QString path = location;
     path.replace(u'\\', u'/');
-    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
-    for (const QString& name : names) {
-        if (!IsPlainFileName(name))
+    QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        names[i] = MakeSafeAccountName(names[i], AccountEntry::Folder, i == 0);
+        if (names[i].isEmpty())
             return {};
     }
     if (names.isEmpty())
@@ -121,12 +116,11 @@ QString AccountDatabase::GetDocumentFileName(const DocumentRecord& document)
     DocumentRecord record = document;
     if ((record.name.isEmpty() || record.location.isEmpty()) && !DocumentFromGuid(record.guid, record))
         return {};
-    if (!IsPlainFileName(record.name))
-        return {};
     const QString folder = GetLocationFolder(record.location);
-    if (folder.isEmpty())
+    const QString name = MakeSafeAccountName(record.name, AccountEntry::DataFile, folder == folder_);
+    if (folder.isEmpty() || name.isEmpty())
         return {};
-    return folder + record.name;
+    return folder + name;
 }
 
 QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/AccountFileNames.h"
 #include "database/IndexBase.h"
 
 #include <QString>
@@ -33,19 +34,15 @@ public:
     // The folder of the data files of a location ("/Notes/2009/" gives <folder>Notes/2009/; the
     // empty location and "/" give the folder itself). Locations come from the server, and files
     // are written, moved and deleted at these paths, so a location with a "." or ".." folder name
-    // gives the empty text; both '/' and '\' separate folder names.
+    // gives the empty text; both '/' and '\' separate folder names, and each is made safe
+    // (MakeSafeAccountName).
     QString GetLocationFolder(const QString& location) const;
-    // The location folder followed by the document's name, re-reading the stored row when the
-    // record lacks either. Empty for an empty or unknown GUID and for a name that is empty, "."
-    // or "..", or holds a separator: such a document has no data file here.
+    // The location folder followed by the document's name made safe, re-reading the stored row
+    // when the record lacks either. Empty for an empty or unknown GUID and for a name that is
+    // empty, "." or "..": such a document has no data file here.
     QString GetDocumentFileName(const DocumentRecord& document);
     QString GetDocumentFileNameByGuid(const QString& documentGuid);
 
 private:
     QString folder_;
 };
-
-// True for a name that the file system reads as one entry of a folder itself: not empty, "." or
-// "..", and free of '/', '\\' and the zero character (which would end the path early). Names from
-// the server reach the account folder only through this rule.
-bool IsPlainFileName(const QString& name);

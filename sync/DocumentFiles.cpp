@@ -68,7 +68,7 @@ bool SaveStreamToFile(QIODevice& stream, const QString& path)
     }
     if (!ReadStreamExact(stream, data.data(), data.size()))
         return false;
-    const QString tempPath = path + u".tmp"_s;
+    const QString tempPath = path + kTempFileSuffix.toString();
     if (!WriteTempFile(tempPath, data))
         return false;
     // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
@@ -116,7 +116,7 @@ QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& do
     const QString path = database.GetDocumentFileName(document);
     if (path.isEmpty())
         return {};
-    return ExtractFileFolder(path) + ExtractFileTitle(path) + u"_Attachments/"_s;
+    return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
 }
 
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
@@ -128,12 +128,13 @@ QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord&
     if (folder.isEmpty())
         return {};
     // Attachment names come from the server, like document names.
-    if (!IsPlainFileName(attachment.name)) {
+    const QString name = MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false);
+    if (name.isEmpty()) {
         WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
         return {};
     }
     CreateFolderPath(folder);
-    return folder + attachment.name;
+    return folder + name;
 }
 
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document)

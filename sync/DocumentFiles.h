@@ -12,7 +12,7 @@
 // account database's path rules; an empty path means the object has no place here, and nothing is
 // written, created, moved or emptied for it.
 
-// Writes the whole stream to `<path>.tmp` beside the target and renames it over the target, so the
+// Writes the whole stream to the path with kTempFileSuffix beside the target and renames it over the target, so the
 // target holds the old or the new bytes, never a part. False (the old file untouched, no temporary
 // file left) when the path is empty or a read, write or close fails.
 bool SaveStreamToFile(QIODevice& stream, const QString& path);
@@ -25,8 +25,8 @@ bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& att
 // "<data file folder><data file title>_Attachments/"; empty when the document has no data file path.
 QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document);
 // The attachments folder of the attachment's document (created here) followed by the attachment's
-// name. Empty, creating nothing, when the document is not stored, has no path, or the name is not
-// one plain file name.
+// name made safe. Empty, creating nothing, when the document is not stored, has no path, or the
+// name cannot be made a file name.
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment);
 
 // Deletes the data file; false when there is none or it cannot be deleted.

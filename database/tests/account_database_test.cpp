@@ -146,9 +146,13 @@ TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
         { u"/../../x/", u"a.ouz"_s, nullptr },
         { u"/a/./b/", u"a.ouz"_s, nullptr },
         { u"/a/..\\..\\b/", u"a.ouz"_s, nullptr },
-        { u"/Notes/", u"../x.ouz"_s, nullptr },
-        { u"/Notes/", u"a\\b.ouz"_s, nullptr },
-        { u"/Notes/", u"/etc/passwd"_s, nullptr },
+        { u"/Notes/", u"../x.ouz"_s, u"Notes/.._x.ouz" },
+        { u"/Notes/", u"a\\b.ouz"_s, u"Notes/a_b.ouz" },
+        { u"/Notes/", u"/etc/passwd"_s, u"Notes/_etc_passwd" },
+        { u"/", u"index.db"_s, u"index_db" },
+        { u"/Notes/", u"index.db"_s, u"Notes/index.db" },
+        { u"/index.db-journal/", u"a.ouz"_s, u"index_db-journal/a.ouz" },
+        { u"/Notes.tmp/", u"a.ouz.tmp"_s, u"Notes.tm_/a.ouz.tm_" },
         { u"/Notes/", u".."_s, nullptr },
         { u"/Notes/", u"."_s, nullptr },
         { u"/Notes/", QString(), nullptr },
@@ -179,7 +183,7 @@ TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
     zero.guid = u"zero"_s;
     zero.location = u"/Notes/"_s;
     zero.name = u"a"_s + QChar(u'\0') + u"b"_s;
-    EXPECT_EQ(db_.GetDocumentFileName(zero), QString());
+    EXPECT_EQ(db_.GetDocumentFileName(zero), db_.GetFolder() + u"Notes/a_b"_s);
 
     EXPECT_EQ(db_.GetLocationFolder({}), db_.GetFolder());
     EXPECT_EQ(db_.GetLocationFolder(u"/"_s), db_.GetFolder());

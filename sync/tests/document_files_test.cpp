@@ -130,15 +130,37 @@ TEST_F(DocumentPathsTest, TheAttachmentsFolderLiesBesideTheDataFileAndIsCreatedF
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST_F(DocumentPathsTest, AnAttachmentNameThatIsNoPlainNameHasNoPathAndCreatesNothing)
+// Attachment names come from the server: they are made plain names in the attachments folder, and
+// those that cannot be give no path and create nothing.
+TEST_F(DocumentPathsTest, AnAttachmentNameStaysInsideItsAttachmentsFolder)
 {
-    for (const QString& name : { u""_s, u"."_s, u".."_s, u"../../outside/x.txt"_s, u"sub/x.txt"_s, u"sub\\x.txt"_s,
-             u"/etc/passwd"_s, u"a\0b"_s }) {
-        EXPECT_EQ(GetAttachmentFilePath(database, Attachment(name)), QString()) << name.toStdString();
-        EXPECT_FALSE(SaveAttachmentStream(database, Attachment(name), StreamOf("x"))) << name.toStdString();
+    const struct
+    {
+        QString name;
+        QString file; // in the attachments folder; empty for no path
+    } cases[] = {
+        { u""_s, {} },
+        { u"."_s, {} },
+        { u".."_s, {} },
+        { u"../../outside/x.txt"_s, u".._.._outside_x.txt"_s },
+        { u"sub/x.txt"_s, u"sub_x.txt"_s },
+        { u"sub\\x.txt"_s, u"sub_x.txt"_s },
+        { u"/etc/passwd"_s, u"_etc_passwd"_s },
+        { u"a\0b"_s, u"a_b"_s },
+        { u"x.txt.tmp"_s, u"x.txt.tm_"_s },
+    };
+    const QString folder = account + u"A/Welcome_Attachments/"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(GetAttachmentFilePath(database, Attachment(c.name)), c.file.isEmpty() ? QString() : folder + c.file);
+        EXPECT_EQ(SaveAttachmentStream(database, Attachment(c.name), StreamOf("x")), !c.file.isEmpty());
     }
-    EXPECT_EQ(
-        Tree(root.path()), QStringList({ u"account"_s, u"account/index.db"_s, u"outside"_s, u"outside/keep.txt"_s }));
+    EXPECT_EQ(Tree(root.path()),
+        QStringList({ u"account"_s, u"account/A"_s, u"account/A/Welcome_Attachments"_s,
+            u"account/A/Welcome_Attachments/.._.._outside_x.txt"_s, u"account/A/Welcome_Attachments/_etc_passwd"_s,
+            u"account/A/Welcome_Attachments/a_b"_s, u"account/A/Welcome_Attachments/sub_x.txt"_s,
+            u"account/A/Welcome_Attachments/x.txt.tm_"_s, u"account/index.db"_s, u"outside"_s,
+            u"outside/keep.txt"_s }));
 }
 
 TEST_F(DocumentPathsTest, AnAttachmentOfAnUnknownDocumentHasNoPath)
