@@ -2,10 +2,13 @@
 
 #include "archive/PasswordEncryption.h"
 #include "common/PathUtils.h"
+#include "database/IndexTables.h"
+#include "database/SqlStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,21 @@ void CreateOwnerOnlyFile(const QString& path)
     QFile file(path);
     if (!file.exists())
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
+}
+
+// The folder names of a location, however it separates them.
+QStringList LocationNames(const QString& location)
+{
+    QString path = location;
+    path.replace(u'\\', u'/');
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+// Also true for a link that points nowhere: writing through it would still land somewhere.
+bool IsTakenPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 } // namespace
@@ -96,9 +114,7 @@ QString AccountDatabase::GetLocationFolder(const QString& location) const
     // Without a folder the path would be taken relative to wherever the program runs.
     if (folder_.isEmpty())
         return {};
-    QString path = location;
-    path.replace(u'\\', u'/');
-    QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    QStringList names = LocationNames(location);
     for (qsizetype i = 0; i < names.size(); ++i) {
         names[i] = MakeSafeAccountName(names[i], AccountEntry::Folder, i == 0);
         if (names[i].isEmpty())
@@ -129,4 +145,33 @@ QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)
     if (!DocumentFromGuid(documentGuid, record))
         return {};
     return GetDocumentFileName(record);
+}
+
+bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name)
+{
+    name.clear();
+    const QString folder = GetLocationFolder(document.location);
+    const bool inAccountFolder = folder == folder_;
+    const QString safeName = MakeSafeAccountName(document.name, AccountEntry::DataFile, inAccountFolder);
+    if (folder.isEmpty() || safeName.isEmpty())
+        return true;
+    // Documents of one folder share its location text, as the server and the explorer write it;
+    // the usual spelling of the same folder ("/A/" for "A") is looked at too.
+    const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
+    DocumentList others;
+    const IndexTable& table = DocumentTable();
+    const QString sql = FillSQL(
+        FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID<>%s"_s),
+        { SqlValue::Text(document.location), SqlValue::Text(usualSpelling), SqlValue::Text(document.guid) });
+    if (!SQLToDocumentList(sql, others))
+        return false;
+    QSet<QString> taken;
+    for (const DocumentBundle& other : std::as_const(others)) {
+        if (GetLocationFolder(other.location) == folder)
+            taken.insert(MakeSafeAccountName(other.name, AccountEntry::DataFile, inAccountFolder));
+    }
+    name = safeName;
+    for (int number = 2; taken.contains(name) || (avoidExistingFiles && IsTakenPath(folder + name)); ++number)
+        name = NumberedAccountName(safeName, number, AccountEntry::DataFile);
+    return true;
 }

@@ -43,6 +43,13 @@ public:
     QString GetDocumentFileName(const DocumentRecord& document);
     QString GetDocumentFileNameByGuid(const QString& documentGuid);
 
+    // A data file belongs to one document: the name the document's file gets in the folder of its
+    // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
+    // document's data file has that path or, with avoidExistingFiles, while anything is there. The
+    // name is empty when the location has no folder or the name cannot be made a file name. False
+    // when the other documents cannot be read.
+    bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
+
 private:
     QString folder_;
 };

@@ -103,13 +103,14 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
         return false;
     }
     const bool localChange = exists && stored.version == -1;
-    const DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
+    DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
 
     // The files come first: a data file that cannot be written leaves the row as it was, so the
     // next sync still sees the server's data as new and fetches it again.
-    if (exists && (parts & DocumentPartInfo)
-        && database.GetLocationFolder(stored.location) != database.GetLocationFolder(record.location))
-        MoveDocumentFiles(database, stored, record);
+    if ((!exists || (parts & DocumentPartInfo)) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
+        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+        return false;
+    }
     if (parts & DocumentPartData) {
         if (!bundle.dataStream) {
             WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));

@@ -159,24 +159,26 @@ bool DeleteFolderFiles(const QString& folder)
     return true;
 }
 
-bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, const DocumentRecord& newRecord)
+bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord)
 {
     const QString oldPath = database.GetDocumentFileName(oldRecord);
     if (oldPath.isEmpty() || !QFileInfo(oldPath).isFile())
         return true;
     const QString oldAttachments = GetAttachmentsFolder(database, oldRecord);
-    const QString newFolder = database.GetLocationFolder(newRecord.location);
-    if (newFolder.isEmpty()) {
+    DocumentRecord target = newRecord;
+    target.name = ExtractFileName(oldPath);
+    QString name;
+    if (!database.MakeUniqueDocumentName(target, true, name) || name.isEmpty()) {
         WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newRecord.location));
         return false;
     }
-    QString newPath = newFolder + ExtractFileName(oldPath);
-    MakeUniqueFileName(newPath);
+    const QString newPath = database.GetLocationFolder(target.location) + name;
     CreateFolderPath(ExtractFileFolder(newPath));
     if (!MoveFileNoReplace(oldPath, newPath)) {
         WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newPath));
         return false;
     }
+    newRecord.name = name;
     if (!oldAttachments.isEmpty() && PathExists(oldAttachments)) {
         const QString newAttachments = GetAttachmentsFolder(database, newRecord);
         if (newAttachments.isEmpty()
@@ -186,5 +188,27 @@ bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecor
             return false;
         }
     }
+    return true;
+}
+
+bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record)
+{
+    bool placed = false;
+    if (stored != nullptr && !stored->name.isEmpty()) {
+        record.name = stored->name;
+        if (database.GetLocationFolder(stored->location) == database.GetLocationFolder(record.location))
+            return true;
+        // A file that cannot be moved stays behind; the record then names a free path in the new
+        // folder, as for a document without a file.
+        placed
+            = QFileInfo(database.GetDocumentFileName(*stored)).isFile() && MoveDocumentFiles(database, *stored, record);
+    }
+    if (placed)
+        return true;
+    QString name;
+    if (!database.MakeUniqueDocumentName(record, false, name))
+        return false;
+    if (!name.isEmpty())
+        record.name = name;
     return true;
 }

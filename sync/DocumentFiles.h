@@ -37,6 +37,15 @@ bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& att
 // folder that is itself a link, or an empty path, is left alone. Failures are not reported.
 bool DeleteFolderFiles(const QString& folder);
 
-// Moves the data file (keeping its name, made unique in the new folder) and the attachments folder
-// of a document whose location changed. Nothing is ever replaced. True when there is no data file.
-bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, const DocumentRecord& newRecord);
+// Moves the data file and the attachments folder of a document whose location changed. The file
+// keeps its name unless another document's file or anything else has that path in the new folder
+// (AccountDatabase::MakeUniqueDocumentName); newRecord gets the name it has there. Nothing is ever
+// replaced. True when there is no data file.
+bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord);
+
+// Gives the record of a document about to be stored the name of its data file, one that no other
+// document's file has. A new document (no stored row) takes its own name made unique; a stored one
+// keeps the name its row has, and when its location's folder changed its files move there
+// (MoveDocumentFiles). The name is not part of the info MD5, so the server sees no change. False
+// when the other documents cannot be read.
+bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record);

@@ -399,6 +399,27 @@ TEST_F(DocumentDataTest, ReservedNamesNeverLandOnTheDatabaseOrATemporaryFile)
     EXPECT_EQ(documents.size(), 4);
 }
 
+// A data file belongs to one document: a server document whose path is that of a document made here
+// and not uploaded yet gets a name of its own, and the local one keeps its file and uploads it.
+TEST_F(DocumentDataTest, AServerDocumentNeverTakesTheFileOfALocalOne)
+{
+    DocumentRecord local;
+    ASSERT_TRUE(database.CreateDocumentShort(u"Mine"_s, u"Welcome.ouz"_s, u"/My Notes/"_s, {}, local));
+    ASSERT_TRUE(WriteFile(DataFile(), "local content"));
+    ASSERT_TRUE(database.UpdateDocumentData(local, DataFile()));
+    ASSERT_TRUE(Serve({ ServerDocument() }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(FileBytes(DataFile()), "local content");
+    EXPECT_EQ(StoredDocument().name, u"Welcome_2.ouz"_s);
+    EXPECT_EQ(database.GetDocumentFileNameByGuid(u"d1"_s), account + u"My Notes/Welcome_2.ouz"_s);
+    EXPECT_EQ(FileBytes(account + u"My Notes/Welcome_2.ouz"_s), ServerZip());
+
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_EQ(ServerZipOf(local.guid), "local content");
+    EXPECT_EQ(ServerZip(), FileBytes(account + u"My Notes/Welcome_2.ouz"_s));
+}
+
 TEST_F(DocumentDataTest, AFailedDatabaseUpdateFailsTheObject)
 {
     StoreSample();

@@ -211,6 +211,43 @@ TEST_F(EngineTest, ServerDeletionsOfEveryKindRemoveTheLocalObjectsWithoutLogging
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
 }
 
+// A data file belongs to one document: one moved where its name is taken gets another and keeps
+// it, and deleting it deletes its own file only.
+TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
+{
+    SyncSample();
+    QJsonObject documents = server.KnowledgeBase();
+    QJsonObject moved = documents.value(u"documents"_s).toArray().at(0).toObject();
+    QJsonObject other = moved;
+    other[u"document_guid"_s] = u"d2"_s;
+    other[u"document_category"_s] = u"/Archive/"_s;
+    other[u"document_zip_data"_s]
+        = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("other").toBase64()) } };
+    other[u"version"_s] = 20;
+    moved[u"document_category"_s] = u"/Archive/"_s;
+    moved[u"info_md5"_s] = u"moved"_s;
+    moved[u"version"_s] = 21;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { other, moved }));
+
+    ASSERT_EQ(Sync(), 0);
+    const QString archive = database.GetLocationFolder(u"/Archive/"_s);
+    EXPECT_EQ(DataFile(u"d2"_s), archive + u"Welcome.ouz"_s);
+    EXPECT_EQ(DataFile(u"d1"_s), archive + u"Welcome_2.ouz"_s);
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_EQ(FileBytes(archive + u"Welcome_2.ouz"_s),
+        ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s));
+    EXPECT_EQ(FileBytes(archive + u"Welcome_2_Attachments/notes.txt"_s), "first entry");
+
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d2"_s });
+    EXPECT_FALSE(QFile::exists(archive + u"Welcome_2.ouz"_s));
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_FALSE(Calls().contains(u"document.postData"_s));
+}
+
 // A write the database refuses fails its object and kind; the version stays, so the same objects
 // come again next time.
 TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
