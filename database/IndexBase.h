@@ -192,6 +192,8 @@ public:
     bool GetDocumentsByLocation(const QString& location, DocumentList& documents);
     bool GetDocumentsByTag(const QString& tagGuid, DocumentList& documents);
     bool GetDocumentsByStyle(const QString& styleGuid, DocumentList& documents);
+    // The attachments of one document, sorted by name.
+    bool GetDocumentAttachments(const QString& documentGuid, AttachmentList& attachments);
 
     // True only when a row was found; the record is left alone otherwise. An empty GUID is logged.
     bool TagGroupFromGuid(const QString& guid, TagGroupRecord& record);

@@ -8,6 +8,7 @@
 #include "common/StreamUtils.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,13 +22,6 @@ namespace {
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
-}
-
-QString WithoutTrailingSlash(const QString& folder)
-{
-    QString path = folder;
-    RemoveTrailingSlash(path);
-    return path;
 }
 
 bool WriteTempFile(const QString& tempPath, const QByteArray& data)
@@ -119,22 +113,75 @@ QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& do
     return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
 }
 
-QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
+namespace {
+
+// The attachment's file in the folder, created or not; empty when its name cannot be made a file name.
+QString AttachmentFileIn(const QString& attachmentsFolder, const AttachmentRecord& attachment)
 {
-    DocumentRecord document;
-    if (!database.DocumentFromGuid(attachment.documentGuid, document))
-        return {};
-    const QString folder = GetAttachmentsFolder(database, document);
-    if (folder.isEmpty())
-        return {};
     // Attachment names come from the server, like document names.
     const QString name = MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false);
     if (name.isEmpty()) {
         WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
         return {};
     }
-    CreateFolderPath(folder);
-    return folder + name;
+    return attachmentsFolder + name;
+}
+
+// Moves each file into the new folder under its name, replacing nothing, then removes the old
+// folder when nothing else is left in it. A file that cannot be moved stays (logged), and the
+// rest still move.
+bool MoveAttachmentFiles(const QString& oldFolder, const StringArray& files, const QString& newFolder)
+{
+    bool moved = true;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString target = newFolder + ExtractFileName(file);
+        if (newFolder.isEmpty() || !CreateFolderPath(newFolder) || !MoveFileNoReplace(file, target)) {
+            WriteLog(FormatMessageText(u"Warning: Failed to move attachment folder from %1 to %2"_s, file, target));
+            moved = false;
+        }
+    }
+    if (!oldFolder.isEmpty())
+        QDir().rmdir(oldFolder);
+    return moved;
+}
+
+} // namespace
+
+QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
+{
+    DocumentRecord document;
+    if (!database.DocumentFromGuid(attachment.documentGuid, document))
+        return {};
+    const QString folder = GetAttachmentsFolder(database, document);
+    const QString path = folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
+    if (!path.isEmpty())
+        CreateFolderPath(folder);
+    return path;
+}
+
+bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord& document, StringArray& paths)
+{
+    AttachmentList attachments;
+    if (!database.GetDocumentAttachments(document.guid, attachments))
+        return false;
+    const QString folder = GetAttachmentsFolder(database, document);
+    if (folder.isEmpty())
+        return true;
+    for (const AttachmentBundle& attachment : std::as_const(attachments)) {
+        if (const QString path = AttachmentFileIn(folder, attachment); !path.isEmpty())
+            paths.append(path);
+    }
+    return true;
+}
+
+void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths)
+{
+    for (const QString& path : paths)
+        DeleteFileAt(path);
+    if (!attachmentsFolder.isEmpty())
+        QDir().rmdir(attachmentsFolder);
 }
 
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document)
@@ -147,24 +194,15 @@ bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& att
     return DeleteFileAt(GetAttachmentFilePath(database, attachment));
 }
 
-bool DeleteFolderFiles(const QString& folder)
-{
-    if (folder.isEmpty())
-        return true;
-    // Without the trailing '/' the link itself is looked at, not the folder it points to.
-    const QFileInfo info(WithoutTrailingSlash(folder));
-    if (info.isSymLink() || !info.isDir())
-        return true;
-    DeleteFolderContents(folder);
-    return true;
-}
-
 bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord)
 {
     const QString oldPath = database.GetDocumentFileName(oldRecord);
     if (oldPath.isEmpty() || !QFileInfo(oldPath).isFile())
         return true;
     const QString oldAttachments = GetAttachmentsFolder(database, oldRecord);
+    StringArray attachmentFiles;
+    if (!GetDocumentAttachmentFiles(database, oldRecord, attachmentFiles))
+        return false;
     DocumentRecord target = newRecord;
     target.name = ExtractFileName(oldPath);
     QString name;
@@ -179,16 +217,7 @@ bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecor
         return false;
     }
     newRecord.name = name;
-    if (!oldAttachments.isEmpty() && PathExists(oldAttachments)) {
-        const QString newAttachments = GetAttachmentsFolder(database, newRecord);
-        if (newAttachments.isEmpty()
-            || !MoveFileNoReplace(WithoutTrailingSlash(oldAttachments), WithoutTrailingSlash(newAttachments))) {
-            WriteLog(FormatMessageText(
-                u"Warning: Failed to move attachment folder from %1 to %2"_s, oldAttachments, newAttachments));
-            return false;
-        }
-    }
-    return true;
+    return MoveAttachmentFiles(oldAttachments, attachmentFiles, GetAttachmentsFolder(database, newRecord));
 }
 
 bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MemoryStream.h"
+#include "common/StringUtils.h"
 #include "database/AccountDatabase.h"
 #include "database/Records.h"
 
@@ -33,14 +34,18 @@ QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord&
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document);
 bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& attachment);
 
-// Empties the folder, which itself stays. Symbolic links are removed and never followed, and a
-// folder that is itself a link, or an empty path, is left alone. Failures are not reported.
-bool DeleteFolderFiles(const QString& folder);
+// The paths of the document's own attachment files (from its attachment rows) in its attachments
+// folder; nothing is created. False when the rows cannot be read.
+bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord& document, StringArray& paths);
+// Deletes the files, then the attachments folder when nothing else is left in it: the folder may
+// also be a location's, holding other documents' files.
+void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths);
 
-// Moves the data file and the attachments folder of a document whose location changed. The file
-// keeps its name unless another document's file or anything else has that path in the new folder
-// (AccountDatabase::MakeUniqueDocumentName); newRecord gets the name it has there. Nothing is ever
-// replaced. True when there is no data file.
+// Moves the data file and the document's own attachment files of a document whose location changed.
+// The file keeps its name unless another document's file or anything else has that path in the new
+// folder (AccountDatabase::MakeUniqueDocumentName); newRecord gets the name it has there. The old
+// attachments folder goes when nothing else is left in it. Nothing is ever replaced. True when
+// there is no data file.
 bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord);
 
 // Gives the record of a document about to be stored the name of its data file, one that no other

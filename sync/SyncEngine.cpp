@@ -128,8 +128,7 @@ bool DeleteStoredObject(AccountDatabase& database, const QString& guid, const QS
 }
 
 // The row goes first, in one transaction with its tag links and params, so a failed delete leaves
-// the document whole, files included; its data file and the contents of its attachments folder
-// follow.
+// the document whole, files included; its data file and its own attachments' files follow.
 bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
 {
     bool exists = false;
@@ -138,15 +137,15 @@ bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
     if (!exists)
         return true;
     DocumentRecord document;
-    if (!database.DocumentFromGuid(guid, document))
+    StringArray attachmentFiles;
+    if (!database.DocumentFromGuid(guid, document) || !GetDocumentAttachmentFiles(database, document, attachmentFiles))
         return false;
     const QString attachmentsFolder = GetAttachmentsFolder(database, document);
     if (!database.DeleteDocument(document, false))
         return false;
     // The stored record still names the file; there may be none.
     DeleteDocumentFile(database, document);
-    if (PathExists(attachmentsFolder))
-        DeleteFolderFiles(attachmentsFolder);
+    DeleteDocumentAttachmentFiles(attachmentsFolder, attachmentFiles);
     return true;
 }
 

@@ -204,8 +204,9 @@ TEST_F(EngineTest, ServerDeletionsOfEveryKindRemoveTheLocalObjectsWithoutLogging
     // Deletions that came from the server are never offered back to it.
     EXPECT_TRUE(Column(u"NUO_DELETED_GUID"_s, u"DELETED_GUID"_s).isEmpty());
     EXPECT_FALSE(QFile::exists(dataFile));
-    EXPECT_TRUE(QFileInfo(attachmentsFolder).isDir());
-    EXPECT_TRUE(QDir(attachmentsFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // Only files of the document's own attachments go with it: the attachment was deleted first,
+    // and its file stays, as does what else lies in the folder.
+    EXPECT_EQ(Tree(attachmentsFolder), QStringList({ u"inner"_s, u"inner/kept.txt"_s, u"notes.txt"_s }));
     EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"15"_s);
     EXPECT_TRUE(Logged(u"Unknown guid type value: -1"_s));
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
@@ -246,6 +247,43 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
     EXPECT_FALSE(QFile::exists(archive + u"Welcome_2.ouz"_s));
     EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
+}
+
+// A location may be named like a document's attachments folder: the documents filed there keep
+// their files when that document moves or goes.
+TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
+{
+    SyncSample();
+    QJsonObject welcome = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+    auto filedIn = [&](const char* guid, const QString& location, int version) {
+        QJsonObject document = welcome;
+        document[u"document_guid"_s] = QString::fromLatin1(guid);
+        document[u"document_category"_s] = location;
+        document[u"document_filename"_s] = u"Inside.ouz"_s;
+        document[u"document_zip_data"_s]
+            = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray(guid).toBase64()) } };
+        document[u"version"_s] = version;
+        return document;
+    };
+    welcome[u"document_category"_s] = u"/Archive/"_s;
+    welcome[u"info_md5"_s] = u"moved"_s;
+    welcome[u"version"_s] = 21;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("inside", u"/My Notes/Welcome_Attachments/"_s, 20), welcome }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
+    EXPECT_EQ(DataFile(u"inside"_s), database.GetFolder() + u"My Notes/Welcome_Attachments/Inside.ouz"_s);
+    EXPECT_EQ(FileBytes(database.GetFolder() + u"Archive/Welcome_Attachments/notes.txt"_s), "first entry");
+
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("archived", u"/Archive/Welcome_Attachments/"_s, 22) }));
+    ASSERT_EQ(Sync(), 0);
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Tree(database.GetLocationFolder(u"/Archive/"_s)),
+        QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Inside.ouz"_s }));
+    EXPECT_EQ(FileBytes(DataFile(u"archived"_s)), "archived");
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
 }
 
 // A write the database refuses fails its object and kind; the version stays, so the same objects
