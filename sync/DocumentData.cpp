@@ -122,14 +122,18 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
         }
     }
 
-    if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
-        return false;
-    if (parts & DocumentPartParams) {
-        DocumentRecord withParams = record;
-        if (!database.SetDocumentParams(withParams, bundle.params))
-            WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
-    }
-    return true;
+    // The row, its tag links and its params are one object: a crash or the other program sees all
+    // of them or none, never a document stripped of its tags or taken for a local change.
+    return database.RunInTransaction([&] {
+        if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
+            return false;
+        if (parts & DocumentPartParams) {
+            DocumentRecord withParams = record;
+            if (!database.SetDocumentParams(withParams, bundle.params))
+                WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
+        }
+        return true;
+    });
 }
 
 bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts)
