@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -323,9 +324,34 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
     }
 }
 
-// Applies the fetched objects in the server's order and then keeps the highest version applied.
-// A failed object fails the kind and a cancel ends it; either way the version stays, so the kind
-// is fetched again from the same place next time.
+// The version to keep after a kind's objects were applied: the highest one applied, or, when some
+// failed, the one just below the lowest that failed, so that it is tried again next time while the
+// others after it are only compared. Nothing is kept when that would not move forward.
+class AppliedVersions final
+{
+public:
+    void Applied(qint64 version) { highestApplied_ = std::max(highestApplied_, version); }
+    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_, version); }
+    bool AnyFailed() const { return lowestFailed_ != kNoneFailed; }
+
+    std::optional<qint64> ToKeep(qint64 localVersion) const
+    {
+        if (!AnyFailed())
+            return highestApplied_;
+        if (lowestFailed_ == std::numeric_limits<qint64>::min() || lowestFailed_ - 1 <= localVersion)
+            return std::nullopt;
+        return lowestFailed_ - 1;
+    }
+
+private:
+    static constexpr qint64 kNoneFailed = std::numeric_limits<qint64>::max();
+    qint64 highestApplied_ = -1;
+    qint64 lowestFailed_ = kNoneFailed;
+};
+
+// Applies the fetched objects in the server's order and then keeps their version. An object that
+// fails fails alone: the others are applied, and the kind ends as failed. A cancel ends the kind
+// without keeping its version, so it is fetched again from the same place next time.
 template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
 {
     typename Kind::List records;
@@ -335,34 +361,40 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
     const int total = int(records.size());
     if (total == 0)
         return true;
-    qint64 applied = -1;
+    AppliedVersions versions;
     for (int i = 0; i < total; ++i) {
         if (IsSyncCanceled())
             return true;
         const auto& record = records.at(i);
-        if (!ApplyGuarded([&] { return Kind::Apply(record, context); }))
-            return false;
+        if (ApplyGuarded([&] { return Kind::Apply(record, context); }))
+            versions.Applied(record.version);
+        else
+            versions.Failed(record.version);
         context.events.SetItemProgress(i + 1, total);
-        applied = std::max(applied, record.version);
     }
-    return SetLocalVersion(context.database, Kind::Name(), applied);
+    const std::optional<qint64> version = versions.ToKeep(localVersion);
+    const bool kept = !version || SetLocalVersion(context.database, Kind::Name(), *version);
+    return kept && !versions.AnyFailed();
 }
 
+// A kind that fails still offers its local changes: one object the server sends that cannot be
+// applied must not hold back every upload.
 template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion)
 {
     if (IsSyncCanceled())
         return true;
+    bool synced = true;
     if (!SyncKindToLocal<Kind>(context, localVersion)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to local: %1"_s, Kind::Name()));
-        return false;
+        synced = false;
     }
     if (IsSyncCanceled())
-        return true;
+        return synced;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
         return false;
     }
-    return true;
+    return synced;
 }
 
 struct KindStep
@@ -411,16 +443,18 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
     for (size_t i = 0; i < std::size(steps); ++i)
         versions[i] = ReadLocalVersion(database, steps[i].kindName);
 
+    // A kind that fails holds back none of the kinds after it; the sync ends as failed.
     SyncContext context { events, database, server, downloadAll };
+    bool failed = false;
     for (size_t i = 0; i < std::size(steps); ++i) {
         events.SetPhase(steps[i].phase);
         if (!steps[i].sync(context, versions[i])) {
             WriteLog(steps[i].failureText);
-            return SyncExitFailed;
+            failed = true;
         }
         // A cancel during the last kind leaves nothing more to skip.
         if (i + 1 < std::size(steps) && IsSyncCanceled())
             return SyncExitCanceled;
     }
-    return SyncExitSuccess;
+    return failed ? SyncExitFailed : SyncExitSuccess;
 }

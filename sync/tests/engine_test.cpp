@@ -1,6 +1,7 @@
 // Full syncs against the stand-in server, with pages of two objects: the order of the calls, the
 // versions kept per kind, failed pages, local changes, cancels and the server's deletions.
 #include "common/FileUtils.h"
+#include "common/PathUtils.h"
 #include "common/SingleInstance.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/DocumentFiles.h"
@@ -137,8 +138,8 @@ struct LocalChangeCase
     bool (*change)(AccountDatabase& database);
 };
 
-// Only documents go to the server; a local change of any other kind fails its kind, and the
-// kinds after it are not fetched.
+// Only documents go to the server; a local change of any other kind fails its kind, and the sync;
+// the kinds after it still run.
 TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
 {
     const LocalChangeCase cases[] = {
@@ -154,8 +155,6 @@ TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
     };
     const QStringList allCalls { u"deleted.getList 2"_s, u"tag.getGroupList 2"_s, u"tag.getList 6"_s,
         u"style.getList 2"_s, u"document.getList 2"_s, u"attachment.getList 2"_s };
-    const QStringList kindOrder { u"deleted_guid"_s, u"tag_group"_s, u"tag"_s, u"style"_s, u"document"_s,
-        u"attachment"_s };
     for (const LocalChangeCase& change : cases) {
         const QString kindName = QString::fromLatin1(change.kindName);
         SCOPED_TRACE(change.kindName);
@@ -165,7 +164,7 @@ TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
         ASSERT_TRUE(change.change(database));
 
         EXPECT_EQ(Sync(), -9);
-        EXPECT_EQ(Calls(), allCalls.first(kindOrder.indexOf(kindName) + 1));
+        EXPECT_EQ(Calls(), allCalls);
         EXPECT_TRUE(Logged(u"Failed to sync objects to server: "_s + kindName));
         EXPECT_TRUE(Logged(QString::fromLatin1(change.failureLine)));
         server.Clear();
@@ -286,9 +285,58 @@ TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
     EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
 }
 
-// A write the database refuses fails its object and kind; the version stays, so the same objects
-// come again next time.
-TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
+// An object that cannot be stored here fails alone: the objects beside it and the kinds after it
+// are stored, and only the failed one is asked for again next time.
+TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
+{
+    SyncSample();
+    QJsonObject document = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+    QJsonObject attachment = server.KnowledgeBase().value(u"attachments"_s).toArray().at(0).toObject();
+    auto serverDocument = [&](const char* guid, const QString& location, const QString& name, int version) {
+        document[u"document_guid"_s] = QString::fromLatin1(guid);
+        document[u"document_category"_s] = location;
+        document[u"document_filename"_s] = name;
+        document[u"version"_s] = version;
+        return document;
+    };
+    auto serverAttachment = [&](const char* guid, const char* documentGuid, int version) {
+        attachment[u"attachment_guid"_s] = QString::fromLatin1(guid);
+        attachment[u"attachment_document_guid"_s] = QString::fromLatin1(documentGuid);
+        attachment[u"version"_s] = version;
+        return attachment;
+    };
+    // Over 255 bytes, the name is cut to fit; a location that climbs has no folder here at all.
+    const QString longName = QString(300, u'L') + u".ouz"_s;
+    ASSERT_TRUE(ServerAdds(u"documents"_s,
+        { serverDocument("long", u"/My Notes/"_s, longName, 10), serverDocument("bad", u"/../up/"_s, u"Bad.ouz"_s, 11),
+            serverDocument("good", u"/My Notes/"_s, u"Good.ouz"_s, 12) }));
+    ASSERT_TRUE(
+        ServerAdds(u"attachments"_s, { serverAttachment("a-bad", "bad", 13), serverAttachment("a-good", "good", 14) }));
+
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
+    EXPECT_TRUE(Logged(u"Failed to attachments!"_s));
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), (QStringList { u"d1"_s, u"good"_s, u"long"_s }));
+    EXPECT_EQ(Column(u"NUO_DOCUMENT_ATTACHMENT"_s, u"ATTACHMENT_GUID"_s), (QStringList { u"a-good"_s, u"a1"_s }));
+    EXPECT_EQ(FileBytes(DataFile(u"long"_s)), FileBytes(DataFile(u"d1"_s)));
+    EXPECT_LE(ExtractFileName(DataFile(u"long"_s)).toUtf8().size(), 251);
+    AttachmentRecord stored;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a-good"_s, stored));
+    EXPECT_EQ(FileBytes(GetAttachmentFilePath(database, stored)), "first entry");
+    EXPECT_EQ(StoredVersion(u"document"_s), u"10"_s);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"12"_s);
+
+    server.Clear();
+    EXPECT_EQ(Sync(), -9);
+    const QStringList calls = Calls();
+    EXPECT_TRUE(calls.contains(u"document.getData bad"_s));
+    EXPECT_TRUE(calls.contains(u"attachment.getData a-bad"_s));
+    EXPECT_EQ(calls.filter(u"getData"_s).size(), 2) << calls.join(u", "_s).toStdString();
+}
+
+// A write the database refuses fails its object and kind; the version kept stops just below it,
+// so the same object comes again next time.
+TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
 {
     SyncSample();
     ASSERT_TRUE(database.ExecSQL(u"create trigger refuse before update on NUO_TAG "
@@ -303,8 +351,8 @@ TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
     EXPECT_TRUE(Logged(u"Failed to update object: Office"_s));
     EXPECT_TRUE(Logged(u"Failed to sync objects to local: tag"_s));
     EXPECT_TRUE(Logged(u"Failed to tags!"_s));
-    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
-    EXPECT_EQ(Calls().last(), u"tag.getList 6"_s);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"19"_s);
+    EXPECT_TRUE(Calls().contains(u"attachment.getList 2"_s));
 
     ASSERT_TRUE(database.ExecSQL(u"drop trigger refuse"_s));
     ASSERT_EQ(Sync(), 0);
@@ -329,7 +377,7 @@ TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Failed to update object: document: d1"_s));
     EXPECT_TRUE(Logged(u"Failed to deleted guids!"_s));
-    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"1"_s);
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"9"_s);
     DocumentRecord document;
     ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
     EXPECT_EQ(document.version, 1);

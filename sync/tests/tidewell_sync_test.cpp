@@ -225,7 +225,7 @@ TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
     EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
 }
 
-TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
+TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsAndTheSyncWithMinusNine)
 {
     CreateAccount(true);
     ASSERT_EQ(Run(), SyncExitSuccess);
@@ -238,13 +238,14 @@ TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
     server_.Clear();
     const qsizetype logged = home_.LogMessages().size();
     EXPECT_EQ(Run(), SyncExitFailed);
-    // The run's last lines: the kind's step towards the server, then the sync.
+    // The kind's step towards the server fails, then the kind; the kinds after it still run.
     const QStringList lines = home_.LogMessages().mid(logged);
-    EXPECT_EQ(lines.mid(lines.size() - 2),
-        (QStringList { u"Failed to sync objects to server: tag"_s, u"Failed to tags!"_s }));
+    const qsizetype failed = lines.indexOf(u"Failed to sync objects to server: tag"_s);
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(lines.value(failed + 1), u"Failed to tags!"_s);
     const QStringList methods = Methods(server_.Requests());
     EXPECT_TRUE(methods.contains(u"tag.getList"_s));
-    EXPECT_FALSE(methods.contains(u"style.getList"_s));
+    EXPECT_TRUE(methods.contains(u"attachment.getList"_s));
     EXPECT_EQ(methods.last(), u"accounts.clientLogout"_s);
     const Lines messages = DescribeMessages(details_, {});
     ASSERT_GE(messages.size(), 2u);
