@@ -350,17 +350,18 @@ private:
 };
 
 // Applies the fetched objects in the server's order and then keeps their version. An object that
-// fails fails alone: the others are applied, and the kind ends as failed. A cancel ends the kind
+// fails fails alone: the others are applied, and the kind ends as failed. A list page that fails
+// keeps what the pages before it brought, and the kind ends as failed too. A cancel ends the kind
 // without keeping its version, so it is fetched again from the same place next time.
 template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
 {
     typename Kind::List records;
-    FetchChanged<Kind>(context, localVersion, records);
+    const bool fetched = FetchChanged<Kind>(context, localVersion, records);
     if (IsSyncCanceled())
         return true;
     const int total = int(records.size());
     if (total == 0)
-        return true;
+        return fetched;
     AppliedVersions versions;
     for (int i = 0; i < total; ++i) {
         if (IsSyncCanceled())
@@ -374,7 +375,7 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
     }
     const std::optional<qint64> version = versions.ToKeep(localVersion);
     const bool kept = !version || SetLocalVersion(context.database, Kind::Name(), *version);
-    return kept && !versions.AnyFailed();
+    return kept && !versions.AnyFailed() && fetched;
 }
 
 // A kind that fails still offers its local changes: one object the server sends that cannot be

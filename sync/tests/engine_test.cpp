@@ -112,11 +112,12 @@ TEST_F(EngineTest, FreshSyncFetchesEveryKindInOrderFromVersionZero)
             u"document.getList 2"_s, u"attachment.getList 2"_s }));
 }
 
-TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersion)
+TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersionButFailsTheSync)
 {
     ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
 
-    ASSERT_EQ(Sync(), 0);
+    ASSERT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to tags!"_s));
     EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
     EXPECT_TRUE(Logged(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
@@ -127,6 +128,18 @@ TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersion)
     ASSERT_EQ(Sync(), 0);
     EXPECT_TRUE(Calls().contains(u"tag.getList 3"_s));
     EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).size(), 5);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+}
+
+// A sync that could read no list at all has synced nothing, and says so.
+TEST_F(EngineTest, EveryListFailingFailsTheSync)
+{
+    SyncSample();
+    ASSERT_TRUE(server.Inject(u"*"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 1, 0));
+    EXPECT_EQ(Sync(), -9);
+    for (const char* line : { "Failed to deleted guids!", "Failed to tag groups!", "Failed to tags!",
+             "Failed to styles!", "Failed to documents!", "Failed to attachments!" })
+        EXPECT_TRUE(Logged(QString::fromLatin1(line))) << line;
     EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
 }
 

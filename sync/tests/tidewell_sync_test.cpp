@@ -205,12 +205,12 @@ TEST_P(TidewellPageSizeTest, PageSizeBelowOneIsReadAs200)
 
 INSTANTIATE_TEST_SUITE_P(Settings, TidewellPageSizeTest, testing::Values(0, -1));
 
-TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
+TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersionButFails)
 {
     CreateAccount(true);
     home_.SetCountPerPage(2);
     ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
-    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(Run(), SyncExitFailed);
     EXPECT_EQ(Query(u"SELECT TAG_GUID FROM NUO_TAG ORDER BY TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
     EXPECT_TRUE(home_.LogMessages().contains(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
@@ -457,9 +457,9 @@ TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
 {
     CreateAccount(true);
     home_.SetCountPerPage(2);
-    // A failed page makes log lines without failing the run.
+    // A failed page makes log lines, and fails the run.
     ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
-    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(Run(), SyncExitFailed);
 
     const Lines all = DescribeMessages(details_,
         { SyncStatusKind::Log, SyncStatusKind::Status, SyncStatusKind::ItemProgress, SyncStatusKind::TransferProgress,
@@ -468,7 +468,7 @@ TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
         EXPECT_EQ(line.find("(bad size or tail)"), std::string::npos) << line;
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front(), "NuoPadSyncBegin 0 0");
-    EXPECT_EQ(all[all.size() - 2], "NuoPadSyncProgress 100 100");
+    EXPECT_NE(all[all.size() - 2], "NuoPadSyncProgress 100 100");
     EXPECT_EQ(all.back(), "NuoPadSyncEnd 0 0");
 
     std::vector<qint32> phases;
