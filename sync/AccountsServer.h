@@ -56,6 +56,8 @@ public:
     bool Login(const QString& email, const QString& password, const QString& programType);
     // Clears the logged-in state first, so it holds whatever the server answers.
     bool Logout();
+    // Clears the logged-in state without a call, so none is made when the server goes either.
+    void ForgetLogin() { loggedIn_ = false; }
 
     bool IsLoggedIn() const { return loggedIn_; }
     // Empty unless logged in.

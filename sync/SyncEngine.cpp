@@ -24,6 +24,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kDefaultCountPerPage = 200;
+// The most objects of one kind gathered in one run, which bounds the memory a server's list can
+// take; far more than a knowledge base changes between two syncs.
+constexpr qsizetype kMaxObjectsPerKind = 50000;
 
 void WriteLog(const QString& text)
 {
@@ -299,7 +302,9 @@ struct AttachmentKind
 
 // Appends the objects changed after the local version, page by page. Each page starts above the
 // previous start and above every version seen, so the paging always moves on; it ends at a short
-// page. A failed page ends it too, with the objects of the earlier pages kept.
+// page. A failed page ends it too, with the objects of the earlier pages kept. A list that goes on
+// and on ends at kMaxObjectsPerKind objects: they are applied, and the next sync goes on from
+// there. A cancel is seen between pages.
 template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records)
 {
     constexpr qint64 kLastVersion = std::numeric_limits<qint64>::max();
@@ -318,8 +323,13 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
         qint64 highest = start;
         for (qsizetype i = before; i < records.size(); ++i)
             highest = std::max(highest, records.at(i).version);
-        if (records.size() - before < count || highest == kLastVersion)
+        if (records.size() - before < count || highest == kLastVersion || IsSyncCanceled())
             return true;
+        if (records.size() >= kMaxObjectsPerKind) {
+            WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
+                Kind::Name(), QString::number(records.size())));
+            return true;
+        }
         start = highest + 1;
     }
 }

@@ -3,6 +3,7 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "platform/WindowChannel.h"
+#include "sync/SyncCancel.h"
 #include "sync/SyncMessageNames.h"
 
 #include <cstdlib>
@@ -99,6 +100,11 @@ int SyncEvents::OnTransferProgress(quint32 done, quint32 total)
 {
     ReportTransfer(done, total);
     return 0;
+}
+
+bool SyncEvents::IsTransferCanceled()
+{
+    return IsSyncCanceled();
 }
 
 void SyncEvents::SetItemProgress(int done, int total)

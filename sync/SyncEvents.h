@@ -41,6 +41,8 @@ public:
     void ReportTransfer(quint32 done, quint32 total);
     // Reports the bytes and never asks the transfer to stop.
     int OnTransferProgress(quint32 done, quint32 total) override;
+    // A request stops when the explorer asks the sync to stop.
+    bool IsTransferCanceled() override;
     // The count to "SyncDetails", then the percentage to every window.
     void SetItemProgress(int done, int total);
     // The phase to "SyncDetails", then its starting percentage to every window.

@@ -11,13 +11,16 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <sys/resource.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -251,6 +254,57 @@ TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsAndTheSyncWithMinusNine)
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.back(), "NuoPadSyncEnd 0 0");
     EXPECT_NE(messages[messages.size() - 2], "NuoPadSyncProgress 100 100");
+}
+
+// The largest resident size any child process of this test has had so far, in kilobytes.
+long LargestChildKilobytes()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// A list that never ends is cut at a bounded number of objects, which are applied; the sync goes
+// on with the next kinds and the next run from there.
+TEST_F(TidewellSyncTest, AListThatNeverEndsIsCutAndTheSyncEndsByItself)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(2000);
+    // Without a window to hear of every object the run takes seconds, not minutes.
+    ASSERT_TRUE(DeleteRegValue(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s, { { u"endless"_s, true } }, 1, 0));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_LT(timer.elapsed(), 100000);
+    EXPECT_EQ(CallsOf(server_.Requests(), u"deleted.getList"_s).size(), 25);
+    EXPECT_TRUE(home_.LogMessages().contains(
+        u"Object list of deleted_guid stops at 50000 objects; the next sync goes on from there"_s));
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"49999"_s);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
+    // Fifty thousand made-up deletions, held at once, in far less than this.
+    EXPECT_LT(LargestChildKilobytes(), 400 * 1024);
+}
+
+// "Stop Sync" is seen while a reply trickles in, not only when it has all come.
+TEST_F(TidewellSyncTest, CancelStopsAReplyThatTrickles)
+{
+    CreateAccount(true);
+    ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"trickle"_s, QJsonArray { 10, 1 } } }));
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
+    QElapsedTimer waited;
+    waited.start();
+    while (!Methods(server_.Requests()).contains(u"tag.getList"_s) && waited.elapsed() < 60000)
+        QThread::msleep(100);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    QElapsedTimer stopped;
+    stopped.start();
+    EXPECT_EQ(TidewellHome::Finish(process, 30000).exitCode, SyncExitCanceled);
+    EXPECT_LT(stopped.elapsed(), 10000);
+    EXPECT_TRUE(home_.LogMessages().contains(u"HTTP request to 127.0.0.1 canceled"_s));
+    EXPECT_EQ(StoredVersion(u"tag"_s), QString());
 }
 
 struct CancelCase
