@@ -5,6 +5,7 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/AccountDatabase.h"
+#include "platform/WindowChannel.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
@@ -18,9 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -305,6 +310,66 @@ TEST_F(TidewellSyncTest, CancelStopsAReplyThatTrickles)
     EXPECT_LT(stopped.elapsed(), 10000);
     EXPECT_TRUE(home_.LogMessages().contains(u"HTTP request to 127.0.0.1 canceled"_s));
     EXPECT_EQ(StoredVersion(u"tag"_s), QString());
+}
+
+// A window of the explorer that has hung: its socket takes connections but nobody ever reads them.
+class HungWindow final
+{
+public:
+    HungWindow()
+    {
+        for (handle_ = 4242; handle_ < 4300 && fd_ < 0; ++handle_) {
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(WindowSocketPath(handle_));
+            if (path.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
+                return;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+                && ::listen(fd, 128) == 0) {
+                fd_ = fd;
+                path_ = path;
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    ~HungWindow()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.constData());
+        }
+    }
+    HungWindow(const HungWindow&) = delete;
+    HungWindow& operator=(const HungWindow&) = delete;
+
+    // 0 when no socket could be made.
+    WindowHandle Handle() const { return fd_ >= 0 ? handle_ : 0; }
+
+private:
+    WindowHandle handle_ = 0;
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// A report the window does not answer waits its full time once; after that the window gets
+// nothing more, so the sync runs at its own pace.
+TEST_F(TidewellSyncTest, AWindowThatNeverAnswersDoesNotSlowTheSync)
+{
+    CreateAccount(true);
+    const HungWindow hung;
+    ASSERT_NE(hung.Handle(), 0u);
+    for (const QString& value : { u"SyncDetails"_s, u"Explorer"_s }) {
+        ASSERT_TRUE(WriteRegString(
+            RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), value, QString::number(hung.Handle())));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_LT(timer.elapsed(), kWindowMessageTimeoutMs + 30000);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
 }
 
 struct CancelCase
