@@ -187,6 +187,7 @@ MessageWindow::~MessageWindow()
     notifier_.reset();
     ::close(listenFd_);
     ::unlink(QFile::encodeName(socketPath_).constData());
+    RemoveRuntimeFolderIfEmpty();
 }
 
 bool MessageWindow::Create()
@@ -203,7 +204,8 @@ bool MessageWindow::Create()
         if (fd.Get() < 0)
             return false;
         if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            if (errno == EADDRINUSE)
+            // ENOENT: the runtime folder went with a program that ended; it is made again.
+            if (errno == EADDRINUSE || errno == ENOENT)
                 continue;
             return false;
         }
