@@ -463,6 +463,8 @@ class MovedDocumentTest : public DocumentDataTest, public testing::WithParamInte
 TEST_P(MovedDocumentTest, TheFilesFollowALocationChangedOnTheServer)
 {
     StoreSample();
+    // The stand-in makes its zip anew, with a new time in it, each time it is given the objects.
+    const QByteArray stored = FileBytes(DataFile());
     QJsonObject document = ServerDocument();
     document[u"document_category"_s] = GetParam().location;
     document[u"info_md5"_s] = u"info-2"_s;
@@ -471,7 +473,7 @@ TEST_P(MovedDocumentTest, TheFilesFollowALocationChangedOnTheServer)
     ASSERT_TRUE(ApplyAll(true));
     EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo }));
     const QString folder = account + GetParam().folder;
-    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), ServerZip());
+    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), stored);
     EXPECT_EQ(FileBytes(folder + u"Welcome_Attachments/notes.txt"_s), "first entry");
     EXPECT_FALSE(QFile::exists(DataFile()));
     EXPECT_FALSE(QFile::exists(AttachmentFile()));
