@@ -1,6 +1,8 @@
 #include "database/AccountDatabase.h"
 
 #include "archive/PasswordEncryption.h"
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
 #include "common/PathUtils.h"
 #include "database/IndexTables.h"
 #include "database/SqlStatement.h"
@@ -59,10 +61,22 @@ bool AccountDatabase::OpenFolder(const QString& folderPath)
 {
     folder_ = folderPath;
     AppendTrailingBackslash(folder_);
-    const QString databasePath = folder_ + u"index.db"_s;
-    if (!folder_.isEmpty() && CreateOwnerOnlyFolder(QDir::cleanPath(folder_)))
-        CreateOwnerOnlyFile(databasePath);
+    if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Account folder does not exist: %1"_s, folder_));
+        return false;
+    }
+    const QString databasePath = folder_ + kIndexDatabaseName.toString();
+    CreateOwnerOnlyFile(databasePath);
     return Open(databasePath, u"Deleted Items"_s);
+}
+
+bool AccountDatabase::CreateFolder(const QString& folderPath)
+{
+    QString folder = folderPath;
+    AppendTrailingBackslash(folder);
+    if (!folder.isEmpty())
+        CreateOwnerOnlyFolder(QDir::cleanPath(folder));
+    return OpenFolder(folderPath);
 }
 
 QString AccountDatabase::GetUserName()

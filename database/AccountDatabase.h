@@ -13,10 +13,14 @@ class AccountDatabase final : public IndexBase
 public:
     AccountDatabase() = default;
 
-    // Keeps the folder (with a trailing '/'), creates it owner-only when missing, and opens its
-    // "index.db" (created owner-only) with the deleted-items location "Deleted Items". The folder
-    // is kept even when the open fails.
+    // Keeps the folder (with a trailing '/') and opens its "index.db" (created owner-only, with its
+    // tables, when missing) with the deleted-items location "Deleted Items". Opening never creates
+    // the folder itself: a folder that does not exist (a mistyped path) fails the open, logged.
+    // The folder is kept even when the open fails.
     bool OpenFolder(const QString& folderPath);
+    // What account creation does: creates the folder owner-only (with any missing folders above
+    // it), then OpenFolder.
+    bool CreateFolder(const QString& folderPath);
     QString GetFolder() const { return folder_; }
 
     // The getters give the empty text (or false) when the entry is missing or cannot be read.

@@ -38,7 +38,7 @@ protected:
         ini.write("[Security]\r\nPassPhrase=" + kPassPhrase.toLatin1() + "\r\n");
         ini.close();
         folder_ = dir_.filePath(u"Data/ann"_s);
-        ASSERT_TRUE(db_.OpenFolder(folder_));
+        ASSERT_TRUE(db_.CreateFolder(folder_));
         GetTestEnvironment().ClearLog();
     }
     void TearDown() override { QFile::remove(HomeIniPath()); }
@@ -77,6 +77,23 @@ TEST_F(AccountDatabaseTest, TheFolderAndItsDatabaseAreCreatedOwnerOnly)
     AccountDatabase again;
     ASSERT_TRUE(again.OpenFolder(folder_ + u'/'));
     EXPECT_EQ(again.GetFolder(), folder_ + u'/');
+}
+
+// Only account creation makes the folder; opening a path that names none fails and makes nothing.
+TEST_F(AccountDatabaseTest, OpeningNeverCreatesTheFolder)
+{
+    AccountDatabase mistyped;
+    const QString missing = dir_.filePath(u"Data/anne/"_s);
+    EXPECT_FALSE(mistyped.OpenFolder(missing));
+    EXPECT_EQ(mistyped.GetFolder(), missing);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Account folder does not exist: "_s + missing));
+    EXPECT_EQ(mistyped.GetUserName(), QString());
+
+    // An existing folder without a database is an account not yet used: its database is made.
+    ASSERT_TRUE(QDir().mkpath(missing));
+    EXPECT_TRUE(mistyped.OpenFolder(missing));
+    EXPECT_EQ(Mode(missing + u"index.db"_s), 0600u);
 }
 
 TEST_F(AccountDatabaseTest, AccountSettingsRoundTripThroughMeta)

@@ -111,7 +111,7 @@ public:
     void CreateAccount(const QString& folder, const QString& userName, const QString& password, bool downloadAll)
     {
         AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder));
+        ASSERT_TRUE(database.CreateFolder(folder));
         ASSERT_TRUE(database.SetUserName(userName));
         ASSERT_TRUE(database.SetPassword(password));
         ASSERT_TRUE(database.SetDownloadAll(downloadAll));

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(root.isValid());
         account = root.path() + u"/account/"_s;
         outside = root.path() + u"/outside/"_s;
-        ASSERT_TRUE(database.OpenFolder(account));
+        ASSERT_TRUE(database.CreateFolder(account));
         ASSERT_TRUE(WriteFile(outside + u"keep.txt"_s, "outside"));
         document.guid = u"d1"_s;
         document.title = u"Welcome"_s;

@@ -172,7 +172,7 @@ TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
         const QString kindName = QString::fromLatin1(change.kindName);
         SCOPED_TRACE(change.kindName);
         database.Close();
-        ASSERT_TRUE(database.OpenFolder(folder + kindName + u'/'));
+        ASSERT_TRUE(database.CreateFolder(folder + kindName + u'/'));
         SyncSample();
         ASSERT_TRUE(change.change(database));
 

@@ -145,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TidewellNoDatabasePathTest,
         CommandLineCase { "WithoutSlash", { u"DatabasePath=%1"_s } }),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
+// Opening is not creating: a mistyped account folder is neither made nor given a database.
+TEST_F(TidewellStartupTest, MissingAccountFolderEndsWithMinusTwoAndIsNotCreated)
+{
+    const QString mistyped = home_.AccountFolder(u"demo@exmaple.com"_s);
+    EXPECT_EQ(Run({ u"/DatabasePath="_s + mistyped }), SyncExitNoDatabase);
+    EXPECT_FALSE(QFileInfo::exists(mistyped));
+    EXPECT_TRUE(home_.LogMessages().contains(u"Failed to open database: "_s + mistyped));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
 TEST_F(TidewellStartupTest, DatabaseThatDoesNotOpenEndsWithMinusTwoAfterTheBeginMessage)
 {
     ASSERT_TRUE(QDir().mkpath(folder_ + u"index.db"_s));
