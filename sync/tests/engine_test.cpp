@@ -347,6 +347,42 @@ TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
     EXPECT_EQ(calls.filter(u"getData"_s).size(), 2) << calls.join(u", "_s).toStdString();
 }
 
+// A version the client uses itself (-1, a local change) or cannot hold is a malformed record: its
+// page is refused like any other, and nothing of it is stored.
+TEST_F(EngineTest, VersionsOfLocalChangesOrBeyondSixtyFourBitsAreRefused)
+{
+    SyncSample();
+    auto tag = [](const char* guid, const QString& version) {
+        return QJsonObject { { u"tag_guid"_s, QString::fromLatin1(guid) }, { u"tag_group_guid"_s, u"g1"_s },
+            { u"tag_name"_s, QString::fromLatin1(guid) }, { u"tag_description"_s, QString() },
+            { u"dt_info_modified"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
+            { u"version"_s, version } };
+    };
+    ASSERT_TRUE(ServerAdds(u"tags"_s, { tag("huge", u"99999999999999999999"_s) }));
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Invalid version: 99999999999999999999"_s));
+    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"huge"_s));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+
+    // A server cannot list -1 from a start of 0 and up, so this reply is made by hand.
+    const QString element = u"<value><struct><member><name>tag_guid</name><value>local</value></member>"
+                            "<member><name>tag_group_guid</name><value></value></member>"
+                            "<member><name>tag_name</name><value>Local</value></member>"
+                            "<member><name>tag_description</name><value></value></member>"
+                            "<member><name>dt_info_modified</name><value>2010-01-01 10:00:00</value></member>"
+                            "<member><name>version</name><value>-1</value></member></struct></value>"_s;
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s,
+        { { u"body"_s,
+            u"<?xml version=\"1.0\"?><methodResponse><params><param><value><array><data>"_s + element
+                + u"</data></array></value></param></params></methodResponse>"_s } }));
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Invalid version: -1"_s));
+    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"local"_s));
+    TagList changed;
+    ASSERT_TRUE(database.GetModifiedTags(changed));
+    EXPECT_TRUE(changed.isEmpty());
+}
+
 // A write the database refuses fails its object and kind; the version kept stops just below it,
 // so the same object comes again next time.
 TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
