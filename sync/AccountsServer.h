@@ -63,8 +63,8 @@ public:
     // Empty unless logged in.
     QString GetToken() const;
     QString GetKbGuid() const;
-    // The knowledge-base server of the login; false when not logged in or when the login named
-    // no usable address.
+    // The knowledge-base server of the login, spoken to with this server's scheme; false when not
+    // logged in or when the login named no usable address.
     bool GetKbServerAddress(QString& host, int& port, QString& objectPath) const;
 
 private:

@@ -56,6 +56,7 @@ public:
     bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
     bool HasTimedOut() const { return timedOut_; }
+    bool IsSecure() const { return secure_; }
     QString GetServerName() const { return server_; }
 
     // POSTs the writer's request to the path and reads the whole reply, decoded to text by its

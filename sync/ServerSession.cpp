@@ -60,9 +60,11 @@ int RunWithKbServer(AccountsServer& accounts, SyncEvents& events, AccountDatabas
         return SyncExitNoKbServer;
     }
     events.SetPhase(SyncPhase::ConnectServer);
-    KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid());
+    // Every request carries the login's token: it travels no less protected than the login did.
+    const bool secure = accounts.GetClient().IsSecure();
+    KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid(), secure);
     bool connected = server.Connect();
-    if (connected && !CanReachServer(host, port, false)) {
+    if (connected && !CanReachServer(host, port, secure)) {
         WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1"_s, host));
         connected = false;
     }
