@@ -292,6 +292,25 @@ TEST_F(TidewellSyncTest, AListThatNeverEndsIsCutAndTheSyncEndsByItself)
     EXPECT_LT(LargestChildKilobytes(), 400 * 1024);
 }
 
+// "Stop Sync" ends a list that never ends, without waiting for the bound on its objects.
+TEST_F(TidewellSyncTest, CancelEndsAListThatNeverEnds)
+{
+    CreateAccount(true);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    const QString valueFile = home_.Path() + u"registry/software/korvane/nuovault/canceled.v"_s;
+    const QByteArray canceled = ReadFile(valueFile);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, false));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s,
+        { { u"endless"_s, true },
+            { u"write_file"_s, QJsonArray { valueFile, QString::fromLatin1(canceled.toBase64()) } } },
+        3));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s, { { u"endless"_s, true } }, 1, 0));
+
+    EXPECT_EQ(Run(), SyncExitCanceled);
+    EXPECT_LE(CallsOf(server_.Requests(), u"deleted.getList"_s).size(), 4);
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), QString());
+}
+
 // "Stop Sync" is seen while a reply trickles in, not only when it has all come.
 TEST_F(TidewellSyncTest, CancelStopsAReplyThatTrickles)
 {
