@@ -18,12 +18,14 @@ function(nuo_add_library target)
   endif()
 endfunction()
 
-# nuo_add_tests(LINKS <libs...> [WIDGETS])
+# nuo_add_tests(LINKS <libs...> [WIDGETS] [LONG <test names...>])
 # Each tests/*_test.cpp of the calling folder becomes one test program, registered with CTest.
 # Every test program runs with a fresh home folder of its own (see common/testing/TestMain.cpp);
-# WIDGETS gives it a QApplication instead of a QCoreApplication.
+# WIDGETS gives it a QApplication instead of a QCoreApplication. The programs named under LONG
+# (file names without extension) run many programs of their own and may take up to 20 minutes
+# when the machine is busy, beside the presets' shorter limit for every other test.
 function(nuo_add_tests)
-  cmake_parse_arguments(ARG "WIDGETS" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "LINKS;LONG" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(test_source IN LISTS tests)
@@ -43,8 +45,13 @@ function(nuo_add_tests)
       NUO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       NUO_BINARY_DIR="${CMAKE_BINARY_DIR}"
       NUO_PYTHON="${Python3_EXECUTABLE}")
+    set(timeout)
+    if(name IN_LIST ARG_LONG)
+      set(timeout TIMEOUT 1200)
+    endif()
     gtest_discover_tests(${test_target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+        ${timeout})
   endforeach()
 endfunction()

@@ -156,17 +156,22 @@ protected:
 
     void ExpectWhole(const QString& folder)
     {
-        const QString database = folder + u"index.db"_s;
-        EXPECT_EQ(QueryDatabase(database, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
+        // One run of Python for every query: a new one each costs more than the queries.
+        const QList<QStringList> results = QueryDatabase(folder + u"index.db"_s,
+            { u"PRAGMA integrity_check"_s, u"SELECT DOCUMENT_GUID, NUO_VERSION FROM NUO_DOCUMENT"_s,
+                u"SELECT DOCUMENT_GUID, TAG_GUID FROM NUO_DOCUMENT_TAG ORDER BY DOCUMENT_GUID, TAG_GUID"_s,
+                u"SELECT DOCUMENT_GUID, PARAM_NAME || '=' || PARAM_VALUE FROM NUO_DOCUMENT_PARAM "
+                "ORDER BY DOCUMENT_GUID, PARAM_NAME"_s,
+                u"SELECT META_KEY, META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY IN "
+                "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s });
+        ASSERT_EQ(results.size(), 5);
+        EXPECT_EQ(results[0], QStringList { u"ok"_s });
         QHash<QString, QString> versions;
-        for (const QString& row : QueryDatabase(database, u"SELECT DOCUMENT_GUID, NUO_VERSION FROM NUO_DOCUMENT"_s))
+        for (const QString& row : results[1])
             versions.insert(row.section(u'|', 0, 0), row.section(u'|', 1));
         EXPECT_EQ(versions.size(), kDocuments);
-        const QHash<QString, QStringList> tags = RowsByDocument(
-            database, u"SELECT DOCUMENT_GUID, TAG_GUID FROM NUO_DOCUMENT_TAG ORDER BY DOCUMENT_GUID, TAG_GUID"_s);
-        const QHash<QString, QStringList> params = RowsByDocument(database,
-            u"SELECT DOCUMENT_GUID, PARAM_NAME || '=' || PARAM_VALUE FROM NUO_DOCUMENT_PARAM "
-            "ORDER BY DOCUMENT_GUID, PARAM_NAME"_s);
+        const QHash<QString, QStringList> tags = RowsByDocument(results[2]);
+        const QHash<QString, QStringList> params = RowsByDocument(results[3]);
         int mismatches = 0;
         int tagOrParamMismatches = 0;
         for (const QJsonValue& item : serverKb_.value(u"documents"_s).toArray()) {
@@ -189,9 +194,7 @@ protected:
             const QString path = folder + u"Folder %1/Note %2_Attachments/a%2.txt"_s.arg(i % 10).arg(i);
             EXPECT_EQ(QString::fromUtf8(ReadFile(path)), PageText(1000 + i)) << path.toStdString();
         }
-        EXPECT_EQ(QueryDatabase(database,
-                      u"SELECT META_KEY, META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY IN "
-                      "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s),
+        EXPECT_EQ(results[4],
             (QStringList {
                 u"ATTACHMENT_VERSION|%1"_s.arg(kDocuments + kAttachments), u"DOCUMENT_VERSION|%1"_s.arg(kDocuments) }));
         // Nothing half-written stays: no temporary file and no journal.
@@ -206,12 +209,12 @@ protected:
     }
 
     // The second column of the rows, by the document GUID in the first, in the order read.
-    static QHash<QString, QStringList> RowsByDocument(const QString& database, const QString& sql)
+    static QHash<QString, QStringList> RowsByDocument(const QStringList& rows)
     {
-        QHash<QString, QStringList> rows;
-        for (const QString& row : QueryDatabase(database, sql))
-            rows[row.section(u'|', 0, 0)].append(row.section(u'|', 1));
-        return rows;
+        QHash<QString, QStringList> byDocument;
+        for (const QString& row : rows)
+            byDocument[row.section(u'|', 0, 0)].append(row.section(u'|', 1));
+        return byDocument;
     }
 
     static QStringList ServerTags(const QJsonObject& document)
