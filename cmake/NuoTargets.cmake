@@ -49,9 +49,12 @@ function(nuo_add_tests)
     if(name IN_LIST ARG_LONG)
       set(timeout TIMEOUT 1200)
     endif()
+    # One variable per property: the discovery splits a list value, which took LSAN_OPTIONS (and
+    # any property after it) for a property of its own.
     gtest_discover_tests(${test_target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
         ${timeout})
   endforeach()
 endfunction()
