@@ -239,7 +239,8 @@ public:
                 u"time.sleep(hold) if hold > 0 else sys.stdin.readline()\n"
                 u"c.execute('COMMIT')\n"_s,
                 path, QString::number(holdSeconds) });
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+        // Python starts slowly on a busy machine.
+        locked_ = process_.waitForReadyRead(60000) && process_.readLine().trimmed() == "locked";
     }
     ~ForeignLock()
     {
