@@ -109,10 +109,16 @@ void SyncEvents::SetPhase(SyncPhase phase)
 
 bool SyncEvents::IsCanceled()
 {
-    if (IsDue(sinceCancelRead_)) {
-        canceled_ = IsSyncCanceled();
-        sinceCancelRead_.start();
-    }
+    if (IsDue(sinceCancelRead_))
+        return ReadCanceled();
+    SendHeldIfDue();
+    return canceled_;
+}
+
+bool SyncEvents::ReadCanceled()
+{
+    canceled_ = IsSyncCanceled();
+    sinceCancelRead_.start();
     SendHeldIfDue();
     return canceled_;
 }

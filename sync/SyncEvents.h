@@ -60,9 +60,12 @@ public:
     // The phase to "SyncDetails", then its starting percentage to every window.
     void SetPhase(SyncPhase phase);
     // True once the explorer has asked the sync to stop; the flag is read at most once per
-    // interval. Reports held back whose time has come go out here, so they follow the sync while
-    // it works through objects without reporting.
+    // interval, for the checks made per object. Reports held back whose time has come go out
+    // here, so they follow the sync while it works through objects without reporting.
     bool IsCanceled();
+    // The same, reading the flag now: for the checks made once per page or kind, after a server
+    // call that may have taken long.
+    bool ReadCanceled();
 
     // To every window of the account's key but "DatabasePath" and "StopSync".
     void BroadcastSyncMessage(QStringView name, quint64 wParam, qint64 lParam);
