@@ -225,11 +225,12 @@ def main():
         del kb
         server = StandIn(data_file)
         try:
-            bare, alone, windowed = [], [], []
+            bare, bare_cpu, alone, windowed = [], [], [], []
             for _ in range(args.runs):
-                begin = time.perf_counter()
+                begin, begin_cpu = time.perf_counter(), time.process_time()
                 fetched = bare_sync(server.port)
                 bare.append(time.perf_counter() - begin)
+                bare_cpu.append(time.process_time() - begin_cpu)
                 for runs, with_windows in ((alone, False), (windowed, True)):
                     run = tidewell_sync(args.build, server.port, work, with_windows)
                     if (run["files"], run["tag_links"], run["attachments"]) != (
@@ -242,7 +243,8 @@ def main():
 
     print("documents: %d of %d bytes, %d tag links, %d attachments (%d bytes of zips fetched by the bare client)"
           % (args.documents, args.size, expected_links, expected_attachments, fetched))
-    print("bare xmlrpc.client:       best %.2f s, median %.2f s" % (min(bare), statistics.median(bare)))
+    print("bare xmlrpc.client:       best %.2f s, median %.2f s; CPU median %.2f s"
+          % (min(bare), statistics.median(bare), statistics.median(bare_cpu)))
     for name, runs, target in (("Tidewell", alone, 1.15), ("Tidewell, explorer open", windowed, 1.2)):
         times = [run["elapsed"] for run in runs]
         ratio = statistics.median(times) / statistics.median(bare)
