@@ -158,6 +158,18 @@ def bare_sync(port):
     return fetched
 
 
+def resident_peak_kb(pid):
+    """VmHWM of the running process; 0 once it has gone."""
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 class Receiver:
     """The explorer's windows, registered for the account until stopped."""
 
@@ -188,8 +200,16 @@ def tidewell_sync(build, port, work, with_windows):
     receiver = Receiver(build, env, account) if with_windows else None
     begin = time.perf_counter()
     process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
-    # The child's own usage: the stand-in and the receiver are children too.
-    _, status, usage = os.wait4(process.pid, 0)
+    # The child's own usage: the stand-in and the receiver are children too. Its largest resident
+    # set is read from /proc while it runs: the one wait4 gives also counts this (large) process,
+    # from which it was forked.
+    peak_kb = 0
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            break
+        peak_kb = max(peak_kb, resident_peak_kb(process.pid))
+        time.sleep(0.02)
     elapsed = time.perf_counter() - begin
     process.returncode = os.waitstatus_to_exitcode(status)
     counts = receiver.stop() if receiver else {}
@@ -203,7 +223,7 @@ def tidewell_sync(build, port, work, with_windows):
         attached = db.execute("select count(*) from NUO_DOCUMENT_ATTACHMENT").fetchone()[0]
     if changed:
         sys.exit("Tidewell left %d documents marked as changed" % changed)
-    return {"elapsed": elapsed, "cpu": usage.ru_utime + usage.ru_stime, "max_rss_kb": usage.ru_maxrss,
+    return {"elapsed": elapsed, "cpu": usage.ru_utime + usage.ru_stime, "max_rss_kb": peak_kb,
             "files": files, "tag_links": linked, "attachments": attached, "reports": counts}
 
 
