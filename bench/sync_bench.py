@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Full sync of 2,000 documents of 10 KB from the stand-in server: Tidewell beside a bare client.
+"""First sync from the stand-in server: Tidewell beside a bare client, with and without an explorer.
 
-The bare client is Python's xmlrpc.client making the calls Tidewell makes for a first sync (login,
-the six lists page by page, document.getData of every document with all its parts, logout) and
-storing nothing. Each side runs several times, alternating, against the same server; the report
-gives each side's best and median wall time and the ratio of the medians (target: at most 1.2).
-Tidewell's own CPU time is shown beside its wall time: the rest is spent waiting for the server,
-which both sides do alike.
+The knowledge base looks like a real one: documents of 10 KB (by default 2,000) in twenty folders,
+every one with tags and params, one in five with a style and one in fifty with an attachment,
+beside tag groups, tags and styles. The bare client is Python's xmlrpc.client making the calls
+Tidewell makes for a first sync (login, the six lists page by page, document.getData of every
+document with all its parts, attachment.getData of every attachment, logout) and storing
+nothing. Tidewell runs twice per round: alone, and with the explorer's windows registered (a
+stand-in, bench/report_receiver, that answers every report at once). The sides run several times,
+alternating, against the same server; the report gives each side's best and median wall time, the
+ratio of the medians to the bare client's (targets: at most 1.15 alone, 1.2 with the windows),
+Tidewell's CPU time and its largest resident set, and the reports the windows received.
 
     bench/sync_bench.py [--build build/default] [--documents 2000] [--size 10240] [--runs 3]
 """
@@ -14,16 +18,19 @@ which both sides do alike.
 import argparse
 import base64
 import hashlib
+import io
 import json
 import os
 import random
-import resource
+import sqlite3
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import xmlrpc.client
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STAND_IN = os.path.join(ROOT, "sync", "tests", "stand_in_server.py")
@@ -33,30 +40,73 @@ KINDS = ["deleted.getList", "tag.getGroupList", "tag.getList", "style.getList", 
 COUNT_PER_PAGE = 200
 
 
+TAG_GROUPS, TAGS, STYLES = 4, 40, 8
+
+
+def md5_words(text):
+    """The client's MD5 text: four little-endian words of the digest of the UTF-16LE text."""
+    if not text:
+        return ""
+    digest = hashlib.md5(text.encode("utf-16-le")).digest()
+    return "".join("%08x" % word for word in struct.unpack("<4I", digest))
+
+
 def knowledge_base(documents, size):
     generator = random.Random(1)
-    items = []
+    time_value = {"datetime": "20091205T14:03:09"}
+    tag_groups = [{"tag_group_guid": "group-%d" % index, "tag_group_name": "Group %d" % index,
+                   "tag_group_description": "", "dt_info_modified": time_value, "version": index + 1}
+                  for index in range(TAG_GROUPS)]
+    tags = [{"tag_guid": "tag-%02d" % index, "tag_group_guid": "group-%d" % (index % TAG_GROUPS),
+             "tag_name": "Tag %d" % index, "tag_description": "", "dt_info_modified": time_value,
+             "version": TAG_GROUPS + index + 1}
+            for index in range(TAGS)]
+    styles = [{"style_guid": "style-%d" % index, "style_name": "Style %d" % index, "style_description": "",
+               "style_textcolor": "FF0000", "style_backcolor": "FFFFFF", "style_text_bold": index % 2 == 0,
+               "style_flagindex": index, "dt_info_modified": time_value, "version": TAG_GROUPS + TAGS + index + 1}
+              for index in range(STYLES)]
+    items, attachments = [], []
     for index in range(documents):
         # Random bytes, so the data file keeps its size inside the zip.
-        blob = bytes(generator.getrandbits(8) for _ in range(size))
-        time_value = {"datetime": "20091205T14:03:09"}
+        blob = generator.randbytes(size)
+        # Param names as the client stores them (upper case), so its param MD5 is the server's.
+        params = [{"param_name": "READ_COUNT", "param_value": str(index % 7)},
+                  {"param_name": "SOURCE", "param_value": "bench"}]
+        if index % 3 == 0:
+            params.append({"param_name": "TODO", "param_value": "1"})
+        has_attachment = index % 50 == 0
         items.append({
             "document_guid": "doc-%05d" % index, "document_title": "Note %d" % index,
             "document_category": "/Folder %d/" % (index % 20), "document_filename": "Note %d.ouz" % index,
             "document_seo": "", "document_url": "", "document_author": "", "document_keywords": "",
             "document_type": "note", "document_owner": USER, "document_filetype": ".htm",
-            "document_styleguid": "", "dt_created": time_value, "dt_modified": time_value,
+            "document_styleguid": "style-%d" % (index % STYLES) if index % 5 == 0 else "",
+            "dt_created": time_value, "dt_modified": time_value,
             "dt_accessed": time_value, "document_iconindex": 0, "document_protected": 0,
-            "document_readcount": 0, "document_attachment_count": 0, "dt_info_modified": time_value,
-            "info_md5": "info-%d" % index, "dt_data_modified": time_value, "data_md5": "data-%d" % index,
-            "dt_param_modified": time_value, "param_md5": "", "document_tags": [], "document_params": [],
+            "document_readcount": 0, "document_attachment_count": 1 if has_attachment else 0,
+            "dt_info_modified": time_value, "info_md5": "info-%d" % index, "dt_data_modified": time_value,
+            "data_md5": "data-%d" % index, "dt_param_modified": time_value,
+            "param_md5": md5_words("".join(param["param_name"] + param["param_value"] for param in params)),
+            "document_tags": sorted({"tag-%02d" % ((index + step * 7) % TAGS) for step in range(1 + index % 3)}),
+            "document_params": params,
             "document_zip_data": {"zip": [["index.html", "<html><body>Note %d</body></html>" % index],
                                           ["index_files/data.bin", {"base64": base64.b64encode(blob).decode()}]]},
-            "version": index + 1,
+            "version": TAG_GROUPS + TAGS + STYLES + index + 1,
         })
+        if has_attachment:
+            attachment = {"attachment_guid": "att-%05d" % index, "attachment_document_guid": "doc-%05d" % index,
+                          "attachment_name": "report %d.bin" % index, "attachment_url": "",
+                          "attachment_description": "", "dt_info_modified": time_value,
+                          "dt_data_modified": time_value, "data_md5": "att-data-%d" % index,
+                          "attachment_zip_data": {"zip": [["report %d.bin" % index, {
+                              "base64": base64.b64encode(generator.randbytes(size)).decode()}]]},
+                          "version": TAG_GROUPS + TAGS + STYLES + documents + len(attachments) + 1}
+            attachment["info_md5"] = md5_words(attachment["attachment_document_guid"] + attachment["attachment_name"])
+            attachments.append(attachment)
     return {"users": [{"email": USER, "password": PASSWORD, "token": "token-bench", "kb_guid": "kb-bench",
                        "expried_time": {"datetime": "20301231T23:59:59"}}],
-            "documents": items}
+            "tag_groups": tag_groups, "tags": tags, "styles": styles, "documents": items,
+            "attachments": attachments}
 
 
 class StandIn:
@@ -97,6 +147,10 @@ def bare_sync(port):
                     data = kb.document.getData(dict(common, document_guid=item["document_guid"], document_info=True,
                                                     document_data=True, document_param=True))
                     fetched += len(data["document_zip_data"].data)
+                elif method == "attachment.getList":
+                    data = kb.attachment.getData(dict(common, attachment_guid=item["attachment_guid"],
+                                                      attachment_info=True, attachment_data=True))
+                    fetched += len(data["attachment_zip_data"].data)
             if len(page) < COUNT_PER_PAGE:
                 break
             start = highest + 1
@@ -104,28 +158,73 @@ def bare_sync(port):
     return fetched
 
 
-def tidewell_sync(build, port, work):
+def resident_peak_kb(pid):
+    """VmHWM of the running process; 0 once it has gone."""
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class Receiver:
+    """The explorer's windows, registered for the account until stopped."""
+
+    def __init__(self, build, env, account):
+        self.process = subprocess.Popen([os.path.join(build, "bench", "report_receiver"), account],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
+        if self.process.stdout.readline().strip() != "ready":
+            sys.exit("report_receiver did not start")
+
+    def stop(self):
+        self.process.stdin.close()
+        counts = json.loads(self.process.stdout.readline())
+        self.process.wait(10)
+        return counts
+
+
+def tidewell_sync(build, port, work, with_windows):
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     shipped = os.path.join(build, "share", "nuovault", "NuoVault.ini")
     with open(shipped, encoding="utf-8") as source, open(os.path.join(home, "NuoVault.ini"), "w",
                                                          encoding="utf-8") as target:
         for line in source:
-            target.write("AccountsServer=127.0.0.1:%d\n" % port if line.startswith("AccountsServer=") else line)
+            target.write("AccountsServer=http://127.0.0.1:%d\n" % port if line.startswith("AccountsServer=") else line)
     env = dict(os.environ, NUOVAULT_HOME=home, no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
     account = os.path.join(home, "Data", USER) + "/"
     subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
                    text=True, env=env, check=True)
-    # The CPU time of the finished child alone: the stand-in, the other child, is still running.
-    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    receiver = Receiver(build, env, account) if with_windows else None
     begin = time.perf_counter()
-    code = subprocess.run([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env).returncode
+    process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
+    # The child's own usage: the stand-in and the receiver are children too. Its largest resident
+    # set is read from /proc while it runs: the one wait4 gives also counts this (large) process,
+    # from which it was forked.
+    peak_kb = 0
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            break
+        peak_kb = max(peak_kb, resident_peak_kb(process.pid))
+        time.sleep(0.02)
     elapsed = time.perf_counter() - begin
-    now = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = now.ru_utime - used.ru_utime + now.ru_stime - used.ru_stime
-    if code != 0:
-        sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(home, "NuoVault_log.txt")))
+    process.returncode = os.waitstatus_to_exitcode(status)
+    counts = receiver.stop() if receiver else {}
+    if process.returncode != 0:
+        sys.exit("Tidewell ended with exit code %d (log: %s)" % (process.returncode,
+                                                              os.path.join(home, "NuoVault_log.txt")))
     files = sum(len([name for name in names if name.endswith(".ouz")]) for _, _, names in os.walk(account))
-    return elapsed, cpu, files
+    with sqlite3.connect(os.path.join(account, "index.db")) as db:
+        changed = db.execute("select count(*) from NUO_DOCUMENT where NUO_VERSION = -1").fetchone()[0]
+        linked = db.execute("select count(*) from NUO_DOCUMENT_TAG").fetchone()[0]
+        attached = db.execute("select count(*) from NUO_DOCUMENT_ATTACHMENT").fetchone()[0]
+    if changed:
+        sys.exit("Tidewell left %d documents marked as changed" % changed)
+    return {"elapsed": elapsed, "cpu": usage.ru_utime + usage.ru_stime, "max_rss_kb": peak_kb,
+            "files": files, "tag_links": linked, "attachments": attached, "reports": counts}
 
 
 def main():
@@ -138,30 +237,42 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="sync-bench-") as work:
         data_file = os.path.join(work, "kb.json")
+        kb = knowledge_base(args.documents, args.size)
         with open(data_file, "w", encoding="utf-8") as stream:
-            json.dump(knowledge_base(args.documents, args.size), stream)
+            json.dump(kb, stream)
+        expected_links = sum(len(item["document_tags"]) for item in kb["documents"])
+        expected_attachments = len(kb["attachments"])
+        del kb
         server = StandIn(data_file)
         try:
-            bare, tidewell, tidewell_cpu = [], [], []
+            bare, bare_cpu, alone, windowed = [], [], [], []
             for _ in range(args.runs):
-                begin = time.perf_counter()
+                begin, begin_cpu = time.perf_counter(), time.process_time()
                 fetched = bare_sync(server.port)
                 bare.append(time.perf_counter() - begin)
-                elapsed, cpu, files = tidewell_sync(args.build, server.port, work)
-                tidewell.append(elapsed)
-                tidewell_cpu.append(cpu)
-                if files != args.documents:
-                    sys.exit("Tidewell wrote %d data files of %d" % (files, args.documents))
+                bare_cpu.append(time.process_time() - begin_cpu)
+                for runs, with_windows in ((alone, False), (windowed, True)):
+                    run = tidewell_sync(args.build, server.port, work, with_windows)
+                    if (run["files"], run["tag_links"], run["attachments"]) != (
+                            args.documents, expected_links, expected_attachments):
+                        sys.exit("Tidewell stored %d data files, %d tag links, %d attachments" % (
+                            run["files"], run["tag_links"], run["attachments"]))
+                    runs.append(run)
         finally:
             server.stop()
 
-    print("documents: %d of %d bytes (%d bytes of data files fetched by the bare client)"
-          % (args.documents, args.size, fetched))
-    print("bare xmlrpc.client: best %.2f s, median %.2f s" % (min(bare), statistics.median(bare)))
-    print("Tidewell:           best %.2f s, median %.2f s (CPU time, user and system: median %.2f s)"
-          % (min(tidewell), statistics.median(tidewell), statistics.median(tidewell_cpu)))
-    ratio = statistics.median(tidewell) / statistics.median(bare)
-    print("ratio (medians):    %.2f (target: at most 1.20)" % ratio)
+    print("documents: %d of %d bytes, %d tag links, %d attachments (%d bytes of zips fetched by the bare client)"
+          % (args.documents, args.size, expected_links, expected_attachments, fetched))
+    print("bare xmlrpc.client:       best %.2f s, median %.2f s; CPU median %.2f s"
+          % (min(bare), statistics.median(bare), statistics.median(bare_cpu)))
+    for name, runs, target in (("Tidewell", alone, 1.15), ("Tidewell, explorer open", windowed, 1.2)):
+        times = [run["elapsed"] for run in runs]
+        ratio = statistics.median(times) / statistics.median(bare)
+        print("%-25s best %.2f s, median %.2f s, ratio %.2f (target: at most %.2f); CPU median %.2f s, "
+              "max RSS %d KB" % (name + ":", min(times), statistics.median(times), ratio, target,
+                                 statistics.median(run["cpu"] for run in runs),
+                                 max(run["max_rss_kb"] for run in runs)))
+    print("reports received per window (last run): %s" % json.dumps(windowed[-1]["reports"], sort_keys=True))
 
 
 if __name__ == "__main__":

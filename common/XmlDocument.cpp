@@ -55,8 +55,8 @@ QDomElement CreateElement(QDomDocument document, const QString& name)
     return RefuseInvalidData(document).createElement(name);
 }
 
-// A text node for text XML is known to hold (what the reader accepted, the indentation written
-// here). createTextNode would check and copy it once more, character by character; this shares it.
+// A text node for text XML is known to hold (what the reader accepted). createTextNode would
+// check and copy it once more, character by character; this shares it.
 QDomText TrustedTextNode(QDomDocument& document, const QString& text)
 {
     QDomText node = document.createTextNode(QString());
@@ -196,35 +196,99 @@ private:
     QString pendingText_;
 };
 
-// The nodes of the document; a loaded text's XML declaration never became one.
-QString Serialize(const QDomDocument& document)
+// Element-only content is where line breaks and TABs may go without becoming data; an element
+// that holds any text keeps its content exactly as it is.
+bool IsElementOnly(const QDomNode& node)
 {
-    QString text;
-    QTextStream stream(&text);
-    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
-        node.save(stream, -1);
-    stream.flush();
-    return text;
+    if (!node.isElement() || !node.hasChildNodes())
+        return false;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            return false;
+    }
+    return true;
 }
 
-// Line breaks and TABs go only into element-only content, where they are not data; an element
-// that holds any text keeps its content exactly as it is.
-void Indent(QDomDocument& document, QDomNode element, int depth)
+bool HasChildElement(const QDomNode& node)
 {
-    bool elementOnly = element.hasChildNodes();
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isText())
-            elementOnly = false;
-        else if (child.isElement())
-            Indent(document, child, depth + 1);
-    }
-    if (!elementOnly)
-        return;
-    const QString childIndent = u'\n' + QString(depth + 1, u'\t');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        element.insertBefore(TrustedTextNode(document, childIndent), child);
-    element.appendChild(TrustedTextNode(document, u'\n' + QString(depth, u'\t')));
+    return node.isElement() && !node.firstChildElement().isNull();
 }
+
+// Writes the nodes as the DOM writes them without indentation, noting where the pretty form
+// breaks the line (before each child of element-only content and before its end tag), so that
+// either form comes from one pass over the tree.
+class XmlTextWriter final
+{
+public:
+    void Write(const QDomNode& node, int depth)
+    {
+        const bool elementOnly = IsElementOnly(node);
+        if (!elementOnly && !HasChildElement(node)) {
+            node.save(stream_, -1);
+            return;
+        }
+        WriteStartTag(node.toElement());
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (elementOnly)
+                BreakLine(depth + 1);
+            Write(child, depth + 1);
+        }
+        if (elementOnly)
+            BreakLine(depth);
+        stream_ << u"</"_s << node.nodeName() << u">"_s;
+    }
+
+    const QString& Text()
+    {
+        stream_.flush();
+        return text_;
+    }
+
+    QString Indented()
+    {
+        stream_.flush();
+        QString indented;
+        qsizetype done = 0;
+        for (const LineBreak& lineBreak : std::as_const(breaks_)) {
+            indented += QStringView(text_).sliced(done, lineBreak.position - done);
+            indented += u'\n';
+            indented += QString(lineBreak.depth, u'\t');
+            done = lineBreak.position;
+        }
+        indented += QStringView(text_).sliced(done);
+        return indented;
+    }
+
+private:
+    struct LineBreak
+    {
+        qsizetype position;
+        int depth;
+    };
+
+    void BreakLine(int depth)
+    {
+        stream_.flush();
+        breaks_.append({ text_.size(), depth });
+    }
+
+    // The DOM writes the attributes of an element without children as it writes them anywhere.
+    void WriteStartTag(const QDomElement& element)
+    {
+        if (!element.hasAttributes()) {
+            stream_ << u"<"_s << element.nodeName() << u">"_s;
+            return;
+        }
+        element.cloneNode(false).save(stream_, -1);
+        stream_.flush();
+        text_.chop(2); // "/>"
+        text_ += u'>';
+    }
+
+    QString text_;
+    QTextStream stream_ { &text_ };
+    QList<LineBreak> breaks_;
+};
 
 } // namespace
 
@@ -396,17 +460,12 @@ bool XmlDocument::AppendChild(const QString& name, XmlNode& node)
 
 bool XmlDocument::GetXml(QString& xml, bool pretty) const
 {
-    QString text = Serialize(document_);
-    if (text.isEmpty())
+    // A loaded text's XML declaration never became a node.
+    XmlTextWriter writer;
+    for (QDomNode node = document_.firstChild(); !node.isNull(); node = node.nextSibling())
+        writer.Write(node, 0);
+    if (writer.Text().isEmpty())
         return false;
-    if (pretty && text.size() <= kMaxPrettyLength) {
-        QDomDocument copy = document_.cloneNode(true).toDocument();
-        for (QDomNode node = copy.firstChild(); !node.isNull(); node = node.nextSibling()) {
-            if (node.isElement())
-                Indent(copy, node, 0);
-        }
-        text = Serialize(copy);
-    }
-    xml = text;
+    xml = pretty && writer.Text().size() <= kMaxPrettyLength ? writer.Indented() : writer.Text();
     return true;
 }

@@ -31,6 +31,27 @@ struct ErrorTextFree
     void operator()(char* text) const noexcept { sqlite3_free(text); }
 };
 
+// Keeps the first column of the first row a statement gives.
+int TakeFirstValue(void* data, int columns, char** values, char**)
+{
+    auto* value = static_cast<QString*>(data);
+    if (value->isNull() && columns > 0 && values[0])
+        *value = Utf8ToWide(values[0]);
+    return SQLITE_OK;
+}
+
+// Runs every statement of the text, failing with SQLite's message; the first value the
+// statements give goes to firstValue when given.
+void Exec(sqlite3* db, const QString& sql, QString* firstValue)
+{
+    char* error = nullptr;
+    const int result
+        = sqlite3_exec(db, WideToUtf8(sql).constData(), firstValue ? TakeFirstValue : nullptr, firstValue, &error);
+    const std::unique_ptr<char, ErrorTextFree> errorOwner(error);
+    if (result != SQLITE_OK)
+        throw CppSQLite3Exception(result, error ? QByteArrayView(error) : QByteArrayView());
+}
+
 } // namespace
 
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail)
@@ -220,12 +241,43 @@ void CppSQLite3DB::Open(const QString& path)
     }
     try {
         SetBusyTimeout(busyTimeoutMs_);
-        // Writes need not wait for the storage to confirm them.
-        ExecDML(u"PRAGMA synchronous=OFF"_s);
+        UseWriteAheadLog();
     } catch (const CppSQLite3Exception&) {
         Close();
         throw;
     }
+}
+
+QString CppSQLite3DB::JournalMode()
+{
+    CheckDB();
+    QString mode;
+    Exec(db_.get(), u"PRAGMA journal_mode"_s, &mode);
+    return mode.toLower();
+}
+
+// The mode is kept in the file, so only the first open switches it. Switching needs the file to
+// itself: while the other program has it open in the old mode it is busy, and waiting the full
+// busy timeout would hold up the start for nothing, since the next open switches just as well.
+void CppSQLite3DB::UseWriteAheadLog()
+{
+    QString mode = JournalMode();
+    if (mode != u"wal"_s) {
+        sqlite3_busy_timeout(db_.get(), kJournalSwitchTimeoutMs);
+        try {
+            mode.clear();
+            Exec(db_.get(), u"PRAGMA journal_mode=WAL"_s, &mode);
+            mode = mode.toLower();
+        } catch (const CppSQLite3Exception& exception) {
+            if (exception.ErrorCode() != SQLITE_BUSY && exception.ErrorCode() != SQLITE_LOCKED)
+                throw;
+        }
+        sqlite3_busy_timeout(db_.get(), busyTimeoutMs_);
+    }
+    // NORMAL syncs the log only at checkpoints, which write-ahead logging makes safe; a rollback
+    // journal keeps SQLite's full syncs.
+    if (mode == u"wal"_s)
+        ExecDML(u"PRAGMA synchronous=NORMAL"_s);
 }
 
 void CppSQLite3DB::Close()
@@ -249,11 +301,7 @@ void CppSQLite3DB::CheckDB() const
 int CppSQLite3DB::ExecDML(const QString& sql)
 {
     CheckDB();
-    char* error = nullptr;
-    const int result = sqlite3_exec(db_.get(), WideToUtf8(sql).constData(), nullptr, nullptr, &error);
-    const std::unique_ptr<char, ErrorTextFree> errorOwner(error);
-    if (result != SQLITE_OK)
-        throw CppSQLite3Exception(result, error ? QByteArrayView(error) : QByteArrayView());
+    Exec(db_.get(), sql, nullptr);
     return sqlite3_changes(db_.get());
 }
 

@@ -93,9 +93,18 @@ public:
     CppSQLite3DB(const CppSQLite3DB&) = delete;
     CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
 
-    // Opens (creating when missing) the file, sets the busy timeout and "PRAGMA synchronous=OFF".
+    // How long Open waits for the other program to let go of a file kept in the old rollback
+    // journal before it leaves the switch to write-ahead logging for a later open.
+    static constexpr int kJournalSwitchTimeoutMs = 2000;
+
+    // Opens (creating when missing) the file, sets the busy timeout and puts the file in
+    // write-ahead logging with "synchronous=NORMAL": the other program reads while this one writes,
+    // and a power loss may lose the last commits but never corrupts the file. A file the other
+    // program holds open in the old mode stays in it for this connection, with full syncs.
     // A failure leaves the connection closed.
     void Open(const QString& path);
+    // "wal" when the file is in write-ahead logging, else the name of its rollback journal mode.
+    QString JournalMode();
     void Close();
     // Applies now when open, and to every later Open.
     void SetBusyTimeout(int milliseconds);
@@ -116,6 +125,7 @@ private:
 
     void CheckDB() const;
     sqlite3_stmt* Compile(const QByteArray& sql);
+    void UseWriteAheadLog();
 
     std::unique_ptr<sqlite3, ConnectionCloser> db_;
     int busyTimeoutMs_ = kDefaultBusyTimeoutMs;

@@ -17,7 +17,7 @@ bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLoc
 {
     deletedItemsLocation_ = deletedItemsLocation;
     try {
-        // The connection runs "PRAGMA synchronous=OFF" itself after every open.
+        // The connection sets its journal and sync modes itself on every open.
         database_.Open(databasePath);
     } catch (const CppSQLite3Exception& exception) {
         return LogSQLException(exception, u"open database"_s);

@@ -1,8 +1,9 @@
 #include "database/SqlValueText.h"
 
+#include "platform/LocalTimeZone.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <limits>
 
@@ -76,18 +77,11 @@ bool StringToTime(const QString& text, QDateTime& time, QString& message)
             return false;
         }
     }
-    // mktime lets a day beyond the month's end roll over into the next month and moves a time
-    // inside a daylight-saving gap forward, so every text that passed the checks gives a time.
-    std::tm local {};
-    local.tm_year = fields[0] - 1900;
-    local.tm_mon = fields[1] - 1;
-    local.tm_mday = fields[2];
-    local.tm_hour = fields[3];
-    local.tm_min = fields[4];
-    local.tm_sec = fields[5];
-    local.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&local);
-    time = QDateTime::fromSecsSinceEpoch(seconds);
+    // A day beyond the month's end rolls over into the next month and a time inside a
+    // daylight-saving gap moves forward, as mktime does, so every text that passed the checks
+    // gives a time.
+    time = QDateTime::fromSecsSinceEpoch(
+        LocalTimeToEpochSeconds(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]));
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include "sync/KbServer.h"
 #include "sync/ServerResults.h"
 #include "sync/ServerSession.h"
-#include "sync/SyncCancel.h"
 #include "sync/SyncEvents.h"
 
 #include <algorithm>
@@ -323,7 +322,7 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
         qint64 highest = start;
         for (qsizetype i = before; i < records.size(); ++i)
             highest = std::max(highest, records.at(i).version);
-        if (records.size() - before < count || highest == kLastVersion || IsSyncCanceled())
+        if (records.size() - before < count || highest == kLastVersion || context.events.ReadCanceled())
             return true;
         if (records.size() >= kMaxObjectsPerKind) {
             WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
@@ -367,14 +366,14 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
 {
     typename Kind::List records;
     const bool fetched = FetchChanged<Kind>(context, localVersion, records);
-    if (IsSyncCanceled())
+    if (context.events.ReadCanceled())
         return true;
     const int total = int(records.size());
     if (total == 0)
         return fetched;
     AppliedVersions versions;
     for (int i = 0; i < total; ++i) {
-        if (IsSyncCanceled())
+        if (context.events.IsCanceled())
             return true;
         const auto& record = records.at(i);
         if (ApplyGuarded([&] { return Kind::Apply(record, context); }))
@@ -392,14 +391,14 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
 // applied must not hold back every upload.
 template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion)
 {
-    if (IsSyncCanceled())
+    if (context.events.ReadCanceled())
         return true;
     bool synced = true;
     if (!SyncKindToLocal<Kind>(context, localVersion)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to local: %1"_s, Kind::Name()));
         synced = false;
     }
-    if (IsSyncCanceled())
+    if (context.events.ReadCanceled())
         return synced;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
@@ -464,7 +463,7 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
             failed = true;
         }
         // A cancel during the last kind leaves nothing more to skip.
-        if (i + 1 < std::size(steps) && IsSyncCanceled())
+        if (i + 1 < std::size(steps) && events.ReadCanceled())
             return SyncExitCanceled;
     }
     return failed ? SyncExitFailed : SyncExitSuccess;

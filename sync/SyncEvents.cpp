@@ -42,6 +42,7 @@ WindowMessage Registered(QStringView name, quint64 wParam, qint64 lParam)
 
 SyncEvents::~SyncEvents()
 {
+    SendHeld();
     if (explorerWindow_ != 0)
         Send(explorerWindow_, Registered(kSyncEndMessage, 0, 0));
 }
@@ -52,65 +53,82 @@ void SyncEvents::FindWindows()
         syncDetailsWindow_ = FindWindow(u"SyncDetails"_s);
     if (!IsLiveWindow(explorerWindow_))
         explorerWindow_ = FindWindow(u"Explorer"_s);
-    sinceLookup_.start();
-}
-
-void SyncEvents::ReportLog(const QString& text)
-{
-    FindWindows();
-    SendStatus(SyncStatusKind::Log, 0, 0, 0, text);
-}
-
-void SyncEvents::ReportStatus(const QString& text)
-{
-    FindWindows();
-    SendStatus(SyncStatusKind::Status, 0, 0, 0, text);
-}
-
-void SyncEvents::ReportTransfer(quint32 done, quint32 total)
-{
-    if (!sinceLookup_.isValid() || sinceLookup_.hasExpired(kTransferLookupIntervalMs))
-        FindWindows();
-    SendStatus(SyncStatusKind::TransferProgress, 0, qint32(done), qint32(total));
-}
-
-int SyncEvents::OnTransferProgress(quint32 done, quint32 total)
-{
-    ReportTransfer(done, total);
-    return 0;
-}
-
-bool SyncEvents::IsTransferCanceled()
-{
-    return IsSyncCanceled();
-}
-
-void SyncEvents::SetItemProgress(int done, int total)
-{
-    FindWindows();
-    SendStatus(SyncStatusKind::ItemProgress, 0, done, total);
-    BroadcastProgress(done, total);
-}
-
-void SyncEvents::SetPhase(SyncPhase phase)
-{
-    phase_ = phase;
-    FindWindows();
-    SendStatus(SyncStatusKind::Phase, qint32(phase), 0, 0);
-    BroadcastProgress(0, 0);
-}
-
-void SyncEvents::BroadcastSyncMessage(QStringView name, quint64 wParam, qint64 lParam)
-{
-    const WindowMessage message = Registered(name, wParam, lParam);
+    broadcastWindows_.clear();
     StringArray names;
     GetRegValueNames(RegRoot::CurrentUser, GetDatabaseRegistryKey(databasePath_), names);
     for (const QString& valueName : std::as_const(names)) {
         if (!IsSyncWindowValue(valueName))
             continue;
         if (const WindowHandle window = FindWindow(valueName); window != 0)
-            Send(window, message);
+            broadcastWindows_.append(window);
     }
+    sinceLookup_.start();
+}
+
+void SyncEvents::ReportLog(const QString& text)
+{
+    SendHeld();
+    FindWindowsIfDue();
+    SendStatus(SyncStatusKind::Log, 0, 0, 0, text);
+}
+
+void SyncEvents::ReportStatus(const QString& text)
+{
+    heldStatus_ = text;
+    SendHeldIfDue();
+}
+
+int SyncEvents::OnTransferProgress(quint32 done, quint32 total)
+{
+    heldTransfer_ = Counts { qint32(done), qint32(total) };
+    SendHeldIfDue();
+    return 0;
+}
+
+bool SyncEvents::IsTransferCanceled()
+{
+    return IsCanceled();
+}
+
+void SyncEvents::SetItemProgress(int done, int total)
+{
+    heldItems_ = Counts { done, total };
+    SendHeldIfDue();
+}
+
+void SyncEvents::SetPhase(SyncPhase phase)
+{
+    SendHeld();
+    phase_ = phase;
+    FindWindows();
+    SendStatus(SyncStatusKind::Phase, qint32(phase), 0, 0);
+    BroadcastProgress(0, 0);
+    // The first news of a phase (its first page asked for) goes out at once.
+    sinceHeldSent_.invalidate();
+}
+
+bool SyncEvents::IsCanceled()
+{
+    if (IsDue(sinceCancelRead_))
+        return ReadCanceled();
+    SendHeldIfDue();
+    return canceled_;
+}
+
+bool SyncEvents::ReadCanceled()
+{
+    canceled_ = IsSyncCanceled();
+    sinceCancelRead_.start();
+    SendHeldIfDue();
+    return canceled_;
+}
+
+void SyncEvents::BroadcastSyncMessage(QStringView name, quint64 wParam, qint64 lParam)
+{
+    FindWindowsIfDue();
+    const WindowMessage message = Registered(name, wParam, lParam);
+    for (const WindowHandle window : std::as_const(broadcastWindows_))
+        Send(window, message);
 }
 
 void SyncEvents::BroadcastProgress(int done, int total)
@@ -120,9 +138,44 @@ void SyncEvents::BroadcastProgress(int done, int total)
 
 void SyncEvents::EndSync(bool success)
 {
+    SendHeld();
+    FindWindows();
     if (success)
         BroadcastSyncMessage(kSyncProgressMessage, 100, 100);
     BroadcastSyncMessage(kSyncEndMessage, 0, 0);
+}
+
+bool SyncEvents::IsDue(const QElapsedTimer& since) const
+{
+    return !since.isValid() || since.elapsed() >= intervalMs_;
+}
+
+void SyncEvents::FindWindowsIfDue()
+{
+    if (IsDue(sinceLookup_))
+        FindWindows();
+}
+
+void SyncEvents::SendHeldIfDue()
+{
+    if (IsDue(sinceHeldSent_))
+        SendHeld();
+}
+
+void SyncEvents::SendHeld()
+{
+    if (!heldItems_ && !heldStatus_ && !heldTransfer_)
+        return;
+    FindWindowsIfDue();
+    if (const std::optional<Counts> items = std::exchange(heldItems_, std::nullopt)) {
+        SendStatus(SyncStatusKind::ItemProgress, 0, items->done, items->total);
+        BroadcastProgress(items->done, items->total);
+    }
+    if (const std::optional<QString> status = std::exchange(heldStatus_, std::nullopt))
+        SendStatus(SyncStatusKind::Status, 0, 0, 0, *status);
+    if (const std::optional<Counts> transfer = std::exchange(heldTransfer_, std::nullopt))
+        SendStatus(SyncStatusKind::TransferProgress, 0, transfer->done, transfer->total);
+    sinceHeldSent_.start();
 }
 
 void SyncEvents::SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, const QString& text)
@@ -133,7 +186,12 @@ void SyncEvents::SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, c
     message.type = WindowMessage::Type::CopyData;
     message.dataKind = quint64(kind);
     message.data = BuildSyncStatusPacket(a, b, c, text);
-    Send(syncDetailsWindow_, message);
+    if (Send(syncDetailsWindow_, message))
+        return;
+    // The window may have closed since the last lookup, and the explorer registered a new one.
+    FindWindows();
+    if (syncDetailsWindow_ != 0)
+        Send(syncDetailsWindow_, message);
 }
 
 bool SyncEvents::IsLiveWindow(WindowHandle window) const
@@ -147,14 +205,16 @@ WindowHandle SyncEvents::FindWindow(const QString& valueName) const
     return IsLiveWindow(window) ? window : 0;
 }
 
-void SyncEvents::Send(WindowHandle window, const WindowMessage& message)
+bool SyncEvents::Send(WindowHandle window, const WindowMessage& message)
 {
     if (unanswering_.contains(window))
-        return;
+        return false;
     // The receiver's answer is of no use to the sync: a window can neither refuse nor cancel a
     // report. One that did not answer in time is hung or gone, and waiting on it again for every
     // report would stall the sync.
     qint64 ignored = 0;
-    if (!SendWindowMessage(window, message, ignored))
-        unanswering_.insert(window);
+    if (SendWindowMessage(window, message, ignored))
+        return true;
+    unanswering_.insert(window);
+    return false;
 }

@@ -90,9 +90,73 @@ TEST(CppSQLite3DB, FailedOpenLeavesTheConnectionClosed)
     EXPECT_EQ(Failure([&] { db.ExecScalar(u"select 1"_s); }).ErrorCode(), CPPSQLITE_ERROR);
 }
 
-TEST_F(MemoryDatabase, OpenTurnsSynchronousWritesOff)
+// The journal mode is kept in the file, so another program (Python here) sees it too.
+QString JournalModeSeenByPython(const QString& path)
 {
-    EXPECT_EQ(db_.ExecScalar(u"PRAGMA synchronous"_s), 0);
+    QProcess python;
+    python.start(QStringLiteral(NUO_PYTHON),
+        { u"-c"_s,
+            u"import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute('pragma journal_mode').fetchone()[0])"_s,
+            path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return u"python failed: "_s + QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+TEST(CppSQLite3DB, OpenPutsTheFileInWriteAheadLogWithNormalSyncs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"index.db"_s);
+    CppSQLite3DB db;
+    db.Open(path);
+    EXPECT_EQ(db.JournalMode(), u"wal"_s);
+    // 1 is NORMAL.
+    EXPECT_EQ(db.ExecScalar(u"PRAGMA synchronous"_s), 1);
+    db.ExecDML(u"create table t (a)"_s);
+    db.Close();
+    EXPECT_EQ(JournalModeSeenByPython(path), u"wal"_s);
+}
+
+// A file in the old rollback journal that the other program is reading cannot change its mode:
+// the open goes on in the old mode with full syncs, the other program's reading is undisturbed,
+// and a later open switches.
+TEST(CppSQLite3DB, AFileTheOtherProgramHoldsInTheOldModeIsLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"index.db"_s);
+    QProcess python;
+    python.start(QStringLiteral(NUO_PYTHON),
+        { u"-c"_s,
+            u"import sqlite3, sys\n"
+            "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+            "c.execute('create table t (a)'); c.execute('insert into t values (1), (2)')\n"
+            "c.execute('begin'); c.execute('select count(*) from t').fetchall()\n"
+            "print('reading', flush=True)\n"
+            "sys.stdin.readline()\n"
+            "count = c.execute('select count(*) from t').fetchone()[0]\n"
+            "c.execute('commit')\n"
+            "print(c.execute('pragma integrity_check').fetchone()[0], count, flush=True)\n"_s,
+            path });
+    ASSERT_TRUE(python.waitForReadyRead(60000)) << python.readAllStandardError().toStdString();
+    ASSERT_EQ(python.readLine().trimmed(), QByteArray("reading"));
+
+    CppSQLite3DB db;
+    QElapsedTimer opening;
+    opening.start();
+    db.Open(path);
+    EXPECT_LT(opening.elapsed(), CppSQLite3DB::kJournalSwitchTimeoutMs + 5000);
+    EXPECT_EQ(db.JournalMode(), u"delete"_s);
+    // 2 is FULL, SQLite's own default.
+    EXPECT_EQ(db.ExecScalar(u"PRAGMA synchronous"_s), 2);
+    EXPECT_EQ(db.ExecScalar(u"select count(*) from t"_s), 2);
+
+    python.write("go\n");
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("ok 2"));
+    db.Close();
+    db.Open(path);
+    EXPECT_EQ(db.JournalMode(), u"wal"_s);
 }
 
 TEST_F(MemoryDatabase, ExecDMLRunsEveryStatementAndCountsChanges)
@@ -272,7 +336,8 @@ c.execute("COMMIT")
 print("released", flush=True)
 )py"_s;
         process_.start(QString::fromUtf8(NUO_PYTHON), { u"-c"_s, script, path, QString::number(holdSeconds) });
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+        // Python starts slowly on a busy machine.
+        locked_ = process_.waitForReadyRead(60000) && process_.readLine().trimmed() == "locked";
     }
     ~ForeignLock()
     {
@@ -361,8 +426,8 @@ TEST_F(SharedFile, ALockHeldPastTheTimeoutFailsWithBusy)
     EXPECT_GE(timer.elapsed(), 150);
     EXPECT_EQ(busy.ErrorCode(), 5);
     EXPECT_EQ(busy.ErrorMessage(), QByteArray("SQLITE_BUSY[5]: database is locked"));
-    const auto busyRead = Failure([&] { first_.ExecQuery(u"select count(*) from t"_s); });
-    EXPECT_EQ(busyRead.ErrorCode(), 5);
+    // Reads never wait: they see the file as it was before the other program's transaction.
+    EXPECT_EQ(Values(first_), QStringList {});
 
     lock.Release();
     ASSERT_TRUE(lock.Finished());

@@ -38,7 +38,8 @@ TEST_F(TagsParamsMeta, MetaIsStoredUpperCasedOnceAndUpdatedInPlace)
     EXPECT_EQ(row.at(1).toString(), u"DOWNLOADALL"_s);
     EXPECT_EQ(row.at(2).toString(), u"1"_s);
     const QDateTime stamped = QDateTime::fromString(row.at(3).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
-    EXPECT_LE(qAbs(stamped.secsTo(QDateTime::currentDateTime())), 5);
+    // The Python that read the row may take long to start on a busy machine.
+    EXPECT_LE(qAbs(stamped.secsTo(QDateTime::currentDateTime())), 60);
 
     ASSERT_TRUE(db_.ExecSQL(u"update NUO_META set DT_MODIFIED='2009-03-01 10:00:05'"_s));
     ASSERT_TRUE(db_.SetMeta(u"sync"_s, u"downloadall"_s, u"0"_s));

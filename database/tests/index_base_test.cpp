@@ -301,15 +301,19 @@ TEST_F(IndexDatabase, LockHeldPastTheTimeoutFailsWithTheSQLiteMessage)
     EXPECT_TRUE(log[1].contains(u"'too-late'"_s));
 }
 
-TEST_F(IndexDatabase, OpenOfAFileLockedPastTheTimeoutIsLoggedAndFails)
+// The other program writing does not hold up an open or a read.
+TEST_F(IndexDatabase, OpenAndReadsGoOnWhileTheOtherProgramWrites)
 {
+    ASSERT_TRUE(db_.InsertTagGroup(Group(u"before"_s)));
     db_.Close();
     IndexBase other;
     other.SetBusyTimeout(200);
     ForeignLock lock(path_, 0);
     ASSERT_TRUE(lock.Locked());
-    EXPECT_FALSE(other.Open(path_, u"Deleted Items"_s));
-    EXPECT_EQ(Log(), (QStringList { u"SQLITE_BUSY[5]: database is locked"_s, u"open database"_s }));
+    ASSERT_TRUE(other.Open(path_, u"Deleted Items"_s));
+    TagGroupRecord group;
+    EXPECT_TRUE(other.TagGroupFromGuid(u"before"_s, group));
+    EXPECT_TRUE(Log().isEmpty());
 }
 
 // What belongs together is stored together: a step that fails, or throws, leaves nothing of the

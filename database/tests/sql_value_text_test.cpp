@@ -1,4 +1,5 @@
 #include "database/SqlValueText.h"
+#include "platform/tests/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -8,33 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs a test in a zone with daylight saving, so gaps and rollovers are real; restores the zone.
-class ScopedTimeZone final
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-        : old_(qgetenv("TZ"))
-        , hadOld_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (hadOld_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    QByteArray old_;
-    bool hadOld_ = false;
-};
 
 QDateTime Local(int y, int mo, int d, int h, int mi, int s)
 {

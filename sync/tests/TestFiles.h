@@ -28,14 +28,21 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Every file and folder below the root, relative to it, sorted.
+// Every file and folder below the root, relative to it, sorted; but for the write-ahead log
+// files SQLite keeps beside an open "index.db".
 inline QStringList Tree(const QString& root)
 {
     QStringList entries;
     QDirIterator it(
         root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(QDir(root).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (it.fileInfo().isFile()
+            && (name == QStringLiteral("index.db-wal") || name == QStringLiteral("index.db-shm")))
+            continue;
+        entries.append(QDir(root).relativeFilePath(path));
+    }
     entries.sort();
     return entries;
 }

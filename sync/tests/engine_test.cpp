@@ -469,6 +469,9 @@ class EngineCancelTest : public EngineTest, public testing::WithParamInterface<C
 TEST_P(EngineCancelTest, EndsTheKindWithoutKeepingItsVersion)
 {
     const CancelCase& cancel = GetParam();
+    // Every report reaches the window and every check reads the flag, so the cancel lands at the
+    // report named.
+    events.SetReportInterval(0);
     std::atomic<int> phase = -1;
     ReceiverThread details([&](const WindowMessage& message) -> qint64 {
         SyncStatusPacket packet;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,17 +185,70 @@ TEST_F(SyncReportsTest, AWindowIsLookedUpAgainOnlyOnceItHasClosed)
 }
 
 // Byte counts come too often to read the registry for each; an explorer opened during a long
-// transfer still gets them once a short while has passed.
+// transfer still gets them once a short while has passed, and the last count at the end.
 TEST_F(SyncReportsTest, TransferReportsFindAWindowRegisteredDuringTheTransfer)
 {
-    events_.ReportTransfer(1024, 4096);
+    events_.OnTransferProgress(1024, 4096);
     ReceiverThread details;
     Register(u"SyncDetails"_s, details);
-    QThread::msleep(SyncEvents::kTransferLookupIntervalMs + 50);
-    events_.ReportTransfer(2048, 4096);
-    events_.ReportTransfer(4096, 4096);
-    const std::vector<std::string> expected = { "packet 3: 0 2048 4096 ''", "packet 3: 0 4096 4096 ''" };
+    QThread::msleep(SyncEvents::kReportIntervalMs + 50);
+    events_.OnTransferProgress(2048, 4096);
+    events_.OnTransferProgress(4096, 4096);
+    events_.EndSync(false);
+    const std::vector<std::string> expected
+        = { "packet 3: 0 2048 4096 ''", "packet 3: 0 4096 4096 ''", "NuoPadSyncEnd 0 0" };
     EXPECT_EQ(Describe(details), expected);
+}
+
+// Counts and status texts come for every object and every kilobyte: the explorer gets them
+// thinned out, but every phase, log line and end in order, each after the latest values.
+TEST_F(SyncReportsTest, FrequentReportsAreThinnedOutAndTheirLatestValuesPrecedeEveryOtherReport)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    constexpr int kObjects = 2000;
+    for (const SyncPhase phase : { SyncPhase::Tags, SyncPhase::Documents }) {
+        events_.SetPhase(phase);
+        for (int i = 1; i <= kObjects; ++i) {
+            events_.ReportStatus(u"Note %1"_s.arg(i));
+            events_.OnTransferProgress(quint32(i), kObjects);
+            events_.SetItemProgress(i, kObjects);
+        }
+        events_.ReportLog(u"phase %1 done"_s.arg(int(phase)));
+    }
+    events_.EndSync(true);
+
+    const std::string items = u"packet 2: 0 %1 %1 ''"_s.arg(kObjects).toStdString();
+    const std::string status = u"packet 1: 0 0 0 'Note %1'"_s.arg(kObjects).toStdString();
+    const std::string bytes = u"packet 3: 0 %1 %1 ''"_s.arg(kObjects).toStdString();
+    std::vector<std::string> ordered;
+    std::map<char, std::string> latest;
+    size_t thinned = 0;
+    for (const std::string& line : Describe(details)) {
+        if (line.starts_with("packet 1") || line.starts_with("packet 2") || line.starts_with("packet 3")) {
+            latest[line[7]] = line;
+            ++thinned;
+            continue;
+        }
+        if (line.starts_with("NuoPadSyncProgress"))
+            continue;
+        ordered.push_back(line);
+        if (line.starts_with("packet 0") || line.starts_with("NuoPadSyncEnd")) {
+            EXPECT_EQ(latest['2'], items) << line;
+            EXPECT_EQ(latest['1'], status) << line;
+            EXPECT_EQ(latest['3'], bytes) << line;
+        }
+    }
+    const std::vector<std::string> expected = {
+        "packet 4: 5 0 0 ''",
+        "packet 0: 0 0 0 'phase 5 done'",
+        "packet 4: 7 0 0 ''",
+        "packet 0: 0 0 0 'phase 7 done'",
+        "NuoPadSyncEnd 0 0",
+    };
+    EXPECT_EQ(ordered, expected);
+    // Far fewer than the 12,000 reports made; the bound leaves room for a slow machine.
+    EXPECT_LT(thinned, 600u);
 }
 
 TEST_F(SyncReportsTest, OnlyAHandleOfALiveWindowInTheValueCounts)

@@ -649,7 +649,9 @@ TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
     EXPECT_EQ(phases, (std::vector<qint32> { 2, 3, 4, 5, 6, 7, 8 }));
     EXPECT_FALSE(logTexts.isEmpty());
     EXPECT_EQ(logTexts, home_.LogMessages());
-    EXPECT_EQ(tagItems, (Lines { "1/2", "2/2" }));
+    // Counts are thinned out, but the last one always arrives.
+    ASSERT_FALSE(tagItems.empty());
+    EXPECT_EQ(tagItems.back(), "2/2");
     EXPECT_TRUE(statusTexts.contains(u"Start Version: 0"_s));
     EXPECT_TRUE(statusTexts.contains(u"Start Version: 3"_s));
 }
