@@ -3,6 +3,7 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/NewDocument.h"
 #include "sync/tests/StandInServer.h"
+#include "sync/tests/TestFiles.h"
 #include "sync/tests/TidewellHome.h"
 
 #include <QJsonArray>
@@ -12,12 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(NewNoteSyncTest, TheNextSyncUploadsTheNewNoteAndTheServerHoldsIt)
 {
@@ -42,7 +37,7 @@ TEST(NewNoteSyncTest, TheNextSyncUploadsTheNewNoteAndTheServerHoldsIt)
         database.Close();
     }
     SetStringResources({});
-    const QByteArray data = ReadFile(path);
+    const QByteArray data = FileBytes(path);
     ASSERT_FALSE(data.isEmpty());
 
     EXPECT_EQ(home.Run({ u"/DatabasePath="_s + folder }).exitCode, 0);

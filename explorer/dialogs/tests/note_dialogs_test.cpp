@@ -3,9 +3,10 @@
 #include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/dialogs/NewNoteDlg.h"
 #include "explorer/dialogs/PhotoDlg.h"
-#include "explorer/views/ImageFiles.h"
 #include "explorer/views/ImageView.h"
 #include "explorer/views/tests/DialogAnswers.h"
+#include "explorer/views/tests/TestPictures.h"
+#include "sync/tests/TestFiles.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -19,12 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class NoteDialogsTest : public testing::Test
 {
@@ -40,9 +35,7 @@ protected:
     QString Photo()
     {
         const QString path = dir_.filePath(u"photo_1.jpg"_s);
-        QImage image(60, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        EXPECT_TRUE(SaveImage(image, path, "jpeg"));
+        WriteSolidJpeg(path, { 60, 30 }, Qt::darkGreen);
         return path;
     }
 
@@ -115,7 +108,7 @@ TEST_F(NoteDialogsTest, TheFitButtonNamesTheOtherMode)
 TEST_F(NoteDialogsTest, SaveRewritesATurnedPictureOnlyAndCancelNothing)
 {
     const QString path = Photo();
-    const QByteArray taken = ReadFile(path);
+    const QByteArray taken = FileBytes(path);
     const auto answer = [&path](int button, bool save) {
         PhotoDlg dialog(path);
         OnNextDialog([button, save](QWidget& shown) {
@@ -126,9 +119,9 @@ TEST_F(NoteDialogsTest, SaveRewritesATurnedPictureOnlyAndCancelNothing)
         return dialog.exec();
     };
     EXPECT_EQ(answer(0, true), IdOkCommand);
-    EXPECT_EQ(ReadFile(path), taken) << "an unturned picture is not written again";
+    EXPECT_EQ(FileBytes(path), taken) << "an unturned picture is not written again";
     EXPECT_EQ(answer(IdcRotate90, false), IdCancelCommand);
-    EXPECT_EQ(ReadFile(path), taken);
+    EXPECT_EQ(FileBytes(path), taken);
     EXPECT_EQ(answer(IdcRotate90, true), IdOkCommand);
     EXPECT_EQ(QImageReader(path).size(), QSize(30, 60));
     EXPECT_EQ(answer(IdcRotate180, true), IdOkCommand);
@@ -145,7 +138,7 @@ TEST_F(NoteDialogsTest, AChosenPictureBecomesTheJpegPhoto)
     const QString target = dir_.filePath(u"photo_2.jpg"_s);
 
     ASSERT_TRUE(CopyPictureAsJpeg(jpeg, target));
-    EXPECT_EQ(ReadFile(target), ReadFile(jpeg)) << "a JPEG is copied as it is";
+    EXPECT_EQ(FileBytes(target), FileBytes(jpeg)) << "a JPEG is copied as it is";
     ASSERT_TRUE(CopyPictureAsJpeg(png, target));
     QImageReader reader(target);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));

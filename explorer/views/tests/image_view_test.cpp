@@ -1,6 +1,7 @@
 #include "common/testing/TestEnvironment.h"
 #include "explorer/views/ImageFiles.h"
 #include "explorer/views/ImageView.h"
+#include "explorer/views/tests/TestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,6 @@ QImage TwoColourPicture(int width, int height)
             image.setPixelColor(x, y, Qt::blue);
     }
     return image;
-}
-
-bool IsNear(const QColor& shown, const QColor& expected)
-{
-    return qAbs(shown.red() - expected.red()) < 40 && qAbs(shown.green() - expected.green()) < 40
-        && qAbs(shown.blue() - expected.blue()) < 40;
 }
 
 class ImageViewTest : public testing::Test

@@ -10,10 +10,11 @@
 #include "explorer/dialogs/PhotoCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
-#include "explorer/views/ImageFiles.h"
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
+#include "explorer/views/tests/TestPictures.h"
 #include "explorer/window/MainDlg.h"
+#include "sync/tests/TestFiles.h"
 
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -58,18 +59,6 @@ private:
     Result result_;
     QStringList& paths_;
 };
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool IsNear(const QColor& shown, const QColor& expected)
-{
-    return qAbs(shown.red() - expected.red()) < 40 && qAbs(shown.green() - expected.green()) < 40
-        && qAbs(shown.blue() - expected.blue()) < 40;
-}
 
 class MainWindowNotes : public testing::Test
 {
@@ -117,13 +106,11 @@ protected:
         return text.value_or(QString());
     }
 
-    // A 120 x 80 picture in one colour, as the camera would write it.
+    // A 120 x 80 picture, as the camera would write it.
     QString Picture()
     {
         const QString path = dir_.filePath(u"camera.jpg"_s);
-        QImage image(120, 80, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        EXPECT_TRUE(SaveImage(image, path, "jpeg"));
+        WriteSolidJpeg(path, { 120, 80 }, Qt::red);
         return path;
     }
 
@@ -224,7 +211,7 @@ TEST_F(MainWindowNotes, AnUnturnedPhotoIsFiledByteForByte)
     TakePhoto(PhotoCapture::Result::Taken);
     const QList<ZipfileEntry> entries = ReadDataFileEntries(base_.Database().GetDocumentFileName(NewDocument()));
     ASSERT_EQ(entries.size(), 6);
-    EXPECT_EQ(entries[5].data, ReadFile(dir_.filePath(u"camera.jpg"_s)));
+    EXPECT_EQ(entries[5].data, FileBytes(dir_.filePath(u"camera.jpg"_s)));
 }
 
 TEST_F(MainWindowNotes, AGivenUpPhotoLeavesNeitherFileNorDocument)
