@@ -56,13 +56,17 @@ bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, Cale
 
 bool WriteCalendarEvent(IndexBase& database, DocumentRecord& document, const CalendarEvent& event)
 {
-    const bool written
-        = database.SetDocumentParam(document, kCalendarStartParam.toString(), TimeToString(event.start), false)
-        && database.SetDocumentParam(document, kCalendarEndParam.toString(), TimeToString(event.end), false)
-        && database.SetDocumentParam(document, kCalendarInfoParam.toString(), FormatCalendarInfo(event), false);
-    // Also after a failure: params written before it are changes the server must get.
-    const bool stamped = database.UpdateDocumentParamMD5(document);
-    return written && stamped;
+    // The params and their stamp go in together: params without the stamp would never be uploaded.
+    DocumentRecord changed = document;
+    const bool written = database.RunInTransaction([&] {
+        return database.SetDocumentParam(changed, kCalendarStartParam.toString(), TimeToString(event.start), false)
+            && database.SetDocumentParam(changed, kCalendarEndParam.toString(), TimeToString(event.end), false)
+            && database.SetDocumentParam(changed, kCalendarInfoParam.toString(), FormatCalendarInfo(event), false)
+            && database.UpdateDocumentParamMD5(changed);
+    });
+    if (written)
+        document = changed;
+    return written;
 }
 
 bool MarkEventCompleted(IndexBase& database, DocumentRecord& document)

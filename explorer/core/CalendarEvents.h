@@ -18,7 +18,8 @@ bool LoadCalendarEvents(IndexBase& database, const QDateTime& from, const QDateT
 // logged). False when the start is not before the end.
 bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, CalendarEvent& event);
 
-// Writes the three params, then stamps the params' MD5, so a change is uploaded by the next sync.
+// Writes the three params and stamps the params' MD5 in one transaction, so a change is uploaded
+// by the next sync; on failure nothing of it is stored and the document is left as it was.
 bool WriteCalendarEvent(IndexBase& database, DocumentRecord& document, const CalendarEvent& event);
 
 // Sets the event's completed flag; true at once for an event completed already.

@@ -77,10 +77,17 @@ bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const 
     // Without the account's folder the path would be taken relative to wherever the program runs.
     if (locationFolder.isEmpty())
         return Fail(FormatMessageText(u"Failed to create path: %1"_s, location));
-    QString path = locationFolder + MakeValidFileName(name) + u".ouz"_s;
-    MakeUniqueFileName(path);
-    if (!CreateFolderPath(ExtractFileFolder(path)))
-        return Fail(FormatMessageText(u"Failed to create path: %1"_s, ExtractFileFolder(path)));
+    // The sync program finds the data file by the name in the row, made safe by the same rule; a
+    // name another document's row holds is taken even while its file is not downloaded yet.
+    DocumentRecord named;
+    named.location = location;
+    named.name = MakeValidFileName(name) + u".ouz"_s;
+    QString fileName;
+    if (!database.MakeUniqueDocumentName(named, true, fileName) || fileName.isEmpty())
+        return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder + named.name));
+    const QString path = locationFolder + fileName;
+    if (!CreateFolderPath(locationFolder))
+        return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder));
 
     bool written = false;
     {
@@ -90,16 +97,20 @@ bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const 
         written = WriteDataFile(writer, page, summaryPage, resources);
     }
     // A data file without its row would lie in the folder for good, and a later note of the same
-    // title would only number its own name around it.
+    // title would only number its own name around it. The row and its data stamp go in together:
+    // a row without the stamp would be uploaded without its data.
     if (!written) {
         QFile::remove(path);
         return false;
     }
-    if (!database.CreateDocumentShort(name, ExtractFileName(path), location, {}, document)) {
+    const bool filed = database.RunInTransaction([&] {
+        return database.CreateDocumentShort(name, fileName, location, {}, document)
+            && database.UpdateDocumentData(document, path);
+    });
+    if (!filed) {
         QFile::remove(path);
         return Fail(u"Failed to create document!"_s);
     }
-    database.UpdateDocumentData(document, path);
     return true;
 }
 

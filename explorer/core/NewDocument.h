@@ -21,11 +21,13 @@ QString FormatYearMonth(const QDateTime& now);
 QString MakeNewDocumentLocation(const QString& folder, const QDateTime& now);
 
 // Files a new HTML document in this month's folder below the folder: the title made unique there,
-// the data file named after it (numbered while the name is taken) with the page as "index.html",
-// "nuo_full.html" and "nuo_mobile.html", the summary page as "nuo_abstract.html", "meta.xml" and
-// each resource file as "index_files/<its name>" (one that cannot be added is logged and left
-// out), then the document's row with the data file's MD5. A failure is logged and leaves neither
-// a data file nor a row behind. The document gets the new row.
+// the data file named after it by the account's file-name rules (numbered while another
+// document's row or any file has the name, see AccountDatabase::MakeUniqueDocumentName) with the
+// page as "index.html", "nuo_full.html" and "nuo_mobile.html", the summary page as
+// "nuo_abstract.html", "meta.xml" and each resource file as "index_files/<its name>" (one that
+// cannot be added is logged and left out), then the document's row with the data file's MD5, in
+// one transaction. A failure is logged and leaves neither a data file nor a row behind. The
+// document gets the new row.
 bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const QString& title, const QString& page,
     const QString& summaryPage, const StringArray& resources, const QDateTime& now, DocumentRecord& document);
 

@@ -179,4 +179,17 @@ TEST_F(CalendarEventsTest, CompletingAnEventWritesItsInfoForTheNextSync)
     EXPECT_EQ(Stored(plain).version, 1);
 }
 
+// Params changed without their stamp would never be uploaded, and the reminder not shown again.
+TEST_F(CalendarEventsTest, AnEventWhoseStampFailsKeepsItsParams)
+{
+    const DocumentRecord event
+        = AddEvent(u"Dentist"_s, u"2009-03-10 10:00:00"_s, u"2009-03-10 11:00:00"_s, u"r=900/b=FF0000"_s);
+    ASSERT_TRUE(database_.ExecSQL(
+        u"create trigger refused before update on NUO_DOCUMENT begin select raise(abort, 'refused'); end"_s));
+    DocumentRecord document = event;
+    EXPECT_FALSE(MarkEventCompleted(database_, document));
+    EXPECT_EQ(Param(event, kCalendarInfoParam), u"r=900/b=FF0000"_s);
+    EXPECT_EQ(document.version, event.version);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/PathUtils.h"
 #include "common/testing/TestEnvironment.h"
 #include "database/AccountDatabase.h"
+#include "database/AccountFileNames.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/NewDocument.h"
 #include "explorer/core/NotePages.h"
@@ -129,13 +130,50 @@ TEST_F(NewDocumentTest, AnEmptyNoteIsUntitledWithAnEmptyBody)
     EXPECT_TRUE(ReadDataFileEntries(DataFilePath(note)).value(0).utf16Text.contains(u"<body>\r\n\r\n</body>"_s));
 }
 
-TEST_F(NewDocumentTest, ATitleTooLongForAFileNameStillFindsItsDataFile)
+// The sync program finds a data file by the name in the row, made safe by the account's rules: the
+// name written must be one those rules keep as it is, with room for the temporary suffix and the
+// attachments folder.
+TEST_F(NewDocumentTest, DataFileNamesFollowTheAccountsRules)
 {
+    const QString kanji(100, QChar(0x6F22));
+    const struct
+    {
+        QString title;
+        QString name;
+    } cases[] = {
+        { u"index.db"_s, u"index.db.ouz"_s },
+        { u"a/b\\c: d?"_s, u"a-b-c- d.ouz"_s },
+        { QString(300, u'x'), {} },
+        { time_ + u' ' + kanji, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        DocumentRecord document;
+        ASSERT_TRUE(CreateHtmlDocument(
+            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, document));
+        EXPECT_EQ(document.title, c.title);
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(document.name, c.name);
+        }
+        EXPECT_TRUE(document.name.endsWith(u".ouz"_s));
+        EXPECT_LE(document.name.toUtf8().size(), kMaxFileNameBytes - 4) << "room for the temporary suffix";
+        EXPECT_EQ(MakeSafeAccountName(document.name, AccountEntry::DataFile, false), document.name);
+        EXPECT_EQ(DataFilePath(document), folder_.path() + u"/My Mobiles/2009-03/"_s + document.name);
+        EXPECT_TRUE(PathExists(DataFilePath(document)));
+    }
+}
+
+// A document from the server whose data file is not downloaded yet still owns its name.
+TEST_F(NewDocumentTest, ANameAnotherRowHoldsIsNotTakenWhileItsFileIsMissing)
+{
+    const QString location = u"/My Mobiles/2009-03/"_s;
+    DocumentRecord fromServer;
+    ASSERT_TRUE(database_.CreateDocumentShort(u"Older"_s, u"Dentist.ouz"_s, location, {}, fromServer));
     DocumentRecord note;
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, QString(100, QChar(0x6F22)), kNow, note));
-    EXPECT_EQ(note.title.right(100), QString(100, QChar(0x6F22)));
-    EXPECT_LT(note.name.toUtf8().size(), 256);
-    EXPECT_TRUE(PathExists(DataFilePath(note)));
+    ASSERT_TRUE(CreateHtmlDocument(
+        database_, u"My Mobiles"_s, u"Dentist"_s, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note));
+    EXPECT_EQ(note.name, u"Dentist_2.ouz"_s);
+    EXPECT_EQ(DataFiles(), QStringList({ u"Dentist_2.ouz"_s }));
 }
 
 TEST_F(NewDocumentTest, APhotoCarriesItsPictureAsResource)
@@ -169,13 +207,24 @@ TEST_F(NewDocumentTest, AMissingPictureIsLoggedAndTheDocumentFiledWithoutIt)
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to add resource file: "_s + photo));
 }
 
-TEST_F(NewDocumentTest, ADocumentWhoseRowCannotBeWrittenLeavesNoDataFile)
+// The data file is written first; when its row, or the row's data stamp, cannot be written after it,
+// neither stays: a data file without a row would lie in the folder for good, and a row without the
+// stamp would be uploaded without its data.
+TEST_F(NewDocumentTest, ADocumentWhoseRowCannotBeWrittenLeavesNeitherFileNorRow)
 {
-    ASSERT_TRUE(database_.ExecSQL(u"drop table NUO_DOCUMENT"_s));
-    DocumentRecord note;
-    EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Lost"_s, kNow, note));
-    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create document!"_s));
-    EXPECT_TRUE(DataFiles().isEmpty()) << DataFiles().join(u", "_s).toStdString();
+    for (const QString& step : { u"insert"_s, u"update"_s }) {
+        SCOPED_TRACE(step.toStdString());
+        ASSERT_TRUE(database_.ExecSQL(u"create trigger refused before %1 on NUO_DOCUMENT "
+                                      u"begin select raise(abort, 'refused'); end"_s.arg(step)));
+        DocumentRecord note;
+        EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Lost"_s, kNow, note));
+        EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create document!"_s));
+        EXPECT_TRUE(DataFiles().isEmpty()) << DataFiles().join(u", "_s).toStdString();
+        DocumentList documents;
+        ASSERT_TRUE(database_.GetModifiedDocuments(documents));
+        EXPECT_TRUE(documents.isEmpty());
+        ASSERT_TRUE(database_.ExecSQL(u"drop trigger refused"_s));
+    }
 }
 
 TEST_F(NewDocumentTest, ADataFileThatCannotBeWrittenIsReported)
