@@ -272,7 +272,8 @@ c.execute("COMMIT")
 print("released", flush=True)
 )py"_s;
         process_.start(QString::fromUtf8(NUO_PYTHON), { u"-c"_s, script, path, QString::number(holdSeconds) });
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+        // Python starts slowly on a busy machine.
+        locked_ = process_.waitForReadyRead(60000) && process_.readLine().trimmed() == "locked";
     }
     ~ForeignLock()
     {
