@@ -170,12 +170,13 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
     // Documents of one folder share its location text, as the server and the explorer write it;
-    // the usual spelling of the same folder ("/A/" for "A") is looked at too.
+    // the usual spelling of the same folder ("/A/" for "A") is looked at too. A document not yet
+    // created has no GUID, which reaches the statement as NULL: "is not" still compares it.
     const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
     DocumentList others;
     const IndexTable& table = DocumentTable();
-    const QString sql = FillSQL(
-        FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID<>%s"_s),
+    const QString sql = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(),
+                                    u"DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s),
         { SqlValue::Text(document.location), SqlValue::Text(usualSpelling), SqlValue::Text(document.guid) });
     if (!SQLToDocumentList(sql, others))
         return false;

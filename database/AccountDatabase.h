@@ -51,7 +51,8 @@ public:
     // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
     // document's data file has that path or, with avoidExistingFiles, while anything is there. The
     // name is empty when the location has no folder or the name cannot be made a file name. False
-    // when the other documents cannot be read.
+    // when the other documents cannot be read. A document without a GUID (one about to be
+    // created) has every row of its folder as others.
     bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
 
 private:

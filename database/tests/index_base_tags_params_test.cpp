@@ -30,7 +30,10 @@ protected:
 
 TEST_F(TagsParamsMeta, MetaIsStoredUpperCasedOnceAndUpdatedInPlace)
 {
+    // The stamp lies between the write and the read, however long Python takes to start.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     ASSERT_TRUE(db_.SetMeta(u"Sync"_s, u"DownloadAll"_s, u"1"_s));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QJsonArray inserted = MetaRows().toArray();
     ASSERT_EQ(inserted.size(), 1);
     const QJsonArray row = inserted.at(0).toArray();
@@ -38,8 +41,8 @@ TEST_F(TagsParamsMeta, MetaIsStoredUpperCasedOnceAndUpdatedInPlace)
     EXPECT_EQ(row.at(1).toString(), u"DOWNLOADALL"_s);
     EXPECT_EQ(row.at(2).toString(), u"1"_s);
     const QDateTime stamped = QDateTime::fromString(row.at(3).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
-    // The Python that read the row may take long to start on a busy machine.
-    EXPECT_LE(qAbs(stamped.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
 
     ASSERT_TRUE(db_.ExecSQL(u"update NUO_META set DT_MODIFIED='2009-03-01 10:00:05'"_s));
     ASSERT_TRUE(db_.SetMeta(u"sync"_s, u"downloadall"_s, u"0"_s));

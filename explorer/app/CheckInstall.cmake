@@ -1,5 +1,6 @@
-# Installs the build into a fresh prefix and checks that both programs, the shipped files and the
-# desktop entry with its icon are in place, the entry naming the installed program.
+# Installs the build into a fresh prefix and checks that both programs, the shipped files (the
+# reminder's sound among them) and the desktop entry with its icon are in place, the entry naming
+# the installed program.
 set(prefix "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -8,7 +9,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(path bin/Quillmere bin/Tidewell share/nuovault/sql/NUO_DOCUMENT.sql share/nuovault/NuoVault.ini
-    share/icons/hicolor/scalable/apps/quillmere.svg share/applications/quillmere.desktop)
+    share/nuovault/reminder.wav share/icons/hicolor/scalable/apps/quillmere.svg share/applications/quillmere.desktop)
   if(NOT EXISTS "${prefix}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

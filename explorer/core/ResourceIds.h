@@ -9,9 +9,14 @@ enum WindowId : int
 {
     IddAbout = 100,
     IddMain = 129,
+    IddNewNote = 203,
+    IddReminder = 204,
+    IddPhoto = 205,
     IddCreateAccount = 206,
     IddAccountsManager = 207,
     IddChooseAccount = 208,
+    // The camera's window, where the system would show its own.
+    IddCamera = 209,
 };
 
 // A dialog's soft keys come from the menu of its own number.
@@ -35,9 +40,14 @@ enum ControlId : int
     IdcDocumentList = 1006,
     IdcSyncNow = 1008,
     IdcDownloadAll = 1009,
-    // The account dialogs' list; on the status page the same number is the "Objects:" label.
+    IdcNoteEdit = 1010,
+    IdcRotate90 = 1011,
+    IdcRotate180 = 1012,
+    // The account dialogs' list; on the status page the same number is the "Objects:" label, in
+    // the Photo dialog the button that switches between fitting and actual size.
     IdcAccountList = 1013,
     IdcObjectsLabel = 1013,
+    IdcAutoFit = 1013,
     IdcObjectsProgress = 1014,
     IdcTransferLabel = 1015,
     IdcTransferProgress = 1016,

@@ -1,6 +1,7 @@
 #include "explorer/window/ExplorerStartup.h"
 
 #include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/Translator.h"
 #include "common/gui/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "explorer/dialogs/ChooseAccountDlg.h"
 #include "explorer/dialogs/CreateAccountDlg.h"
 #include "explorer/window/MainDlg.h"
+#include "platform/ReminderScheduler.h"
 
 #include <QApplication>
 
@@ -48,6 +50,8 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine)
     // with another.
     QApplication::setQuitOnLastWindowClosed(false);
     MainDlg window(database);
+    window.SetReminderScheduler(CreateReminderScheduler(
+        GetAppFilePath(), [&window](const QString& documentGuid) { window.ShowReminder(documentGuid); }));
     QObject::connect(&window, &MainDlg::Closed, qApp, &QCoreApplication::exit);
     window.show();
     window.ProcessCommandLine(commandLine);

@@ -14,6 +14,7 @@
 #include "explorer/core/SyncState.h"
 #include "explorer/dialogs/AboutDlg.h"
 #include "explorer/dialogs/AccountsManagerDlg.h"
+#include "explorer/dialogs/PhotoCapture.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
@@ -23,6 +24,7 @@
 #include "explorer/window/MainMenus.h"
 #include "explorer/window/StatusPageWidget.h"
 #include "explorer/window/SyncPageWidget.h"
+#include "platform/TimerReminderScheduler.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -60,6 +62,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     , menuBar_(new SoftKeyMenuBar(this))
     , syncButtonTimer_(new QTimer(this))
     , window_([this](const WindowMessage& message) { return OnWindowMessage(message); })
+    , reminders_(std::make_unique<TimerReminderScheduler>([this](const QString& guid) { ShowReminder(guid); }))
 {
     setObjectName(ControlName(IddMain));
     setWindowTitle(kMainWindowTitle.toString());
@@ -332,7 +335,10 @@ void MainDlg::closeEvent(QCloseEvent* event)
 qint64 MainDlg::OnWindowMessage(const WindowMessage& message)
 {
     if (message.type == WindowMessage::Type::Registered && message.name == kProcessCommandLineMessage) {
-        ProcessCommandLine(LoadCommandLine());
+        // Read now, before the second start deletes it, and acted on once this message has been
+        // answered: a reminder's dialog must not keep the second start waiting.
+        QMetaObject::invokeMethod(
+            this, [this, commandLine = LoadCommandLine()] { ProcessCommandLine(commandLine); }, Qt::QueuedConnection);
         return 0;
     }
     if (message.type == WindowMessage::Type::Registered && message.name == kRestoreWindowMessage) {

@@ -12,9 +12,11 @@ class DocumentListView;
 class DocumentProtocolSession;
 class DocumentViewer;
 class FolderTreeView;
+class PhotoCapture;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
+class ReminderScheduler;
 class SoftKeyMenuBar;
 class StatusPageWidget;
 class SyncPageWidget;
@@ -65,6 +67,10 @@ public:
     void OnPhoto();
     void ScheduleReminders();
     void ShowReminder(const QString& documentGuid);
+    // The window keeps reminders with timers of its own until it is given another back end, and
+    // takes the camera or the file chooser at the first photo unless it is given a capture.
+    void SetReminderScheduler(std::unique_ptr<ReminderScheduler> scheduler);
+    void SetPhotoCapture(std::unique_ptr<PhotoCapture> capture);
 
 Q_SIGNALS:
     // The window has closed; the program ends with the code.
@@ -100,6 +106,8 @@ private:
     SoftKeyMenuBar* menuBar_ = nullptr;
     QTimer* syncButtonTimer_ = nullptr;
     MessageWindow window_;
+    std::unique_ptr<ReminderScheduler> reminders_;
+    std::unique_ptr<PhotoCapture> capture_;
     bool busy_ = false;
     int shownPage_ = 0;
 };

@@ -5,36 +5,17 @@
 #include "explorer/dialogs/ChooseAccountDlg.h"
 #include "explorer/dialogs/CreateAccountDlg.h"
 #include "explorer/views/AccountListView.h"
+#include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QToolButton& Key(const QWidget& dialog, bool left)
-{
-    return *dialog.findChild<QToolButton*>(left ? u"LeftKey"_s : u"RightKey"_s);
-}
-
-// Runs the step on the modal dialog that the next exec() opens.
-void OnNextDialog(std::function<void(QWidget&)> step)
-{
-    QTimer::singleShot(0, [step = std::move(step)] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        step(*dialog);
-    });
-}
 
 void FillCreateAccount(QWidget& dialog, const QString& userName, const QString& password)
 {

@@ -7,6 +7,7 @@
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
+#include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/ModelTexts.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "explorer/window/MainDlg.h"
@@ -232,6 +233,10 @@ TEST_F(MainWindow, ItsTextsAreTranslated)
 
 TEST_F(MainWindow, AReminderOnTheCommandLineReachesShowReminder)
 {
+    OnNextDialog([](QWidget& dialog) {
+        EXPECT_EQ(dialog.objectName(), ControlName(IddReminder));
+        QTest::mouseClick(&::Key(dialog, true), Qt::LeftButton);
+    });
     window_->ProcessCommandLine(u"/reminderdocumentguid="_s + older_.guid);
     EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, older_.guid), u"1"_s);
     window_->ProcessCommandLine(u"/ReminderDocumentGUID="_s + newer_.guid + u" /X=1"_s);

@@ -1,0 +1,81 @@
+#include "explorer/core/CalendarEvents.h"
+
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+#include "database/IndexBase.h"
+#include "database/SqlValueText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
+{
+    QString text;
+    database.GetDocumentParam(documentGuid, name.toString(), text);
+    QDateTime time = now;
+    QString message;
+    if (!text.isEmpty() && !StringToTime(text, time, message))
+        GetAppEnvironment()->WriteLog(message);
+    return time;
+}
+
+} // namespace
+
+bool LoadCalendarEvents(IndexBase& database, const QDateTime& from, const QDateTime& to, QList<CalendarEvent>& events)
+{
+    DocumentList documents;
+    if (!database.GetCalendarDocuments(from, to, documents)) {
+        GetAppEnvironment()->WriteLog(u"Failed to get calendar events!"_s);
+        return false;
+    }
+    for (const DocumentBundle& document : std::as_const(documents)) {
+        CalendarEvent event;
+        if (ReadCalendarEvent(database, document, event))
+            events.append(event);
+        else
+            GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to get document event: %1"_s, document.title));
+    }
+    return true;
+}
+
+bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, CalendarEvent& event)
+{
+    const QDateTime now = NowInWholeSeconds();
+    event.documentGuid = document.guid;
+    event.title = document.title;
+    event.start = ReadEventTime(database, document.guid, kCalendarStartParam, now);
+    event.end = ReadEventTime(database, document.guid, kCalendarEndParam, now);
+    if (event.start >= event.end)
+        return false;
+    QString info;
+    database.GetDocumentParam(document.guid, kCalendarInfoParam.toString(), info);
+    ParseCalendarInfo(event, info);
+    return true;
+}
+
+bool WriteCalendarEvent(IndexBase& database, DocumentRecord& document, const CalendarEvent& event)
+{
+    // The params and their stamp go in together: params without the stamp would never be uploaded.
+    DocumentRecord changed = document;
+    const bool written = database.RunInTransaction([&] {
+        return database.SetDocumentParam(changed, kCalendarStartParam.toString(), TimeToString(event.start), false)
+            && database.SetDocumentParam(changed, kCalendarEndParam.toString(), TimeToString(event.end), false)
+            && database.SetDocumentParam(changed, kCalendarInfoParam.toString(), FormatCalendarInfo(event), false)
+            && database.UpdateDocumentParamMD5(changed);
+    });
+    if (written)
+        document = changed;
+    return written;
+}
+
+bool MarkEventCompleted(IndexBase& database, DocumentRecord& document)
+{
+    CalendarEvent event;
+    if (!ReadCalendarEvent(database, document, event))
+        return false;
+    if (event.completed)
+        return true;
+    event.completed = true;
+    return WriteCalendarEvent(database, document, event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/StringUtils.h"
+#include "database/Records.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+class AccountDatabase;
+
+// New documents written by the explorer: text notes and photo notes, each a data file with its
+// pages, "meta.xml" and resources, and a row at version -1 that the next sync uploads.
+
+// The folder new notes and photos go to, below it one folder per month.
+inline constexpr QStringView kNewDocumentsFolder = u"My Mobiles";
+
+// "<year>-<two-digit month>" of the time.
+QString FormatYearMonth(const QDateTime& now);
+// "/<folder>/<year-month>/", backslashes made slashes.
+QString MakeNewDocumentLocation(const QString& folder, const QDateTime& now);
+
+// Files a new HTML document in this month's folder below the folder: the title made unique there,
+// the data file named after it by the account's file-name rules (numbered while another
+// document's row or any file has the name, see AccountDatabase::MakeUniqueDocumentName) with the
+// page as "index.html", "nuo_full.html" and "nuo_mobile.html", the summary page as
+// "nuo_abstract.html", "meta.xml" and each resource file as "index_files/<its name>" (one that
+// cannot be added is logged and left out), then the document's row with the data file's MD5, in
+// one transaction. A failure is logged and leaves neither a data file nor a row behind. The
+// document gets the new row.
+bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const QString& title, const QString& page,
+    const QString& summaryPage, const StringArray& resources, const QDateTime& now, DocumentRecord& document);
+
+// A text note: titled by its first line, its page the text as HTML, its summary page the text's
+// first 30 percent.
+bool CreateNoteDocument(AccountDatabase& database, const QString& folder, const QString& text, const QDateTime& now,
+    DocumentRecord& document);
+
+// A photo note: titled by the time, its page (as summary too) showing the picture, which it
+// carries as its one resource.
+bool CreatePhotoDocument(AccountDatabase& database, const QString& folder, const QString& photoPath,
+    const QDateTime& now, DocumentRecord& document);

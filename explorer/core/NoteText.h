@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// A text note as the explorer files it: its lines as HTML with blanks and tabs kept, a title from
+// its first line, and a summary.
+
+// Each line of the text (split at line feeds, a carriage return before one dropped) becomes one
+// line of HTML, joined with CR LF: "&", "<" and ">" escaped, a leading and a trailing run of
+// blanks and tabs made hard spaces (a tab is tabWidth of them; a lone blank after a hard space
+// stays a blank), other tabs tabWidth - 1 hard spaces and a blank, and "<br />" after each. A line
+// that is empty or white space alone is "<div>&nbsp;</div>".
+QString TextToHtml(const QString& text, int tabWidth);
+
+// The date and time as a note's title begins: the short date and the time without seconds.
+QString GetCurrentTimeText(const QDateTime& now);
+
+// "<time text> <first line>": the first line of the trimmed text, cut to 100 characters, or the
+// translated "Untitled" for a blank text.
+QString MakeNoteTitle(const QString& text, const QDateTime& now);
+
+// A text under 100 characters is its own summary; a longer one gives its first percent (10 for a
+// percent under 10 or of 100 and more).
+QString MakeSummaryText(const QString& text, int percent);

@@ -1,0 +1,245 @@
+#include "common/DateTimeText.h"
+#include "common/FileNames.h"
+#include "common/FileUtils.h"
+#include "common/Md5.h"
+#include "common/PathUtils.h"
+#include "common/testing/TestEnvironment.h"
+#include "database/AccountDatabase.h"
+#include "database/AccountFileNames.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/NewDocument.h"
+#include "explorer/core/NotePages.h"
+#include "explorer/core/NoteText.h"
+#include "explorer/core/tests/DataFileEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kNow(QDate(2009, 3, 15), QTime(14, 5, 30));
+
+TEST(NewDocumentLocationTest, IsTheFolderAndTheMonthBetweenSlashes)
+{
+    EXPECT_EQ(FormatYearMonth(kNow), u"2009-03"_s);
+    EXPECT_EQ(MakeNewDocumentLocation(u"My Mobiles"_s, kNow), u"/My Mobiles/2009-03/"_s);
+    EXPECT_EQ(
+        MakeNewDocumentLocation(u"Work\\Phone"_s, QDateTime(QDate(2010, 12, 1), QTime())), u"/Work/Phone/2010-12/"_s);
+}
+
+// An account folder of the test's own.
+class NewDocumentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetExplorerStringResources();
+        GetTestEnvironment().ClearLog();
+        ASSERT_TRUE(database_.OpenFolder(folder_.path() + u'/'));
+    }
+    void TearDown() override { SetStringResources({}); }
+
+    QString DataFilePath(const DocumentRecord& document) { return database_.GetDocumentFileName(document); }
+    QStringList DataFiles() const
+    {
+        return QDir(folder_.path() + u"/My Mobiles/2009-03"_s).entryList({ u"*"_s }, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir folder_;
+    AccountDatabase database_;
+    const QString time_ = GetCurrentTimeText(kNow);
+};
+
+TEST_F(NewDocumentTest, ANoteIsADataFileInTheMonthsFolderAndARowToUpload)
+{
+    const QString text = u"Shopping\r\nmilk & eggs\n\tbread\n"_s + QString(100, u'.');
+    DocumentRecord note;
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, text, kNow, note));
+
+    const QString title = time_ + u" Shopping"_s;
+    const QString page
+        = u"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=unicode\">\r\n"
+          u"<title>"_s
+        + title
+        + u"</title>\r\n</head>\r\n<body>\r\nShopping<br />\r\nmilk &amp; eggs<br />\r\n"
+          u"&nbsp;&nbsp;&nbsp;&nbsp;bread<br />\r\n"_s
+        + QString(100, u'.') + u"<br />\r\n</body>\r\n</html>\r\n"_s;
+    const QString summary = u"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                            u"charset=unicode\">\r\n<title>"_s
+        + title
+        + u"</title>\r\n</head>\r\n<body>\r\nShopping<br />\r\nmilk &amp; eggs<br />\r\n"
+          u"&nbsp;&nbsp;&nbsp;&nbsp;bread<br />\r\n.........<br />\r\n</body>\r\n</html>\r\n"_s;
+
+    const QString path = DataFilePath(note);
+    EXPECT_EQ(path, folder_.path() + u"/My Mobiles/2009-03/"_s + MakeValidFileName(title) + u".ouz"_s);
+    const QList<ZipfileEntry> entries = ReadDataFileEntries(path);
+    ASSERT_EQ(EntryNames(entries),
+        QStringList(
+            { u"index.html"_s, u"nuo_full.html"_s, u"nuo_mobile.html"_s, u"nuo_abstract.html"_s, u"meta.xml"_s }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(entries[i].utf16Text, page) << entries[i].name.toStdString();
+    EXPECT_EQ(entries[3].utf16Text, summary);
+    EXPECT_EQ(entries[4].data,
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<META>\n    <CLASS>ouz file</CLASS>\n    "
+                   "<VERSION>1.0</VERSION>\n    <DESCRIPTION>korvane nuovault file formate</DESCRIPTION>\n</META>\n"));
+
+    DocumentRecord stored;
+    ASSERT_TRUE(database_.DocumentFromGuid(note.guid, stored));
+    EXPECT_EQ(stored.title, title);
+    EXPECT_EQ(stored.name, ExtractFileName(path));
+    EXPECT_EQ(stored.location, u"/My Mobiles/2009-03/"_s);
+    EXPECT_EQ(stored.version, -1);
+    EXPECT_EQ(stored.dataMD5, CalcFileMD5(path));
+    EXPECT_FALSE(stored.dataMD5.isEmpty());
+}
+
+TEST_F(NewDocumentTest, TheTitleStaysTextInTheRowAndIsEscapedInThePage)
+{
+    DocumentRecord note;
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"a < b & c"_s, kNow, note));
+    EXPECT_EQ(note.title, time_ + u" a < b & c"_s);
+    const QList<ZipfileEntry> entries = ReadDataFileEntries(DataFilePath(note));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries[0].utf16Text.contains(u"<title>"_s + time_ + u" a &lt; b &amp; c</title>"_s));
+    EXPECT_TRUE(entries[0].utf16Text.contains(u"<body>\r\na &lt; b &amp; c<br />\r\n</body>"_s));
+}
+
+TEST_F(NewDocumentTest, TwoNotesOfOneTitleInOneMonthGetAUniqueTitleAndFile)
+{
+    DocumentRecord first;
+    DocumentRecord second;
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist"_s, kNow, first));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist\nat ten"_s, kNow, second));
+    EXPECT_EQ(second.title, first.title + u"_2"_s);
+    const QString name = MakeValidFileName(first.title);
+    EXPECT_EQ(first.name, name + u".ouz"_s);
+    EXPECT_EQ(second.name, name + u"_2.ouz"_s);
+    EXPECT_TRUE(ReadDataFileEntries(DataFilePath(second)).value(0).utf16Text.contains(u"at ten"_s));
+}
+
+TEST_F(NewDocumentTest, AnEmptyNoteIsUntitledWithAnEmptyBody)
+{
+    DocumentRecord note;
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u""_s, kNow, note));
+    EXPECT_EQ(note.title, time_ + u" Untitled"_s);
+    EXPECT_TRUE(ReadDataFileEntries(DataFilePath(note)).value(0).utf16Text.contains(u"<body>\r\n\r\n</body>"_s));
+}
+
+// The sync program finds a data file by the name in the row, made safe by the account's rules: the
+// name written must be one those rules keep as it is, with room for the temporary suffix and the
+// attachments folder.
+TEST_F(NewDocumentTest, DataFileNamesFollowTheAccountsRules)
+{
+    const QString kanji(100, QChar(0x6F22));
+    const struct
+    {
+        QString title;
+        QString name;
+    } cases[] = {
+        { u"index.db"_s, u"index.db.ouz"_s },
+        { u"a/b\\c: d?"_s, u"a-b-c- d.ouz"_s },
+        { QString(300, u'x'), {} },
+        { time_ + u' ' + kanji, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        DocumentRecord document;
+        ASSERT_TRUE(CreateHtmlDocument(
+            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, document));
+        EXPECT_EQ(document.title, c.title);
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(document.name, c.name);
+        }
+        EXPECT_TRUE(document.name.endsWith(u".ouz"_s));
+        EXPECT_LE(document.name.toUtf8().size(), kMaxFileNameBytes - 4) << "room for the temporary suffix";
+        EXPECT_EQ(MakeSafeAccountName(document.name, AccountEntry::DataFile, false), document.name);
+        EXPECT_EQ(DataFilePath(document), folder_.path() + u"/My Mobiles/2009-03/"_s + document.name);
+        EXPECT_TRUE(PathExists(DataFilePath(document)));
+    }
+}
+
+// A document from the server whose data file is not downloaded yet still owns its name.
+TEST_F(NewDocumentTest, ANameAnotherRowHoldsIsNotTakenWhileItsFileIsMissing)
+{
+    const QString location = u"/My Mobiles/2009-03/"_s;
+    DocumentRecord fromServer;
+    ASSERT_TRUE(database_.CreateDocumentShort(u"Older"_s, u"Dentist.ouz"_s, location, {}, fromServer));
+    DocumentRecord note;
+    ASSERT_TRUE(CreateHtmlDocument(
+        database_, u"My Mobiles"_s, u"Dentist"_s, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note));
+    EXPECT_EQ(note.name, u"Dentist_2.ouz"_s);
+    EXPECT_EQ(DataFiles(), QStringList({ u"Dentist_2.ouz"_s }));
+}
+
+TEST_F(NewDocumentTest, APhotoCarriesItsPictureAsResource)
+{
+    const QString photo = folder_.path() + u"/photo_42.jpg"_s;
+    const QByteArray bytes("\xFF\xD8\xFF\xE0 the picture's bytes, as the camera wrote them");
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    DocumentRecord document;
+    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document));
+    EXPECT_EQ(document.title, time_);
+    const QList<ZipfileEntry> entries = ReadDataFileEntries(DataFilePath(document));
+    ASSERT_EQ(EntryNames(entries),
+        QStringList({ u"index.html"_s, u"nuo_full.html"_s, u"nuo_mobile.html"_s, u"nuo_abstract.html"_s, u"meta.xml"_s,
+            u"index_files/photo_42.jpg"_s }));
+    // Pages are stored as text files, with CR LF line ends.
+    QString page = FillPhotoTemplate(time_, u"photo_42.jpg"_s, FormatShortDateTime(kNow, false));
+    EXPECT_EQ(entries[3].utf16Text, page.replace(u"\n"_s, u"\r\n"_s));
+    EXPECT_EQ(entries[5].data, bytes);
+}
+
+TEST_F(NewDocumentTest, AMissingPictureIsLoggedAndTheDocumentFiledWithoutIt)
+{
+    const QString photo = folder_.path() + u"/photo_7.jpg"_s;
+    DocumentRecord document;
+    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document));
+    EXPECT_EQ(EntryNames(ReadDataFileEntries(DataFilePath(document))).size(), 5);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to add resource file: "_s + photo));
+}
+
+// The data file is written first; when its row, or the row's data stamp, cannot be written after it,
+// neither stays: a data file without a row would lie in the folder for good, and a row without the
+// stamp would be uploaded without its data.
+TEST_F(NewDocumentTest, ADocumentWhoseRowCannotBeWrittenLeavesNeitherFileNorRow)
+{
+    for (const QString& step : { u"insert"_s, u"update"_s }) {
+        SCOPED_TRACE(step.toStdString());
+        ASSERT_TRUE(database_.ExecSQL(u"create trigger refused before %1 on NUO_DOCUMENT "
+                                      u"begin select raise(abort, 'refused'); end"_s.arg(step)));
+        DocumentRecord note;
+        EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Lost"_s, kNow, note));
+        EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create document!"_s));
+        EXPECT_TRUE(DataFiles().isEmpty()) << DataFiles().join(u", "_s).toStdString();
+        DocumentList documents;
+        ASSERT_TRUE(database_.GetModifiedDocuments(documents));
+        EXPECT_TRUE(documents.isEmpty());
+        ASSERT_TRUE(database_.ExecSQL(u"drop trigger refused"_s));
+    }
+}
+
+TEST_F(NewDocumentTest, ADataFileThatCannotBeWrittenIsReported)
+{
+    // The month's folder is taken by a file.
+    ASSERT_TRUE(QDir().mkpath(folder_.path() + u"/My Mobiles"_s));
+    QFile blocker(folder_.path() + u"/My Mobiles/2009-03"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DocumentRecord note;
+    EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Nowhere"_s, kNow, note));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create path: "_s));
+    DocumentList documents;
+    ASSERT_TRUE(database_.GetModifiedDocuments(documents));
+    EXPECT_TRUE(documents.isEmpty());
+}
+
+} // namespace

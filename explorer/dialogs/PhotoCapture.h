@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// How the explorer comes by a photo: the camera where one is attached, else a picture chosen
+// among the user's files.
+class PhotoCapture
+{
+public:
+    enum class Result
+    {
+        Taken,
+        Cancelled,
+        Failed,
+    };
+
+    virtual ~PhotoCapture() = default;
+
+    // Taken: the picture is a JPEG file at the path.
+    virtual Result TakePhoto(QWidget* owner, const QString& path) = 0;
+};
+
+// The camera when the system lists one, else the file chooser.
+std::unique_ptr<PhotoCapture> CreatePhotoCapture();

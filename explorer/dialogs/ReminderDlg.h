@@ -1,0 +1,24 @@
+#pragma once
+
+#include "explorer/views/ExplorerDialog.h"
+
+class DocumentProtocolSession;
+class ReminderSound;
+
+// A calendar event's reminder: the event's document in the reader, the window brought to the
+// front with the desktop alerted and the alarm sounding. "Completed" ends it with OK (1), "Cancel"
+// with Cancel (2).
+class ReminderDlg final : public ExplorerDialog
+{
+    Q_OBJECT
+
+public:
+    // Without a session the document cannot be shown; the reminder still is.
+    ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ReminderSound* sound_ = nullptr;
+};

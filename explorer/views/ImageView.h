@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+// A picture in a scrolling view: fitted to the view (scaled down, never enlarged, centred) or at
+// its actual size with scroll bars, starting at the top left. Rotations turn the picture in
+// memory and mark it modified.
+class ImageView final : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+
+    // False, with the view unchanged, when the file holds no readable picture.
+    bool LoadImage(const QString& path);
+    // By the angle in degrees, clockwise; rotations add up. False without a picture.
+    bool Rotate(double angle);
+    void SetActualSize(bool actualSize);
+    bool IsActualSize() const { return actualSize_; }
+    bool IsModified() const { return modified_; }
+    const QImage& Image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // The scroll range: the picture's size at actual size, none when fitted; back at the origin.
+    void ResetScrollSizes();
+
+    QImage image_;
+    bool modified_ = false;
+    bool actualSize_ = false;
+};

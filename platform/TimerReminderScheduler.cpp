@@ -1,0 +1,51 @@
+#include "platform/TimerReminderScheduler.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+TimerReminderScheduler::TimerReminderScheduler(DueHandler onDue)
+    : onDue_(std::move(onDue))
+{
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { OnTimer(); });
+}
+
+void TimerReminderScheduler::Clear()
+{
+    reminders_.clear();
+    timer_.stop();
+}
+
+bool TimerReminderScheduler::Schedule(const QString& documentGuid, const QDateTime& time)
+{
+    reminders_.emplace(time, documentGuid);
+    Arm();
+    return true;
+}
+
+void TimerReminderScheduler::Arm()
+{
+    if (reminders_.empty()) {
+        timer_.stop();
+        return;
+    }
+    // A timer's interval has 31 bits of milliseconds, some 24 days: a later reminder is looked at
+    // again when that much has passed.
+    const qint64 wait = QDateTime::currentDateTime().msecsTo(reminders_.begin()->first);
+    timer_.start(std::chrono::milliseconds(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
+}
+
+void TimerReminderScheduler::OnTimer()
+{
+    const auto due = reminders_.upper_bound(QDateTime::currentDateTime());
+    QStringList guids;
+    std::transform(reminders_.begin(), due, std::back_inserter(guids), [](const auto& item) { return item.second; });
+    reminders_.erase(reminders_.begin(), due);
+    Arm();
+    // The handler may show a dialog, during which the reminders can be set anew.
+    for (const QString& guid : std::as_const(guids))
+        onDue_(guid);
+}
