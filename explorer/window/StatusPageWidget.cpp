@@ -38,3 +38,16 @@ StatusPageWidget::StatusPageWidget(QWidget* parent)
     layout->addWidget(transfer_);
     layout->addWidget(log_, 1);
 }
+
+void StatusPageWidget::AppendLog(const QString& text)
+{
+    log_->appendPlainText(text);
+    log_->moveCursor(QTextCursor::End);
+}
+
+void StatusPageWidget::SetProgress(QProgressBar& bar, int position, int maximum)
+{
+    if (bar.maximum() != maximum)
+        bar.setRange(0, maximum);
+    bar.setValue(position);
+}
