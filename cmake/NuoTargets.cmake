@@ -18,14 +18,16 @@ function(nuo_add_library target)
   endif()
 endfunction()
 
-# nuo_add_tests(LINKS <libs...> [WIDGETS] [WEBENGINE])
+# nuo_add_tests(LINKS <libs...> [WIDGETS] [WEBENGINE] [LONG <test names...>])
 # Each tests/*_test.cpp of the calling folder becomes one test program, registered with CTest.
 # Every test program runs with a fresh home folder of its own (see common/testing/TestMain.cpp);
 # WIDGETS gives it a QApplication instead of a QCoreApplication, and QTest to drive widgets;
 # WEBENGINE also prepares the web engine before the application exists, as the explorer's main()
-# does, with the reader's scheme.
+# does, with the reader's scheme. The programs named under LONG (file names without extension) run
+# many programs of their own and may take up to 20 minutes when the machine is busy, beside the
+# presets' shorter limit for every other test.
 function(nuo_add_tests)
-  cmake_parse_arguments(ARG "WIDGETS;WEBENGINE" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;WEBENGINE" "" "LINKS;LONG" ${ARGN})
   if(ARG_WEBENGINE)
     set(ARG_WIDGETS TRUE)
   endif()
@@ -52,8 +54,12 @@ function(nuo_add_tests)
       NUO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       NUO_BINARY_DIR="${CMAKE_BINARY_DIR}"
       NUO_PYTHON="${Python3_EXECUTABLE}")
+    set(timeout)
+    if(name IN_LIST ARG_LONG)
+      set(timeout TIMEOUT 1200)
+    endif()
     gtest_discover_tests(${test_target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${timeout})
   endforeach()
 endfunction()

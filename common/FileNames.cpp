@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kMaxComponentBytes = 255;
+constexpr qsizetype kMaxComponentBytes = kMaxFileNameBytes;
 // Room kept by a repaired name for "_<n>" and an extension such as ".ouz".
 constexpr qsizetype kSuffixRoom = 16;
 constexpr qsizetype kMaxNameBytes = kMaxComponentBytes - kSuffixRoom;
@@ -34,25 +34,6 @@ bool IsInvalidChar(QChar ch)
 qsizetype Utf8Length(QStringView text)
 {
     return text.toUtf8().size();
-}
-
-// The longest start of the text whose UTF-8 form has at most maxBytes, never splitting a
-// surrogate pair.
-QString CutToUtf8Bytes(const QString& text, qsizetype maxBytes)
-{
-    qsizetype bytes = 0;
-    qsizetype kept = 0;
-    while (kept < text.size()) {
-        const QChar ch = text.at(kept);
-        const bool pair = ch.isHighSurrogate() && kept + 1 < text.size() && text.at(kept + 1).isLowSurrogate();
-        const qsizetype units = pair ? 2 : 1;
-        const qsizetype length = pair ? 4 : (ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 ? 2 : 3);
-        if (bytes + length > maxBytes)
-            break;
-        bytes += length;
-        kept += units;
-    }
-    return text.left(kept);
 }
 
 // The title cut so that title + suffix + extension fits in one path component.
@@ -75,6 +56,33 @@ QString TickCountText()
 }
 
 } // namespace
+
+QString CutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype kept = 0;
+    while (kept < text.size()) {
+        const QChar ch = text.at(kept);
+        const bool pair = ch.isHighSurrogate() && kept + 1 < text.size() && text.at(kept + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype length = pair ? 4 : (ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 ? 2 : 3);
+        if (bytes + length > maxBytes)
+            break;
+        bytes += length;
+        kept += units;
+    }
+    return text.left(kept);
+}
+
+QString WithoutNumberSuffix(const QString& title)
+{
+    const qsizetype underscore = title.lastIndexOf(u'_');
+    if (underscore < 0)
+        return title;
+    const QString number = title.sliced(underscore + 1);
+    bool ok = false;
+    return QString::number(number.toInt(&ok)) == number && ok ? title.left(underscore) : title;
+}
 
 bool IsValidFileName(const QString& name)
 {
@@ -124,14 +132,7 @@ void MakeUniqueFileName(QString& path)
     if (!IsTaken(path))
         return;
 
-    const qsizetype underscore = title.lastIndexOf(u'_');
-    if (underscore >= 0) {
-        const QString number = title.sliced(underscore + 1);
-        bool ok = false;
-        // Only a number that reads back unchanged was added here before: "_3" goes, "_03" stays.
-        if (QString::number(number.toInt(&ok)) == number && ok)
-            title.truncate(underscore);
-    }
+    title = WithoutNumberSuffix(title);
     for (int n = 2;; ++n) {
         const QString suffix = u'_' + QString::number(n);
         path = folder + FitTitle(title, suffix, extension) + suffix + extension;

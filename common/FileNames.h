@@ -17,5 +17,16 @@ QString MakeValidFileName(const QString& name);
 // extension (a title that already ends in "_<n>" loses it first). The name stays within 255 bytes.
 void MakeUniqueFileName(QString& path);
 
+// The file system's limit on one name of a path, in bytes.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The longest start of the text whose UTF-8 form has at most maxBytes, never splitting a surrogate
+// pair.
+QString CutToUtf8Bytes(const QString& text, qsizetype maxBytes);
+
+// The title without a number suffix "_<n>" that a numbered name added: only a number that reads
+// back unchanged counts, so "Note_3" gives "Note" while "Note_03", "Note_x" and "Note_" stay.
+QString WithoutNumberSuffix(const QString& title);
+
 // Moves a file or folder, refusing to replace anything at the target, however late it appeared.
 bool MoveFileNoReplace(const QString& from, const QString& to);

@@ -1,13 +1,18 @@
 #include "common/SingleInstance.h"
 
+#include "common/AppEnvironment.h"
 #include "common/Md5.h"
+#include "common/MessageText.h"
 #include "common/Registry.h"
 
 using namespace Qt::StringLiterals;
 
 bool SingleInstance::Create(const QString& mutexName)
 {
-    return mutex_.TryAcquire(mutexName) != NamedMutex::Result::HeldElsewhere;
+    const NamedMutex::Result result = mutex_.TryAcquire(mutexName);
+    if (result == NamedMutex::Result::Failed)
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to create the named mutex %1"_s, mutexName));
+    return result == NamedMutex::Result::Acquired;
 }
 
 bool SingleInstance::Close()

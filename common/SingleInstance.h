@@ -9,8 +9,9 @@
 class SingleInstance final
 {
 public:
-    // False only when another process holds the mutex; a mutex that cannot be made at all counts
-    // as no other instance running.
+    // True when the mutex is held now. False when another process holds it, and also when it
+    // cannot be made at all (logged): counting that as no other instance running would let two
+    // sync programs write one account at once.
     bool Create(const QString& mutexName);
     // False when no mutex was held.
     bool Close();

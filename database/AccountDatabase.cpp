@@ -1,11 +1,16 @@
 #include "database/AccountDatabase.h"
 
 #include "archive/PasswordEncryption.h"
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
 #include "common/PathUtils.h"
+#include "database/IndexTables.h"
+#include "database/SqlStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -35,22 +40,43 @@ void CreateOwnerOnlyFile(const QString& path)
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
 }
 
-} // namespace
-
-bool IsPlainFileName(const QString& name)
+// The folder names of a location, however it separates them.
+QStringList LocationNames(const QString& location)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
-        && !name.contains(QChar(u'\0'));
+    QString path = location;
+    path.replace(u'\\', u'/');
+    return path.split(u'/', Qt::SkipEmptyParts);
 }
+
+// Also true for a link that points nowhere: writing through it would still land somewhere.
+bool IsTakenPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
 
 bool AccountDatabase::OpenFolder(const QString& folderPath)
 {
     folder_ = folderPath;
     AppendTrailingBackslash(folder_);
-    const QString databasePath = folder_ + u"index.db"_s;
-    if (!folder_.isEmpty() && CreateOwnerOnlyFolder(QDir::cleanPath(folder_)))
-        CreateOwnerOnlyFile(databasePath);
+    if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Account folder does not exist: %1"_s, folder_));
+        return false;
+    }
+    const QString databasePath = folder_ + kIndexDatabaseName.toString();
+    CreateOwnerOnlyFile(databasePath);
     return Open(databasePath, u"Deleted Items"_s);
+}
+
+bool AccountDatabase::CreateFolder(const QString& folderPath)
+{
+    QString folder = folderPath;
+    AppendTrailingBackslash(folder);
+    if (!folder.isEmpty())
+        CreateOwnerOnlyFolder(QDir::cleanPath(folder));
+    return OpenFolder(folderPath);
 }
 
 QString AccountDatabase::GetUserName()
@@ -102,11 +128,10 @@ QString AccountDatabase::GetLocationFolder(const QString& location) const
     // Without a folder the path would be taken relative to wherever the program runs.
     if (folder_.isEmpty())
         return {};
-    QString path = location;
-    path.replace(u'\\', u'/');
-    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
-    for (const QString& name : names) {
-        if (!IsPlainFileName(name))
+    QStringList names = LocationNames(location);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        names[i] = MakeSafeAccountName(names[i], AccountEntry::Folder, i == 0);
+        if (names[i].isEmpty())
             return {};
     }
     if (names.isEmpty())
@@ -121,12 +146,11 @@ QString AccountDatabase::GetDocumentFileName(const DocumentRecord& document)
     DocumentRecord record = document;
     if ((record.name.isEmpty() || record.location.isEmpty()) && !DocumentFromGuid(record.guid, record))
         return {};
-    if (!IsPlainFileName(record.name))
-        return {};
     const QString folder = GetLocationFolder(record.location);
-    if (folder.isEmpty())
+    const QString name = MakeSafeAccountName(record.name, AccountEntry::DataFile, folder == folder_);
+    if (folder.isEmpty() || name.isEmpty())
         return {};
-    return folder + record.name;
+    return folder + name;
 }
 
 QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)
@@ -135,4 +159,33 @@ QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)
     if (!DocumentFromGuid(documentGuid, record))
         return {};
     return GetDocumentFileName(record);
+}
+
+bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name)
+{
+    name.clear();
+    const QString folder = GetLocationFolder(document.location);
+    const bool inAccountFolder = folder == folder_;
+    const QString safeName = MakeSafeAccountName(document.name, AccountEntry::DataFile, inAccountFolder);
+    if (folder.isEmpty() || safeName.isEmpty())
+        return true;
+    // Documents of one folder share its location text, as the server and the explorer write it;
+    // the usual spelling of the same folder ("/A/" for "A") is looked at too.
+    const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
+    DocumentList others;
+    const IndexTable& table = DocumentTable();
+    const QString sql = FillSQL(
+        FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID<>%s"_s),
+        { SqlValue::Text(document.location), SqlValue::Text(usualSpelling), SqlValue::Text(document.guid) });
+    if (!SQLToDocumentList(sql, others))
+        return false;
+    QSet<QString> taken;
+    for (const DocumentBundle& other : std::as_const(others)) {
+        if (GetLocationFolder(other.location) == folder)
+            taken.insert(MakeSafeAccountName(other.name, AccountEntry::DataFile, inAccountFolder));
+    }
+    name = safeName;
+    for (int number = 2; taken.contains(name) || (avoidExistingFiles && IsTakenPath(folder + name)); ++number)
+        name = NumberedAccountName(safeName, number, AccountEntry::DataFile);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/AccountFileNames.h"
 #include "database/IndexBase.h"
 
 #include <QString>
@@ -12,10 +13,14 @@ class AccountDatabase final : public IndexBase
 public:
     AccountDatabase() = default;
 
-    // Keeps the folder (with a trailing '/'), creates it owner-only when missing, and opens its
-    // "index.db" (created owner-only) with the deleted-items location "Deleted Items". The folder
-    // is kept even when the open fails.
+    // Keeps the folder (with a trailing '/') and opens its "index.db" (created owner-only, with its
+    // tables, when missing) with the deleted-items location "Deleted Items". Opening never creates
+    // the folder itself: a folder that does not exist (a mistyped path) fails the open, logged.
+    // The folder is kept even when the open fails.
     bool OpenFolder(const QString& folderPath);
+    // What account creation does: creates the folder owner-only (with any missing folders above
+    // it), then OpenFolder.
+    bool CreateFolder(const QString& folderPath);
     QString GetFolder() const { return folder_; }
 
     // The getters give the empty text (or false) when the entry is missing or cannot be read.
@@ -33,19 +38,22 @@ public:
     // The folder of the data files of a location ("/Notes/2009/" gives <folder>Notes/2009/; the
     // empty location and "/" give the folder itself). Locations come from the server, and files
     // are written, moved and deleted at these paths, so a location with a "." or ".." folder name
-    // gives the empty text; both '/' and '\' separate folder names.
+    // gives the empty text; both '/' and '\' separate folder names, and each is made safe
+    // (MakeSafeAccountName).
     QString GetLocationFolder(const QString& location) const;
-    // The location folder followed by the document's name, re-reading the stored row when the
-    // record lacks either. Empty for an empty or unknown GUID and for a name that is empty, "."
-    // or "..", or holds a separator: such a document has no data file here.
+    // The location folder followed by the document's name made safe, re-reading the stored row
+    // when the record lacks either. Empty for an empty or unknown GUID and for a name that is
+    // empty, "." or "..": such a document has no data file here.
     QString GetDocumentFileName(const DocumentRecord& document);
     QString GetDocumentFileNameByGuid(const QString& documentGuid);
+
+    // A data file belongs to one document: the name the document's file gets in the folder of its
+    // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
+    // document's data file has that path or, with avoidExistingFiles, while anything is there. The
+    // name is empty when the location has no folder or the name cannot be made a file name. False
+    // when the other documents cannot be read.
+    bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
 
 private:
     QString folder_;
 };
-
-// True for a name that the file system reads as one entry of a folder itself: not empty, "." or
-// "..", and free of '/', '\\' and the zero character (which would end the path early). Names from
-// the server reach the account folder only through this rule.
-bool IsPlainFileName(const QString& name);

@@ -54,6 +54,31 @@ bool IndexBase::ExecSQL(const QString& sql, const QString& loggedSql)
     }
 }
 
+bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
+{
+    const bool outermost = transactionDepth_ == 0;
+    const QString savepoint = u"nuo_step_%1"_s.arg(transactionDepth_);
+    if (!ExecSQL(outermost ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT "_s + savepoint))
+        return false;
+    const auto undo
+        = [&] { ExecSQL(outermost ? u"ROLLBACK"_s : u"ROLLBACK TO "_s + savepoint + u"; RELEASE "_s + savepoint); };
+    ++transactionDepth_;
+    bool done = false;
+    try {
+        done = steps();
+    } catch (...) {
+        --transactionDepth_;
+        undo();
+        throw;
+    }
+    --transactionDepth_;
+    // A commit that fails (the other program still reading) leaves the transaction open.
+    if (done && ExecSQL(outermost ? u"COMMIT"_s : u"RELEASE "_s + savepoint))
+        return true;
+    undo();
+    return false;
+}
+
 bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QString& context)
 {
     AppEnvironment* environment = GetAppEnvironment();

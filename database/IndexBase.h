@@ -11,7 +11,9 @@
 
 // The index database of one knowledge base: one SQLite file with the nine NUO_ tables. Both
 // programs may hold the same file open at once; SQLite's locks and the busy timeout are the only
-// coordination, and no statement runs inside a transaction.
+// coordination. What belongs together (one object's row, tag links and params; every step of one
+// delete) is written in one short transaction, so the other program and a crash see all of it or
+// none; no transaction is ever held while the programs wait for anything else.
 //
 // Every operation returns false and logs the reason instead of throwing: a failed statement
 // writes two lines, the SQLite message and then the statement. Values reach statements only as
@@ -41,6 +43,11 @@ public:
     // The same, logging `loggedSql` in place of the statement on failure: for statements that
     // carry a secret, such as the stored password, logged with the value masked.
     bool ExecSQL(const QString& sql, const QString& loggedSql);
+    // Runs the steps in one transaction: "BEGIN IMMEDIATE" takes the write lock first (waiting up
+    // to the busy timeout), so the steps never meet the other program's lock halfway. True only
+    // when the steps succeed and the transaction commits; otherwise nothing of the steps stays.
+    // Called inside another transaction it keeps its own steps whole within it (a savepoint).
+    bool RunInTransaction(const std::function<bool()>& steps);
     // Two log lines, the SQLite message and the context; always false.
     static bool LogSQLException(const CppSQLite3Exception& exception, const QString& context);
     bool CheckTable(const QString& table);
@@ -162,7 +169,7 @@ public:
     bool DeleteDocumentTags(DocumentRecord& document);
     bool DeleteDocumentParams(const QString& documentGuid);
 
-    // Replaces the document's tag links; each change re-stamps it.
+    // Replaces the document's tag links, all or none; each change re-stamps it.
     bool SetDocumentTags(DocumentRecord& document, const StringArray& tagGuids);
 
     // Param names are upper-cased, so callers see them without regard to case. A missing param
@@ -172,8 +179,9 @@ public:
     // Updates or inserts one param; an unchanged value writes nothing. Nothing is written when
     // the current value cannot be read. With updateMD5 the document is re-stamped afterwards.
     bool SetDocumentParam(DocumentRecord& document, const QString& name, const QString& value, bool updateMD5);
-    // Replaces every param of the document, then stamps the param MD5. Failures of single params
-    // are logged; always true.
+    // Replaces every param of the document, then stamps the param MD5, in one transaction.
+    // Failures of single params are logged and the others stored; false only when nothing could
+    // be stored.
     bool SetDocumentParams(DocumentRecord& document, const DocumentParamList& params);
 
     // META entries by name and key, both upper-cased. A missing entry gives the default.
@@ -192,6 +200,8 @@ public:
     bool GetDocumentsByLocation(const QString& location, DocumentList& documents);
     bool GetDocumentsByTag(const QString& tagGuid, DocumentList& documents);
     bool GetDocumentsByStyle(const QString& styleGuid, DocumentList& documents);
+    // The attachments of one document, sorted by name.
+    bool GetDocumentAttachments(const QString& documentGuid, AttachmentList& attachments);
 
     // True only when a row was found; the record is left alone otherwise. An empty GUID is logged.
     bool TagGroupFromGuid(const QString& guid, TagGroupRecord& record);
@@ -240,4 +250,6 @@ private:
     CppSQLite3DB database_;
     // The folder of deleted documents, left out by some queries.
     QString deletedItemsLocation_;
+    // How many RunInTransaction calls are running, one inside the other.
+    int transactionDepth_ = 0;
 };

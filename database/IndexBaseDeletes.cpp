@@ -6,8 +6,6 @@
 #include "database/RecordMd5.h"
 #include "database/SqlStatement.h"
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,19 +23,6 @@ bool DeleteByColumn(IndexBase& db, const IndexTable& table, const QString& colum
 bool DeleteByKey(IndexBase& db, const IndexTable& table, const QString& guid)
 {
     return DeleteByColumn(db, table, table.KeyColumn(), guid);
-}
-
-// The steps of one delete are all stored or none: a document the server deleted must never stay
-// behind half removed (unlinked, re-stamped, and so taken for a local change), and the other
-// program never sees the steps in between.
-bool RunInTransaction(IndexBase& db, const std::function<bool()>& steps)
-{
-    if (!db.ExecSQL(u"BEGIN IMMEDIATE"_s))
-        return false;
-    if (steps() && db.ExecSQL(u"COMMIT"_s))
-        return true;
-    db.ExecSQL(u"ROLLBACK"_s);
-    return false;
 }
 
 void LogDeletedOrWarn(IndexBase& db, bool logDeleted, const QString& guid, GuidType type, const QString& warning)
@@ -157,7 +142,7 @@ bool IndexBase::UpdateDocumentParamMD5(DocumentRecord& document)
 
 bool IndexBase::DeleteTagGroup(const TagGroupRecord& record, bool logDeleted)
 {
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         if (logDeleted) {
             TagList tags;
             if (!GetTagGroupTags(record.guid, tags)) {
@@ -179,12 +164,12 @@ bool IndexBase::DeleteTagGroup(const TagGroupRecord& record, bool logDeleted)
 
 bool IndexBase::DeleteTag(const TagRecord& record, bool logDeleted)
 {
-    return RunInTransaction(*this, [&] { return DeleteTagSteps(*this, record, logDeleted); });
+    return RunInTransaction([&] { return DeleteTagSteps(*this, record, logDeleted); });
 }
 
 bool IndexBase::DeleteStyle(const StyleRecord& record, bool logDeleted)
 {
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         if (!UnlinkStyleFromDocuments(*this, record))
             return false;
         LogDeletedOrWarn(
@@ -193,9 +178,11 @@ bool IndexBase::DeleteStyle(const StyleRecord& record, bool logDeleted)
     });
 }
 
+// The steps of one delete are all stored or none: a document the server deleted must never stay
+// behind half removed (unlinked, re-stamped, and so taken for a local change).
 bool IndexBase::DeleteDocument(const DocumentRecord& record, bool logDeleted)
 {
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         // The row goes in this same transaction, so its links are removed without re-stamping it.
         if (!DeleteByColumn(*this, DocumentTagTable(), u"DOCUMENT_GUID"_s, record.guid)) {
             Log(FormatMessageText(u"Failed to delete document tags: %1"_s, record.title));
@@ -211,7 +198,7 @@ bool IndexBase::DeleteDocument(const DocumentRecord& record, bool logDeleted)
 
 bool IndexBase::DeleteAttachment(const AttachmentRecord& record, bool logDeleted)
 {
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         LogDeletedOrWarn(
             *this, logDeleted, record.guid, GuidType::Attachment, u"Warning: Failed to log deleted attachment guid!"_s);
         return DeleteByKey(*this, AttachmentTable(), record.guid);
@@ -227,7 +214,7 @@ bool IndexBase::DeleteDocumentsByLocation(const QString& locationPrefix)
     }
     const SqlValue pattern = SqlValue::Text(EscapeLikePattern(locationPrefix) + u'%');
     const QString underPrefix = FillSQL(LocationPrefixCondition(), { pattern });
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         if (!ExecSQL(u"delete from NUO_DOCUMENT_TAG where DOCUMENT_GUID in (select DOCUMENT_GUID from NUO_DOCUMENT "
                      u"where "_s
                 + underPrefix + u')')) {
@@ -243,7 +230,7 @@ bool IndexBase::DeleteDocumentsByLocation(const QString& locationPrefix)
 
 bool IndexBase::DeleteDocumentTags(DocumentRecord& document)
 {
-    return RunInTransaction(*this, [&] {
+    return RunInTransaction([&] {
         return DeleteByColumn(*this, DocumentTagTable(), u"DOCUMENT_GUID"_s, document.guid)
             && UpdateDocumentInfo(document);
     });

@@ -58,6 +58,11 @@ bool IndexBase::GetDocumentsByStyle(const QString& styleGuid, DocumentList& docu
     return SQLToDocumentList(SelectWhere(DocumentTable(), u"STYLE_GUID=%s"_s, styleGuid), documents);
 }
 
+bool IndexBase::GetDocumentAttachments(const QString& documentGuid, AttachmentList& attachments)
+{
+    return SQLToAttachmentList(SelectWhere(AttachmentTable(), u"DOCUMENT_GUID=%s"_s, documentGuid), attachments);
+}
+
 bool IndexBase::TagGroupFromGuid(const QString& guid, TagGroupRecord& record)
 {
     return RecordFromGuid(guid, TagGroupTable(), &IndexBase::SQLToTagGroupList, *this, record,

@@ -55,17 +55,20 @@ const QString kMaskedValue = u"********"_s;
 
 bool IndexBase::SetDocumentTags(DocumentRecord& document, const StringArray& tagGuids)
 {
-    if (!DeleteDocumentTags(document)) {
-        Log(u"Failed to delete document tags"_s);
-        return false;
-    }
-    for (const QString& tagGuid : tagGuids) {
-        if (!InsertDocumentTag(*this, document, tagGuid)) {
-            Log(u"Failed to insert document-tag record!"_s);
+    // Half the links would be stamped as a local change and uploaded in place of the whole.
+    return RunInTransaction([&] {
+        if (!DeleteDocumentTags(document)) {
+            Log(u"Failed to delete document tags"_s);
             return false;
         }
-    }
-    return true;
+        for (const QString& tagGuid : tagGuids) {
+            if (!InsertDocumentTag(*this, document, tagGuid)) {
+                Log(u"Failed to insert document-tag record!"_s);
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 bool IndexBase::GetDocumentParam(
@@ -118,13 +121,16 @@ bool IndexBase::SetDocumentParam(DocumentRecord& document, const QString& name, 
 
 bool IndexBase::SetDocumentParams(DocumentRecord& document, const DocumentParamList& params)
 {
-    DeleteDocumentParams(document.guid);
-    for (const DocumentParamRecord& param : params) {
-        if (!SetDocumentParam(document, param.name, param.value, false))
-            Log(FormatMessageText(u"Failed to set document param: %1=%2"_s, param.name, param.value));
-    }
-    UpdateDocumentParamMD5(document);
-    return true;
+    // The params and their MD5 are stored together, so no reader sees the params half replaced.
+    return RunInTransaction([&] {
+        DeleteDocumentParams(document.guid);
+        for (const DocumentParamRecord& param : params) {
+            if (!SetDocumentParam(document, param.name, param.value, false))
+                Log(FormatMessageText(u"Failed to set document param: %1=%2"_s, param.name, param.value));
+        }
+        UpdateDocumentParamMD5(document);
+        return true;
+    });
 }
 
 bool IndexBase::LookupMeta(

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ QString ConfiguredHome()
 // then it is narrowed to owner-only.
 bool MakePrivateFolder(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    // Without its trailing '/', so that lstat looks at a link itself instead of where it points.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info = {};
@@ -57,19 +59,26 @@ bool MakeHomeFolder(const QString& home)
     return QDir().mkpath(parent) && QDir().mkdir(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString MakeRuntimeFolder(const QString& home)
+// Socket and lock file names the programs put in the runtime folder are at most this long.
+constexpr qsizetype kMaxRuntimeEntryBytes = 40;
+// The size of sun_path, less its terminating zero.
+constexpr qsizetype kMaxSocketPathBytes = 107;
+
+// The folders that make up the runtime folder of the home, outermost first; the last one is the
+// runtime folder. Only these are made and removed: the folders around them are not the programs'.
+QStringList RuntimeFolders(const QString& home)
 {
-    // A hash of the home keeps the path short and separates the lock files of two homes.
+    // A hash of the home keeps the path short and separates the folders of two homes.
     const QString homeKey
         = QString::fromLatin1(QCryptographicHash::hash(home.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir()) {
-        const QString folder = AsFolder(runtimeDir) + u"nuovault-"_s + homeKey + u'/';
-        return MakePrivateFolder(folder) ? folder : QString();
-    }
-    const QString userFolder = u"/tmp/nuovault-"_s + QString::number(::getuid()) + u'/';
-    const QString folder = userFolder + homeKey + u'/';
-    return MakePrivateFolder(userFolder) && MakePrivateFolder(folder) ? folder : QString();
+    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir())
+        return { AsFolder(runtimeDir) + u"nuovault-"_s + homeKey + u'/' };
+    const QString inHome = home + u"run/"_s;
+    if (QFile::encodeName(inHome).size() + kMaxRuntimeEntryBytes <= kMaxSocketPathBytes)
+        return { inHome };
+    const QString userFolder = AsFolder(QDir::tempPath()) + u"nuovault-"_s + QString::number(::getuid()) + u'/';
+    return { userFolder, userFolder + homeKey + u'/' };
 }
 
 } // namespace
@@ -97,8 +106,20 @@ QString ShippedFilePath(const QString& relativePath)
     return {};
 }
 
-// Checked on every call: a cleaner of /tmp may remove the folder while a program runs.
+// Checked on every call: a cleaner of /tmp, or another program of the home that ends, may remove
+// the folder while a program runs.
 QString RuntimeFolder()
 {
-    return MakeRuntimeFolder(HomeFolder());
+    const QStringList folders = RuntimeFolders(HomeFolder());
+    return std::all_of(folders.cbegin(), folders.cend(), MakePrivateFolder) ? folders.last() : QString();
+}
+
+void RemoveRuntimeFolderIfEmpty()
+{
+    const QStringList folders = RuntimeFolders(HomeFolder());
+    // rmdir takes only an empty folder, and never follows a link.
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        if (::rmdir(QFile::encodeName(*folder).constData()) != 0)
+            return;
+    }
 }

@@ -15,7 +15,15 @@ QString HomeFolder();
 // when neither exists.
 QString ShippedFilePath(const QString& relativePath);
 
-// The per-user owner-only folder for lock files and sockets of the current home. Its path stays
-// short however deep the home lies, so socket paths fit their 108 bytes, and two homes never share
-// it. Empty when no safe folder can be made.
+// The per-user owner-only folder for lock files and sockets of the current home, created when
+// missing; two homes never share it. Its path is short enough for socket paths (108 bytes): a
+// folder below $XDG_RUNTIME_DIR, else the home's "run/" when that is short enough, else a folder
+// below the temporary folder. The choice depends only on the environment and the home, so every program of
+// the home finds the same folder. A folder that is not this user's own (another user made it
+// first, or it is a link) is never used: then the result is empty.
 QString RuntimeFolder();
+
+// Removes the runtime folder (and the per-user folder it lies in) when nothing is left in it, so
+// that ended programs leave nothing behind. Another program may use it again at once: it is
+// created anew by RuntimeFolder.
+void RemoveRuntimeFolderIfEmpty();

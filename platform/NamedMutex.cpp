@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 NamedMutex::~NamedMutex()
@@ -15,34 +16,66 @@ NamedMutex::~NamedMutex()
     Release();
 }
 
+namespace {
+
+// An ended holder removes its lock file while it holds the lock; one opened just before that
+// locks nothing, and so the file is opened again.
+constexpr int kAttempts = 8;
+
+bool IsStillNamed(int fd, const QByteArray& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
 NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
 {
-    const QString folder = RuntimeFolder();
-    if (folder.isEmpty())
-        return Result::Failed;
-    // The file stays when the lock goes: removing it could let two processes lock two different
-    // files of the same name. Close-on-exec keeps started programs from inheriting the lock.
-    const QString path = folder + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral(".lock");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Result::Failed;
-    int locked = -1;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held ? Result::HeldElsewhere : Result::Failed;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString folder = RuntimeFolder();
+        if (folder.isEmpty())
+            return Result::Failed;
+        // Close-on-exec keeps started programs from inheriting the lock.
+        const QString path = folder + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral(".lock");
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // The folder went with a program that ended; it is made again.
+            if (errno == ENOENT)
+                continue;
+            return Result::Failed;
+        }
+        int locked = -1;
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Result::HeldElsewhere : Result::Failed;
+        }
+        if (!IsStillNamed(fd, encoded)) {
+            ::close(fd);
+            continue;
+        }
+        Release();
+        fd_ = fd;
+        path_ = path;
+        return Result::Acquired;
     }
-    Release();
-    fd_ = fd;
-    return Result::Acquired;
+    return Result::Failed;
 }
 
 void NamedMutex::Release()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    // Removed while still held, so nobody can lock the file that is going.
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
     fd_ = -1;
+    RemoveRuntimeFolderIfEmpty();
 }

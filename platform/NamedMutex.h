@@ -5,6 +5,7 @@
 // A lock that one process of the user holds by name, kept as a lock on a file in the runtime
 // folder. The kernel drops it whenever the holder's process ends, so a crashed holder never locks
 // out the next program. Nobody waits on it: taking it is a test of whether another process has it.
+// A lock that cannot be made (no private runtime folder) is not held: Failed.
 class NamedMutex final
 {
 public:
@@ -27,4 +28,5 @@ public:
 
 private:
     int fd_ = -1;
+    QString path_;
 };

@@ -232,6 +232,7 @@ MessageWindow::~MessageWindow()
         ::unlink(QFile::encodeName(titlePath_).constData());
     ::close(listenFd_);
     ::unlink(QFile::encodeName(socketPath_).constData());
+    RemoveRuntimeFolderIfEmpty();
 }
 
 bool MessageWindow::Create()
@@ -248,7 +249,8 @@ bool MessageWindow::Create()
         if (fd.Get() < 0)
             return false;
         if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            if (errno == EADDRINUSE)
+            // ENOENT: the runtime folder went with a program that ended; it is made again.
+            if (errno == EADDRINUSE || errno == ENOENT)
                 continue;
             return false;
         }

@@ -99,7 +99,7 @@ QString AccountsServer::GetKbGuid() const
 
 bool AccountsServer::GetKbServerAddress(QString& host, int& port, QString& objectPath) const
 {
-    return loggedIn_ && ParseKbServerUrl(userInfo_.server, host, port, objectPath);
+    return loggedIn_ && ParseKbServerUrl(userInfo_.server, GetClient().IsSecure(), host, port, objectPath);
 }
 
 bool AccountsServer::ClientLogin(

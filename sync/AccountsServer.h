@@ -56,13 +56,15 @@ public:
     bool Login(const QString& email, const QString& password, const QString& programType);
     // Clears the logged-in state first, so it holds whatever the server answers.
     bool Logout();
+    // Clears the logged-in state without a call, so none is made when the server goes either.
+    void ForgetLogin() { loggedIn_ = false; }
 
     bool IsLoggedIn() const { return loggedIn_; }
     // Empty unless logged in.
     QString GetToken() const;
     QString GetKbGuid() const;
-    // The knowledge-base server of the login; false when not logged in or when the login named
-    // no usable address.
+    // The knowledge-base server of the login, spoken to with this server's scheme; false when not
+    // logged in or when the login named no usable address.
     bool GetKbServerAddress(QString& host, int& port, QString& objectPath) const;
 
 private:

@@ -103,13 +103,14 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
         return false;
     }
     const bool localChange = exists && stored.version == -1;
-    const DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
+    DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
 
     // The files come first: a data file that cannot be written leaves the row as it was, so the
     // next sync still sees the server's data as new and fetches it again.
-    if (exists && (parts & DocumentPartInfo)
-        && database.GetLocationFolder(stored.location) != database.GetLocationFolder(record.location))
-        MoveDocumentFiles(database, stored, record);
+    if ((!exists || (parts & DocumentPartInfo)) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
+        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+        return false;
+    }
     if (parts & DocumentPartData) {
         if (!bundle.dataStream) {
             WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
@@ -121,14 +122,18 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
         }
     }
 
-    if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
-        return false;
-    if (parts & DocumentPartParams) {
-        DocumentRecord withParams = record;
-        if (!database.SetDocumentParams(withParams, bundle.params))
-            WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
-    }
-    return true;
+    // The row, its tag links and its params are one object: a crash or the other program sees all
+    // of them or none, never a document stripped of its tags or taken for a local change.
+    return database.RunInTransaction([&] {
+        if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
+            return false;
+        if (parts & DocumentPartParams) {
+            DocumentRecord withParams = record;
+            if (!database.SetDocumentParams(withParams, bundle.params))
+                WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
+        }
+        return true;
+    });
 }
 
 bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts)

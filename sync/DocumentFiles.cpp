@@ -8,6 +8,7 @@
 #include "common/StreamUtils.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,13 +22,6 @@ namespace {
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
-}
-
-QString WithoutTrailingSlash(const QString& folder)
-{
-    QString path = folder;
-    RemoveTrailingSlash(path);
-    return path;
 }
 
 bool WriteTempFile(const QString& tempPath, const QByteArray& data)
@@ -68,7 +62,7 @@ bool SaveStreamToFile(QIODevice& stream, const QString& path)
     }
     if (!ReadStreamExact(stream, data.data(), data.size()))
         return false;
-    const QString tempPath = path + u".tmp"_s;
+    const QString tempPath = path + kTempFileSuffix.toString();
     if (!WriteTempFile(tempPath, data))
         return false;
     // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
@@ -116,8 +110,44 @@ QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& do
     const QString path = database.GetDocumentFileName(document);
     if (path.isEmpty())
         return {};
-    return ExtractFileFolder(path) + ExtractFileTitle(path) + u"_Attachments/"_s;
+    return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
 }
+
+namespace {
+
+// The attachment's file in the folder, created or not; empty when its name cannot be made a file name.
+QString AttachmentFileIn(const QString& attachmentsFolder, const AttachmentRecord& attachment)
+{
+    // Attachment names come from the server, like document names.
+    const QString name = MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false);
+    if (name.isEmpty()) {
+        WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
+        return {};
+    }
+    return attachmentsFolder + name;
+}
+
+// Moves each file into the new folder under its name, replacing nothing, then removes the old
+// folder when nothing else is left in it. A file that cannot be moved stays (logged), and the
+// rest still move.
+bool MoveAttachmentFiles(const QString& oldFolder, const StringArray& files, const QString& newFolder)
+{
+    bool moved = true;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString target = newFolder + ExtractFileName(file);
+        if (newFolder.isEmpty() || !CreateFolderPath(newFolder) || !MoveFileNoReplace(file, target)) {
+            WriteLog(FormatMessageText(u"Warning: Failed to move attachment folder from %1 to %2"_s, file, target));
+            moved = false;
+        }
+    }
+    if (!oldFolder.isEmpty())
+        QDir().rmdir(oldFolder);
+    return moved;
+}
+
+} // namespace
 
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
 {
@@ -125,15 +155,33 @@ QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord&
     if (!database.DocumentFromGuid(attachment.documentGuid, document))
         return {};
     const QString folder = GetAttachmentsFolder(database, document);
+    const QString path = folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
+    if (!path.isEmpty())
+        CreateFolderPath(folder);
+    return path;
+}
+
+bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord& document, StringArray& paths)
+{
+    AttachmentList attachments;
+    if (!database.GetDocumentAttachments(document.guid, attachments))
+        return false;
+    const QString folder = GetAttachmentsFolder(database, document);
     if (folder.isEmpty())
-        return {};
-    // Attachment names come from the server, like document names.
-    if (!IsPlainFileName(attachment.name)) {
-        WriteLog(FormatMessageText(u"Invalid attachment name: %1"_s, attachment.name));
-        return {};
+        return true;
+    for (const AttachmentBundle& attachment : std::as_const(attachments)) {
+        if (const QString path = AttachmentFileIn(folder, attachment); !path.isEmpty())
+            paths.append(path);
     }
-    CreateFolderPath(folder);
-    return folder + attachment.name;
+    return true;
+}
+
+void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths)
+{
+    for (const QString& path : paths)
+        DeleteFileAt(path);
+    if (!attachmentsFolder.isEmpty())
+        QDir().rmdir(attachmentsFolder);
 }
 
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document)
@@ -146,44 +194,50 @@ bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& att
     return DeleteFileAt(GetAttachmentFilePath(database, attachment));
 }
 
-bool DeleteFolderFiles(const QString& folder)
-{
-    if (folder.isEmpty())
-        return true;
-    // Without the trailing '/' the link itself is looked at, not the folder it points to.
-    const QFileInfo info(WithoutTrailingSlash(folder));
-    if (info.isSymLink() || !info.isDir())
-        return true;
-    DeleteFolderContents(folder);
-    return true;
-}
-
-bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, const DocumentRecord& newRecord)
+bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord)
 {
     const QString oldPath = database.GetDocumentFileName(oldRecord);
     if (oldPath.isEmpty() || !QFileInfo(oldPath).isFile())
         return true;
     const QString oldAttachments = GetAttachmentsFolder(database, oldRecord);
-    const QString newFolder = database.GetLocationFolder(newRecord.location);
-    if (newFolder.isEmpty()) {
+    StringArray attachmentFiles;
+    if (!GetDocumentAttachmentFiles(database, oldRecord, attachmentFiles))
+        return false;
+    DocumentRecord target = newRecord;
+    target.name = ExtractFileName(oldPath);
+    QString name;
+    if (!database.MakeUniqueDocumentName(target, true, name) || name.isEmpty()) {
         WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newRecord.location));
         return false;
     }
-    QString newPath = newFolder + ExtractFileName(oldPath);
-    MakeUniqueFileName(newPath);
+    const QString newPath = database.GetLocationFolder(target.location) + name;
     CreateFolderPath(ExtractFileFolder(newPath));
     if (!MoveFileNoReplace(oldPath, newPath)) {
         WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newPath));
         return false;
     }
-    if (!oldAttachments.isEmpty() && PathExists(oldAttachments)) {
-        const QString newAttachments = GetAttachmentsFolder(database, newRecord);
-        if (newAttachments.isEmpty()
-            || !MoveFileNoReplace(WithoutTrailingSlash(oldAttachments), WithoutTrailingSlash(newAttachments))) {
-            WriteLog(FormatMessageText(
-                u"Warning: Failed to move attachment folder from %1 to %2"_s, oldAttachments, newAttachments));
-            return false;
-        }
+    newRecord.name = name;
+    return MoveAttachmentFiles(oldAttachments, attachmentFiles, GetAttachmentsFolder(database, newRecord));
+}
+
+bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record)
+{
+    bool placed = false;
+    if (stored != nullptr && !stored->name.isEmpty()) {
+        record.name = stored->name;
+        if (database.GetLocationFolder(stored->location) == database.GetLocationFolder(record.location))
+            return true;
+        // A file that cannot be moved stays behind; the record then names a free path in the new
+        // folder, as for a document without a file.
+        placed
+            = QFileInfo(database.GetDocumentFileName(*stored)).isFile() && MoveDocumentFiles(database, *stored, record);
     }
+    if (placed)
+        return true;
+    QString name;
+    if (!database.MakeUniqueDocumentName(record, false, name))
+        return false;
+    if (!name.isEmpty())
+        record.name = name;
     return true;
 }

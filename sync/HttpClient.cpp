@@ -23,9 +23,11 @@ constexpr qsizetype kWriteChunk = 1024;
 constexpr qsizetype kMaxRequestHeaderText = 1024;
 // A reply whose header block is longer than this counts as having no headers.
 constexpr qsizetype kMaxReplyHeaderBlock = 10240;
-// Waits that end a transfer to a server that stopped answering.
-constexpr long kConnectTimeoutSeconds = 60;
-constexpr long kStallSeconds = 60;
+HttpTimeouts& DefaultTimeouts()
+{
+    static HttpTimeouts timeouts;
+    return timeouts;
+}
 
 void WriteLog(const QString& text)
 {
@@ -38,7 +40,10 @@ struct Transfer
     const QByteArray* body = nullptr;
     qsizetype sent = 0;
     ProgressSink* sink = nullptr;
+    // The sink's answer to a progress report stopped the upload.
     bool canceled = false;
+    // The sink asked for the request to stop.
+    bool stopped = false;
 
     QByteArray headerBlock;
     bool headerBlockTooLong = false;
@@ -107,6 +112,15 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user)
     return line.size();
 }
 
+int CheckCanceled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(data);
+    if (transfer->sink == nullptr || !transfer->sink->IsTransferCanceled())
+        return 0;
+    transfer->stopped = true;
+    return 1;
+}
+
 size_t WriteReply(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
@@ -154,6 +168,16 @@ QString DecodeReplyBody(const QByteArray& bytes, const QString& mediaType, const
 }
 
 } // namespace
+
+HttpTimeouts DefaultHttpTimeouts()
+{
+    return DefaultTimeouts();
+}
+
+void SetDefaultHttpTimeouts(const HttpTimeouts& timeouts)
+{
+    DefaultTimeouts() = timeouts;
+}
 
 void HttpClient::CurlDeleter::operator()(void* handle) const
 {
@@ -224,6 +248,10 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
         WriteLog(u"HttpOpenRequest failed"_s);
         return false;
     }
+    if (timedOut_) {
+        WriteLog(FormatMessageText(u"HTTP request to %1 not sent: the server stopped answering"_s, server_));
+        return false;
+    }
     QUrl url;
     url.setScheme(secure_ ? u"https"_s : u"http"_s);
     url.setHost(server_);
@@ -274,10 +302,14 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteReply);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckCanceled);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(timeouts_.connectSeconds));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(timeouts_.stallSeconds));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(timeouts_.callSeconds));
 
     const CURLcode result = curl_easy_perform(handle);
     // The buffers above die with this call; the handle must not keep pointers to them.
@@ -285,7 +317,11 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
 
     if (result != CURLE_OK) {
-        if (!transfer.canceled && !transfer.replyTooLarge) {
+        if (result == CURLE_OPERATION_TIMEDOUT)
+            timedOut_ = true;
+        if (transfer.stopped)
+            WriteLog(FormatMessageText(u"HTTP request to %1 canceled"_s, server_));
+        else if (!transfer.canceled && !transfer.replyTooLarge) {
             const QString reason
                 = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
             WriteLog(FormatMessageText(u"HTTP request to %1 failed: %2"_s, server_, reason));

@@ -11,6 +11,20 @@
 // The most a reply body may hold: the UTF-8 of the longest reply the XML-RPC reader accepts.
 inline constexpr qsizetype HttpMaxReplyBytes = 4 * 1024 * 1024;
 
+// How long a request may take: to connect, without a byte moving, and in all. Large enough for the
+// largest reply over a slow line; a server that trickles or hangs fails the request instead of
+// holding the run.
+struct HttpTimeouts
+{
+    int connectSeconds = 60;
+    int stallSeconds = 60;
+    int callSeconds = 600;
+};
+
+// The timeouts of the clients made from then on (tests shorten them).
+HttpTimeouts DefaultHttpTimeouts();
+void SetDefaultHttpTimeouts(const HttpTimeouts& timeouts);
+
 // Produces one request: the header lines that describe it and its body. An XML-RPC request is one.
 class HttpRequestWriter
 {
@@ -23,8 +37,10 @@ public:
 };
 
 // One connection to one server (host and port): a curl handle reused for every request, so
-// keep-alive connections carry over between calls. Requests run one at a time and block.
-// Proxies come from the environment (http_proxy, https_proxy, no_proxy), as curl reads them.
+// keep-alive connections carry over between calls. Requests run one at a time and block. Once a
+// request has timed out, the server is taken to have stopped answering: every later request fails
+// at once instead of waiting as long again. Proxies come from the environment (http_proxy,
+// https_proxy, no_proxy), as curl reads them.
 class HttpClient final
 {
 public:
@@ -39,6 +55,8 @@ public:
     bool Open();
     bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
+    bool HasTimedOut() const { return timedOut_; }
+    bool IsSecure() const { return secure_; }
     QString GetServerName() const { return server_; }
 
     // POSTs the writer's request to the path and reads the whole reply, decoded to text by its
@@ -64,6 +82,8 @@ private:
     QString server_;
     int port_ = 0;
     bool secure_ = false;
+    HttpTimeouts timeouts_ = DefaultHttpTimeouts();
+    bool timedOut_ = false;
     std::unique_ptr<void, CurlDeleter> handle_;
     XmlRpcFault lastFault_;
 };

@@ -28,13 +28,14 @@ void LogMethodFailure(const XmlRpcRequest& request)
 } // namespace
 
 KbServer::KbServer(ProgressSink* sink, const QString& host, int port, const QString& objectPath, const QString& token,
-    const QString& kbGuid)
-    : client_(u"NuoPadServer"_s, host, port)
-    , objectPath_(objectPath)
+    const QString& kbGuid, bool secure)
+    : objectPath_(objectPath)
     , token_(token)
     , kbGuid_(kbGuid)
     , sink_(sink)
-{ }
+{
+    client_.SetServer(u"NuoPadServer"_s, host, port, secure);
+}
 
 KbServer::~KbServer()
 {

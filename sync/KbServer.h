@@ -17,9 +17,10 @@
 class KbServer final
 {
 public:
-    // sink receives every call's transfer progress; not owned, may be null.
+    // sink receives every call's transfer progress; not owned, may be null. secure: https, with the
+    // server's certificate checked.
     KbServer(ProgressSink* sink, const QString& host, int port, const QString& objectPath, const QString& token,
-        const QString& kbGuid);
+        const QString& kbGuid, bool secure = false);
     ~KbServer();
     KbServer(const KbServer&) = delete;
     KbServer& operator=(const KbServer&) = delete;

@@ -63,20 +63,20 @@ bool ParseServerAddress(const QString& text, ServerAddress& address)
 bool GetAccountsServerAddress(ServerAddress& address)
 {
     const QString text = GetIniString(
-        u"Servers"_s, u"AccountsServer"_s, u"accounts.nuovault.example"_s, ShippedFilePath(u"NuoVault.ini"_s));
+        u"Servers"_s, u"AccountsServer"_s, u"https://accounts.nuovault.example"_s, ShippedFilePath(u"NuoVault.ini"_s));
     if (ParseServerAddress(text, address))
         return true;
     GetAppEnvironment()->WriteLog(FormatMessageText(u"Invalid accounts server address: %1"_s, text));
     return false;
 }
 
-bool ParseKbServerUrl(const QString& serverText, QString& host, int& port, QString& objectPath)
+bool ParseKbServerUrl(const QString& serverText, bool secure, QString& host, int& port, QString& objectPath)
 {
     const qsizetype slash = serverText.indexOf(u'/');
     if (slash < 0)
         return false;
     ServerAddress address;
-    if (!CrackAuthority(QStringView(serverText).first(slash), false, address))
+    if (!CrackAuthority(QStringView(serverText).first(slash), secure, address))
         return false;
     QString path = serverText.mid(slash);
     while (path.endsWith(u'/'))

@@ -19,7 +19,9 @@ bool ParseServerAddress(const QString& text, ServerAddress& address);
 // NuoVault.ini (the home's copy first). False, with a log line, when it is no usable address.
 bool GetAccountsServerAddress(ServerAddress& address);
 
-// The knowledge-base server named by the login reply: "host[:port]/path", spoken over http. The
-// object path is the path without its trailing slashes followed by "/xmlrpc"; the port is 80 when
-// the text names none. False without a path, or for a host or port ParseServerAddress refuses.
-bool ParseKbServerUrl(const QString& serverText, QString& host, int& port, QString& objectPath);
+// The knowledge-base server named by the login reply: "host[:port]/path". It is spoken to as the
+// accounts server is (secure: https), since every request to it carries the login's token. The
+// object path is the path without its trailing slashes followed by "/xmlrpc"; the port is 80, or
+// 443 with https, when the text names none. False without a path, or for a host or port
+// ParseServerAddress refuses.
+bool ParseKbServerUrl(const QString& serverText, bool secure, QString& host, int& port, QString& objectPath);

@@ -5,6 +5,8 @@
 #include "common/MessageText.h"
 #include "sync/AttachmentZip.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -46,6 +48,26 @@ void GetPartStamps(const XmlRpcStruct& value, DocumentRecord& record)
     value.GetString(u"param_md5"_s, record.paramMD5);
 }
 
+// The version of a server object. -1 marks a local change here, and a number beyond 64 bits
+// would be stored as another one; either makes the object malformed, refused like any other. Text
+// after the number is read past, as ever. A missing member is a failure only where required.
+bool GetVersion(const XmlRpcStruct& value, qint64& version, bool required)
+{
+    QString text;
+    if (!value.GetString(u"version"_s, text))
+        return !required;
+    static const QRegularExpression kLeadingNumber(u"^\\s*[+-]?[0-9]+"_s);
+    const QRegularExpressionMatch match = kLeadingNumber.match(text);
+    bool inRange = true;
+    const qint64 number = match.hasMatch() ? match.captured().trimmed().toLongLong(&inRange) : 0;
+    if (!inRange || number == -1) {
+        WriteLog(FormatMessageText(u"Invalid version: %1"_s, text));
+        return false;
+    }
+    version = number;
+    return true;
+}
+
 class DocumentParamResult final : public XmlRpcStructResult
 {
 public:
@@ -63,14 +85,14 @@ bool LoadTagFromStruct(TagRecord& record, const XmlRpcStruct& value)
 {
     return value.GetString(u"tag_guid"_s, record.guid) && value.GetString(u"tag_group_guid"_s, record.groupGuid)
         && value.GetString(u"tag_name"_s, record.name) && value.GetString(u"tag_description"_s, record.description)
-        && value.GetTime(u"dt_info_modified"_s, record.modified) && value.GetInt64(u"version"_s, record.version);
+        && value.GetTime(u"dt_info_modified"_s, record.modified) && GetVersion(value, record.version, true);
 }
 
 bool LoadTagGroupFromStruct(TagGroupRecord& record, const XmlRpcStruct& value)
 {
     return value.GetString(u"tag_group_guid"_s, record.guid) && value.GetString(u"tag_group_name"_s, record.name)
         && value.GetString(u"tag_group_description"_s, record.description)
-        && value.GetTime(u"dt_info_modified"_s, record.modified) && value.GetInt64(u"version"_s, record.version);
+        && value.GetTime(u"dt_info_modified"_s, record.modified) && GetVersion(value, record.version, true);
 }
 
 bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value)
@@ -85,17 +107,17 @@ bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value)
         return false;
     record.bold = bold ? 1 : 0;
     return value.GetInt(u"style_flagindex"_s, record.flagIndex) && value.GetTime(u"dt_info_modified"_s, record.modified)
-        && value.GetInt64(u"version"_s, record.version);
+        && GetVersion(value, record.version, true);
 }
 
 bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& value)
 {
     QString typeText;
     // Reading stops at the first member that is missing; the record keeps what was read.
-    static_cast<void>(value.GetString(u"deleted_guid"_s, record.guid) && value.GetString(u"guid_type"_s, typeText)
-        && value.GetTime(u"dt_deleted"_s, record.deleted) && value.GetInt64(u"version"_s, record.version));
+    const bool timed = value.GetString(u"deleted_guid"_s, record.guid) && value.GetString(u"guid_type"_s, typeText)
+        && value.GetTime(u"dt_deleted"_s, record.deleted);
     record.guidType = GuidTypeFromText(typeText);
-    return true;
+    return !timed || GetVersion(value, record.version, false);
 }
 
 namespace {
@@ -159,8 +181,8 @@ bool DocumentInfoResult::SetStruct(const XmlRpcStruct& value)
     value.GetString(u"document_guid"_s, record.guid);
     value.GetString(u"document_title"_s, record.title);
     GetPartStamps(value, record);
-    value.GetInt64(u"version"_s, record.version);
-    return !record.guid.isEmpty();
+    // Without its version the record would be stored with the local-change marker.
+    return GetVersion(value, record.version, true) && !record.guid.isEmpty();
 }
 
 bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
@@ -171,8 +193,7 @@ bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
     value.GetString(u"attachment_url"_s, record.url);
     value.GetString(u"attachment_description"_s, record.description);
     GetInfoAndDataStamps(value, record);
-    value.GetInt64(u"version"_s, record.version);
-    return !record.guid.isEmpty() && !record.documentGuid.isEmpty();
+    return GetVersion(value, record.version, true) && !record.guid.isEmpty() && !record.documentGuid.isEmpty();
 }
 
 bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
@@ -186,7 +207,8 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
         parts |= DocumentPartParams;
 
     DocumentBundle loaded = bundle;
-    value.GetInt64(u"version"_s, loaded.version);
+    if (!GetVersion(value, loaded.version, false))
+        return false;
     value.GetString(u"document_guid"_s, loaded.guid);
     if (parts & DocumentPartInfo) {
         value.GetString(u"document_title"_s, loaded.title);
@@ -238,7 +260,8 @@ bool AttachmentDataResult::SetStruct(const XmlRpcStruct& value)
 {
     AttachmentBundle loaded = bundle;
     value.GetString(u"attachment_guid"_s, loaded.guid);
-    value.GetInt64(u"version"_s, loaded.version);
+    if (!GetVersion(value, loaded.version, false))
+        return false;
     MemoryStreamPtr stream = CreateMemoryStream();
     if (!value.GetBase64(u"attachment_zip_data"_s, *stream)) {
         WriteLog(u"Failed to get attachment data!"_s);

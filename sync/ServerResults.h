@@ -11,14 +11,17 @@
 // Server texts are stored as sent, file names and folders included: they reach the file system
 // only through the account database's path rules.
 
+// Every object's version is checked: -1 (the local-change marker) or a number beyond 64 bits makes
+// the object malformed, and its load fails.
+
 // Tags, tag groups and styles need every member; the first one missing or unreadable fails the
 // load (the fields after it keep their defaults).
 bool LoadTagFromStruct(TagRecord& record, const XmlRpcStruct& value);
 bool LoadTagGroupFromStruct(TagGroupRecord& record, const XmlRpcStruct& value);
 // The description may be missing.
 bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value);
-// Reads as far as the members go and always succeeds, so a deleted list never fails on one of
-// its elements; a missing or unknown type gives GuidType::Unknown.
+// Reads as far as the members go and succeeds unless the version read is malformed, so a deleted
+// list fails on no other fault of its elements; a missing or unknown type gives GuidType::Unknown.
 bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& value);
 
 // The kind named by "tag_group", "tag", "style", "attachment" or "document", in any letter case;
@@ -46,7 +49,7 @@ using StyleResult = RecordResult<StyleRecord, LoadStyleFromStruct>;
 using DeletedGuidResult = RecordResult<DeletedGuidRecord, LoadDeletedGuidFromStruct>;
 
 // An element of document.getList and document.downloadList: the GUID, title, part times, MD5
-// texts and version; the rest comes with document.getData. The GUID is required.
+// texts and version; the rest comes with document.getData. The GUID and the version are required.
 class DocumentInfoResult final : public XmlRpcStructResult
 {
 public:
@@ -55,7 +58,7 @@ public:
     DocumentBundle record;
 };
 
-// An element of attachment.getList; its GUID and its document's GUID are required.
+// An element of attachment.getList; its GUID, its document's GUID and its version are required.
 class AttachmentInfoResult final : public XmlRpcStructResult
 {
 public:

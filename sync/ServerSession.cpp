@@ -3,6 +3,7 @@
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 #include "sync/AccountsServer.h"
+#include "sync/HttpClient.h"
 #include "sync/KbServer.h"
 #include "sync/ServerAddress.h"
 #include "sync/SyncEvents.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr QStringView kAccountsObjectPath = u"/nuopad/xmlrpc";
 constexpr QStringView kProgramType = u"normal";
-// As long as a request waits for its connection.
-constexpr long kConnectTimeoutSeconds = 60;
 
 void WriteLog(const QString& text)
 {
@@ -44,12 +43,14 @@ bool CanReachServer(const QString& host, int port, bool secure)
     curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle.get(), CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    // As long as a request waits for its connection.
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, long(DefaultHttpTimeouts().connectSeconds));
     return curl_easy_perform(handle.get()) == CURLE_OK;
 }
 
-int RunWithKbServer(
-    AccountsServer& accounts, SyncEvents& events, AccountDatabase& database, const SyncCallback& callback)
+// timedOut: the knowledge-base server stopped answering during the run.
+int RunWithKbServer(AccountsServer& accounts, SyncEvents& events, AccountDatabase& database,
+    const SyncCallback& callback, bool& timedOut)
 {
     QString host;
     int port = 80;
@@ -59,9 +60,11 @@ int RunWithKbServer(
         return SyncExitNoKbServer;
     }
     events.SetPhase(SyncPhase::ConnectServer);
-    KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid());
+    // Every request carries the login's token: it travels no less protected than the login did.
+    const bool secure = accounts.GetClient().IsSecure();
+    KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid(), secure);
     bool connected = server.Connect();
-    if (connected && !CanReachServer(host, port, false)) {
+    if (connected && !CanReachServer(host, port, secure)) {
         WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1"_s, host));
         connected = false;
     }
@@ -69,7 +72,9 @@ int RunWithKbServer(
         WriteLog(FormatMessageText(u"Failed to connect to server: %1"_s, host));
         return SyncExitKbServerUnreachable;
     }
-    return callback(events, server, database);
+    const int result = callback(events, server, database);
+    timedOut = server.GetClient().HasTimedOut();
+    return result;
 }
 
 } // namespace
@@ -94,8 +99,13 @@ int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const Q
         return server.GetClient().GetLastFault().faultCode == kLoginRefusedFault ? SyncExitCredentialsRefused
                                                                                  : SyncExitLoginFailed;
     }
-    // The knowledge-base server is closed before the logout.
-    const int result = RunWithKbServer(server, events, database, callback);
-    server.Logout();
+    // The knowledge-base server is closed before the logout. A server that stopped answering would
+    // hold the logout as long again: the login is left to expire instead.
+    bool timedOut = false;
+    const int result = RunWithKbServer(server, events, database, callback, timedOut);
+    if (timedOut || server.GetClient().HasTimedOut())
+        server.ForgetLogin();
+    else
+        server.Logout();
     return result;
 }

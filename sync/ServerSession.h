@@ -13,7 +13,7 @@ class SyncEvents;
 enum SyncExitCode : int
 {
     SyncExitSuccess = 0,
-    // Another sync program holds the mutex.
+    // Another sync program holds the mutex, or it cannot be made (logged).
     SyncExitAlreadyRunning = -1,
     // No account folder on the command line, or its database does not open.
     SyncExitNoDatabase = -2,

@@ -17,12 +17,16 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kDefaultCountPerPage = 200;
+// The most objects of one kind gathered in one run, which bounds the memory a server's list can
+// take; far more than a knowledge base changes between two syncs.
+constexpr qsizetype kMaxObjectsPerKind = 50000;
 
 void WriteLog(const QString& text)
 {
@@ -128,8 +132,7 @@ bool DeleteStoredObject(AccountDatabase& database, const QString& guid, const QS
 }
 
 // The row goes first, in one transaction with its tag links and params, so a failed delete leaves
-// the document whole, files included; its data file and the contents of its attachments folder
-// follow.
+// the document whole, files included; its data file and its own attachments' files follow.
 bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
 {
     bool exists = false;
@@ -138,15 +141,15 @@ bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
     if (!exists)
         return true;
     DocumentRecord document;
-    if (!database.DocumentFromGuid(guid, document))
+    StringArray attachmentFiles;
+    if (!database.DocumentFromGuid(guid, document) || !GetDocumentAttachmentFiles(database, document, attachmentFiles))
         return false;
     const QString attachmentsFolder = GetAttachmentsFolder(database, document);
     if (!database.DeleteDocument(document, false))
         return false;
     // The stored record still names the file; there may be none.
     DeleteDocumentFile(database, document);
-    if (PathExists(attachmentsFolder))
-        DeleteFolderFiles(attachmentsFolder);
+    DeleteDocumentAttachmentFiles(attachmentsFolder, attachmentFiles);
     return true;
 }
 
@@ -299,7 +302,9 @@ struct AttachmentKind
 
 // Appends the objects changed after the local version, page by page. Each page starts above the
 // previous start and above every version seen, so the paging always moves on; it ends at a short
-// page. A failed page ends it too, with the objects of the earlier pages kept.
+// page. A failed page ends it too, with the objects of the earlier pages kept. A list that goes on
+// and on ends at kMaxObjectsPerKind objects: they are applied, and the next sync goes on from
+// there. A cancel is seen between pages.
 template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records)
 {
     constexpr qint64 kLastVersion = std::numeric_limits<qint64>::max();
@@ -318,52 +323,89 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
         qint64 highest = start;
         for (qsizetype i = before; i < records.size(); ++i)
             highest = std::max(highest, records.at(i).version);
-        if (records.size() - before < count || highest == kLastVersion)
+        if (records.size() - before < count || highest == kLastVersion || IsSyncCanceled())
             return true;
+        if (records.size() >= kMaxObjectsPerKind) {
+            WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
+                Kind::Name(), QString::number(records.size())));
+            return true;
+        }
         start = highest + 1;
     }
 }
 
-// Applies the fetched objects in the server's order and then keeps the highest version applied.
-// A failed object fails the kind and a cancel ends it; either way the version stays, so the kind
-// is fetched again from the same place next time.
+// The version to keep after a kind's objects were applied: the highest one applied, or, when some
+// failed, the one just below the lowest that failed, so that it is tried again next time while the
+// others after it are only compared. Nothing is kept when that would not move forward.
+class AppliedVersions final
+{
+public:
+    void Applied(qint64 version) { highestApplied_ = std::max(highestApplied_, version); }
+    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_, version); }
+    bool AnyFailed() const { return lowestFailed_ != kNoneFailed; }
+
+    std::optional<qint64> ToKeep(qint64 localVersion) const
+    {
+        if (!AnyFailed())
+            return highestApplied_;
+        if (lowestFailed_ == std::numeric_limits<qint64>::min() || lowestFailed_ - 1 <= localVersion)
+            return std::nullopt;
+        return lowestFailed_ - 1;
+    }
+
+private:
+    static constexpr qint64 kNoneFailed = std::numeric_limits<qint64>::max();
+    qint64 highestApplied_ = -1;
+    qint64 lowestFailed_ = kNoneFailed;
+};
+
+// Applies the fetched objects in the server's order and then keeps their version. An object that
+// fails fails alone: the others are applied, and the kind ends as failed. A list page that fails
+// keeps what the pages before it brought, and the kind ends as failed too. A cancel ends the kind
+// without keeping its version, so it is fetched again from the same place next time.
 template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
 {
     typename Kind::List records;
-    FetchChanged<Kind>(context, localVersion, records);
+    const bool fetched = FetchChanged<Kind>(context, localVersion, records);
     if (IsSyncCanceled())
         return true;
     const int total = int(records.size());
     if (total == 0)
-        return true;
-    qint64 applied = -1;
+        return fetched;
+    AppliedVersions versions;
     for (int i = 0; i < total; ++i) {
         if (IsSyncCanceled())
             return true;
         const auto& record = records.at(i);
-        if (!ApplyGuarded([&] { return Kind::Apply(record, context); }))
-            return false;
+        if (ApplyGuarded([&] { return Kind::Apply(record, context); }))
+            versions.Applied(record.version);
+        else
+            versions.Failed(record.version);
         context.events.SetItemProgress(i + 1, total);
-        applied = std::max(applied, record.version);
     }
-    return SetLocalVersion(context.database, Kind::Name(), applied);
+    const std::optional<qint64> version = versions.ToKeep(localVersion);
+    const bool kept = !version || SetLocalVersion(context.database, Kind::Name(), *version);
+    return kept && !versions.AnyFailed() && fetched;
 }
 
+// A kind that fails still offers its local changes: one object the server sends that cannot be
+// applied must not hold back every upload.
 template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion)
 {
     if (IsSyncCanceled())
         return true;
+    bool synced = true;
     if (!SyncKindToLocal<Kind>(context, localVersion)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to local: %1"_s, Kind::Name()));
-        return false;
+        synced = false;
     }
     if (IsSyncCanceled())
-        return true;
+        return synced;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
         return false;
     }
-    return true;
+    return synced;
 }
 
 struct KindStep
@@ -412,16 +454,18 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
     for (size_t i = 0; i < std::size(steps); ++i)
         versions[i] = ReadLocalVersion(database, steps[i].kindName);
 
+    // A kind that fails holds back none of the kinds after it; the sync ends as failed.
     SyncContext context { events, database, server, downloadAll };
+    bool failed = false;
     for (size_t i = 0; i < std::size(steps); ++i) {
         events.SetPhase(steps[i].phase);
         if (!steps[i].sync(context, versions[i])) {
             WriteLog(steps[i].failureText);
-            return SyncExitFailed;
+            failed = true;
         }
         // A cancel during the last kind leaves nothing more to skip.
         if (i + 1 < std::size(steps) && IsSyncCanceled())
             return SyncExitCanceled;
     }
-    return SyncExitSuccess;
+    return failed ? SyncExitFailed : SyncExitSuccess;
 }

@@ -11,8 +11,10 @@ class SyncEvents;
 // after the highest one applied last time, page by page; after a kind's objects are all applied
 // its highest version is kept in META ("NuoPadSync", "<kind>_version"). Local changes of
 // documents are uploaded after their download; a local change of any other kind fails that kind.
-// Returns the exit code: 0, -9 when a kind failed, -10 when a cancel was seen after one of the
-// first five kinds. A cancel seen inside a kind ends the kind without storing its version.
+// An object that cannot be applied fails alone: the kind applies the others, keeps the version
+// just below the failed one (which is tried again next time) and fails, and the kinds after it
+// still run. Returns the exit code: 0, -9 when a kind failed, -10 when a cancel was seen after one
+// of the first five kinds. A cancel seen inside a kind ends the kind without storing its version.
 int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, bool downloadAll);
 
 // The integer of the key in the section of the ini file; the default when the file cannot be read

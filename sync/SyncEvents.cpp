@@ -3,6 +3,7 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "platform/WindowChannel.h"
+#include "sync/SyncCancel.h"
 #include "sync/SyncMessageNames.h"
 
 #include <cstdlib>
@@ -13,12 +14,11 @@ namespace {
 
 // A handle is stored as signed decimal text; like the host's reading of such texts, leading
 // blanks and a sign are taken, reading stops at the first character that is no digit, and only
-// the low 32 bits count. Anything that does not name a live window is 0.
+// the low 32 bits count. 0 when there is none.
 WindowHandle ReadWindowHandle(const QString& databasePath, const QString& valueName)
 {
     const QString text = GetRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(databasePath), valueName);
-    const auto window = WindowHandle(std::strtoll(text.toUtf8().constData(), nullptr, 10));
-    return window != 0 && IsWindow(window) ? window : 0;
+    return WindowHandle(std::strtoll(text.toUtf8().constData(), nullptr, 10));
 }
 
 // The values that hold no window, whatever they contain.
@@ -26,20 +26,6 @@ bool IsSyncWindowValue(const QString& valueName)
 {
     return valueName.compare(u"DatabasePath"_s, Qt::CaseInsensitive) != 0
         && valueName.compare(u"StopSync"_s, Qt::CaseInsensitive) != 0;
-}
-
-QList<WindowHandle> EnumSyncWindows(const QString& databasePath)
-{
-    StringArray names;
-    GetRegValueNames(RegRoot::CurrentUser, GetDatabaseRegistryKey(databasePath), names);
-    QList<WindowHandle> windows;
-    for (const QString& name : std::as_const(names)) {
-        if (!IsSyncWindowValue(name))
-            continue;
-        if (const WindowHandle window = ReadWindowHandle(databasePath, name); window != 0)
-            windows.append(window);
-    }
-    return windows;
 }
 
 WindowMessage Registered(QStringView name, quint64 wParam, qint64 lParam)
@@ -52,13 +38,6 @@ WindowMessage Registered(QStringView name, quint64 wParam, qint64 lParam)
     return message;
 }
 
-// The receiver's answer is of no use to the sync: a window can neither refuse nor cancel a report.
-void Send(WindowHandle window, const WindowMessage& message)
-{
-    qint64 ignored = 0;
-    SendWindowMessage(window, message, ignored);
-}
-
 } // namespace
 
 SyncEvents::~SyncEvents()
@@ -69,10 +48,10 @@ SyncEvents::~SyncEvents()
 
 void SyncEvents::FindWindows()
 {
-    if (!IsWindow(syncDetailsWindow_))
-        syncDetailsWindow_ = ReadWindowHandle(databasePath_, u"SyncDetails"_s);
-    if (!IsWindow(explorerWindow_))
-        explorerWindow_ = ReadWindowHandle(databasePath_, u"Explorer"_s);
+    if (!IsLiveWindow(syncDetailsWindow_))
+        syncDetailsWindow_ = FindWindow(u"SyncDetails"_s);
+    if (!IsLiveWindow(explorerWindow_))
+        explorerWindow_ = FindWindow(u"Explorer"_s);
     sinceLookup_.start();
 }
 
@@ -101,6 +80,11 @@ int SyncEvents::OnTransferProgress(quint32 done, quint32 total)
     return 0;
 }
 
+bool SyncEvents::IsTransferCanceled()
+{
+    return IsSyncCanceled();
+}
+
 void SyncEvents::SetItemProgress(int done, int total)
 {
     FindWindows();
@@ -119,8 +103,14 @@ void SyncEvents::SetPhase(SyncPhase phase)
 void SyncEvents::BroadcastSyncMessage(QStringView name, quint64 wParam, qint64 lParam)
 {
     const WindowMessage message = Registered(name, wParam, lParam);
-    for (const WindowHandle window : EnumSyncWindows(databasePath_))
-        Send(window, message);
+    StringArray names;
+    GetRegValueNames(RegRoot::CurrentUser, GetDatabaseRegistryKey(databasePath_), names);
+    for (const QString& valueName : std::as_const(names)) {
+        if (!IsSyncWindowValue(valueName))
+            continue;
+        if (const WindowHandle window = FindWindow(valueName); window != 0)
+            Send(window, message);
+    }
 }
 
 void SyncEvents::BroadcastProgress(int done, int total)
@@ -144,4 +134,27 @@ void SyncEvents::SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, c
     message.dataKind = quint64(kind);
     message.data = BuildSyncStatusPacket(a, b, c, text);
     Send(syncDetailsWindow_, message);
+}
+
+bool SyncEvents::IsLiveWindow(WindowHandle window) const
+{
+    return window != 0 && !unanswering_.contains(window) && IsWindow(window);
+}
+
+WindowHandle SyncEvents::FindWindow(const QString& valueName) const
+{
+    const WindowHandle window = ReadWindowHandle(databasePath_, valueName);
+    return IsLiveWindow(window) ? window : 0;
+}
+
+void SyncEvents::Send(WindowHandle window, const WindowMessage& message)
+{
+    if (unanswering_.contains(window))
+        return;
+    // The receiver's answer is of no use to the sync: a window can neither refuse nor cancel a
+    // report. One that did not answer in time is hung or gone, and waiting on it again for every
+    // report would stall the sync.
+    qint64 ignored = 0;
+    if (!SendWindowMessage(window, message, ignored))
+        unanswering_.insert(window);
 }

@@ -6,6 +6,7 @@
 #include "sync/SyncStatusPacket.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -13,7 +14,8 @@
 // the phase) go to the window registered as "SyncDetails" under the account's registry key; the
 // percentage and the begin and end of a sync go to every window registered there. Each report
 // waits until its window has handled it. A missing or closed window is skipped, and the sync goes
-// on: nothing here fails or logs.
+// on: nothing here fails or logs. A window that has not answered one report in time gets nothing
+// more in this run.
 class SyncEvents final : public ProgressSink
 {
 public:
@@ -41,6 +43,8 @@ public:
     void ReportTransfer(quint32 done, quint32 total);
     // Reports the bytes and never asks the transfer to stop.
     int OnTransferProgress(quint32 done, quint32 total) override;
+    // A request stops when the explorer asks the sync to stop.
+    bool IsTransferCanceled() override;
     // The count to "SyncDetails", then the percentage to every window.
     void SetItemProgress(int done, int total);
     // The phase to "SyncDetails", then its starting percentage to every window.
@@ -54,10 +58,16 @@ public:
 
 private:
     void SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, const QString& text = {});
+    // A window that takes connections and has not failed to answer before.
+    bool IsLiveWindow(WindowHandle window) const;
+    // The window of the registry value when it is live, else 0.
+    WindowHandle FindWindow(const QString& valueName) const;
+    void Send(WindowHandle window, const WindowMessage& message);
 
     QString databasePath_;
     WindowHandle syncDetailsWindow_ = 0;
     WindowHandle explorerWindow_ = 0;
     QElapsedTimer sinceLookup_;
     SyncPhase phase_ = SyncPhase::OpenDatabase;
+    QSet<WindowHandle> unanswering_;
 };

@@ -34,6 +34,7 @@ public:
     bool Connect();
 
     HttpClient& GetClient() { return client_; }
+    const HttpClient& GetClient() const { return client_; }
     const QString& GetObjectPath() const { return objectPath_; }
     ProgressSink* GetSink() const { return sink_; }
 

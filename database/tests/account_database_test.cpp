@@ -38,7 +38,7 @@ protected:
         ini.write("[Security]\r\nPassPhrase=" + kPassPhrase.toLatin1() + "\r\n");
         ini.close();
         folder_ = dir_.filePath(u"Data/ann"_s);
-        ASSERT_TRUE(db_.OpenFolder(folder_));
+        ASSERT_TRUE(db_.CreateFolder(folder_));
         GetTestEnvironment().ClearLog();
     }
     void TearDown() override { QFile::remove(HomeIniPath()); }
@@ -77,6 +77,23 @@ TEST_F(AccountDatabaseTest, TheFolderAndItsDatabaseAreCreatedOwnerOnly)
     AccountDatabase again;
     ASSERT_TRUE(again.OpenFolder(folder_ + u'/'));
     EXPECT_EQ(again.GetFolder(), folder_ + u'/');
+}
+
+// Only account creation makes the folder; opening a path that names none fails and makes nothing.
+TEST_F(AccountDatabaseTest, OpeningNeverCreatesTheFolder)
+{
+    AccountDatabase mistyped;
+    const QString missing = dir_.filePath(u"Data/anne/"_s);
+    EXPECT_FALSE(mistyped.OpenFolder(missing));
+    EXPECT_EQ(mistyped.GetFolder(), missing);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Account folder does not exist: "_s + missing));
+    EXPECT_EQ(mistyped.GetUserName(), QString());
+
+    // An existing folder without a database is an account not yet used: its database is made.
+    ASSERT_TRUE(QDir().mkpath(missing));
+    EXPECT_TRUE(mistyped.OpenFolder(missing));
+    EXPECT_EQ(Mode(missing + u"index.db"_s), 0600u);
 }
 
 TEST_F(AccountDatabaseTest, AccountSettingsRoundTripThroughMeta)
@@ -146,9 +163,13 @@ TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
         { u"/../../x/", u"a.ouz"_s, nullptr },
         { u"/a/./b/", u"a.ouz"_s, nullptr },
         { u"/a/..\\..\\b/", u"a.ouz"_s, nullptr },
-        { u"/Notes/", u"../x.ouz"_s, nullptr },
-        { u"/Notes/", u"a\\b.ouz"_s, nullptr },
-        { u"/Notes/", u"/etc/passwd"_s, nullptr },
+        { u"/Notes/", u"../x.ouz"_s, u"Notes/.._x.ouz" },
+        { u"/Notes/", u"a\\b.ouz"_s, u"Notes/a_b.ouz" },
+        { u"/Notes/", u"/etc/passwd"_s, u"Notes/_etc_passwd" },
+        { u"/", u"index.db"_s, u"index_db" },
+        { u"/Notes/", u"index.db"_s, u"Notes/index.db" },
+        { u"/index.db-journal/", u"a.ouz"_s, u"index_db-journal/a.ouz" },
+        { u"/Notes.tmp/", u"a.ouz.tmp"_s, u"Notes.tm_/a.ouz.tm_" },
         { u"/Notes/", u".."_s, nullptr },
         { u"/Notes/", u"."_s, nullptr },
         { u"/Notes/", QString(), nullptr },
@@ -179,7 +200,7 @@ TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
     zero.guid = u"zero"_s;
     zero.location = u"/Notes/"_s;
     zero.name = u"a"_s + QChar(u'\0') + u"b"_s;
-    EXPECT_EQ(db_.GetDocumentFileName(zero), QString());
+    EXPECT_EQ(db_.GetDocumentFileName(zero), db_.GetFolder() + u"Notes/a_b"_s);
 
     EXPECT_EQ(db_.GetLocationFolder({}), db_.GetFolder());
     EXPECT_EQ(db_.GetLocationFolder(u"/"_s), db_.GetFolder());

@@ -239,7 +239,8 @@ public:
                 u"time.sleep(hold) if hold > 0 else sys.stdin.readline()\n"
                 u"c.execute('COMMIT')\n"_s,
                 path, QString::number(holdSeconds) });
-        locked_ = process_.waitForReadyRead(10000) && process_.readLine().trimmed() == "locked";
+        // Python starts slowly on a busy machine.
+        locked_ = process_.waitForReadyRead(60000) && process_.readLine().trimmed() == "locked";
     }
     ~ForeignLock()
     {
@@ -309,4 +310,42 @@ TEST_F(IndexDatabase, OpenOfAFileLockedPastTheTimeoutIsLoggedAndFails)
     ASSERT_TRUE(lock.Locked());
     EXPECT_FALSE(other.Open(path_, u"Deleted Items"_s));
     EXPECT_EQ(Log(), (QStringList { u"SQLITE_BUSY[5]: database is locked"_s, u"open database"_s }));
+}
+
+// What belongs together is stored together: a step that fails, or throws, leaves nothing of the
+// transaction behind, and a transaction inside another keeps only its own steps whole.
+TEST_F(IndexDatabase, TransactionsStoreTheirStepsWholeOrNotAtAll)
+{
+    auto groups = [&] { return PythonQuery(u"select TAG_GROUP_GUID from NUO_TAG_GROUP order by 1"_s); };
+    EXPECT_FALSE(db_.RunInTransaction([&] { return db_.InsertTagGroup(Group(u"a"_s)) && false; }));
+    EXPECT_THROW(db_.RunInTransaction([&]() -> bool {
+        db_.InsertTagGroup(Group(u"b"_s));
+        throw std::bad_alloc();
+    }),
+        std::bad_alloc);
+    EXPECT_EQ(groups(), QJsonValue(QJsonArray {}));
+
+    EXPECT_TRUE(db_.RunInTransaction([&] {
+        const bool inner = db_.RunInTransaction([&] { return db_.InsertTagGroup(Group(u"inner"_s)) && false; });
+        return !inner && db_.InsertTagGroup(Group(u"outer"_s))
+            && db_.RunInTransaction([&] { return db_.InsertTagGroup(Group(u"kept"_s)); });
+    }));
+    EXPECT_EQ(groups(), QJsonValue(QJsonArray { QJsonArray { u"kept"_s }, QJsonArray { u"outer"_s } }));
+
+    // Outside any transaction again: a statement stands alone and another program sees it at once.
+    EXPECT_TRUE(db_.InsertTagGroup(Group(u"alone"_s)));
+    EXPECT_EQ(groups().toArray().size(), 3);
+}
+
+// The write lock is taken before the first step, so a transaction that cannot have it stores none
+// of its steps, and says so.
+TEST_F(IndexDatabase, TransactionThatCannotTakeTheLockStoresNothing)
+{
+    db_.SetBusyTimeout(200);
+    ForeignLock lock(path_, 0);
+    ASSERT_TRUE(lock.Locked());
+    bool ran = false;
+    EXPECT_FALSE(db_.RunInTransaction([&] { return ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Log(), (QStringList { u"SQLITE_BUSY[5]: database is locked"_s, u"BEGIN IMMEDIATE"_s }));
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,6 +92,112 @@ TEST_F(AppPathsTest, RuntimeFolderIsShortPrivateAndOwnPerHome)
     qputenv("NUOVAULT_HOME", QFile::encodeName(scratch_.path()));
     EXPECT_NE(RuntimeFolder(), deep);
     EXPECT_FALSE(RuntimeFolder().isEmpty());
+}
+
+// The environment a runtime folder is chosen by, put back afterwards.
+class RuntimeFolderTest : public AppPathsTest
+{
+protected:
+    void SetUp() override
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(scratch_.path() + u"/tmp"_s));
+        ASSERT_TRUE(QDir().mkpath(scratch_.path() + u"/tmp"_s));
+    }
+    void TearDown() override
+    {
+        RestoreVariable("XDG_RUNTIME_DIR", savedRuntimeDir_);
+        RestoreVariable("TMPDIR", savedTempDir_);
+        AppPathsTest::TearDown();
+    }
+
+    static QByteArray SavedVariable(const char* name)
+    {
+        return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray();
+    }
+    static void RestoreVariable(const char* name, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    // A home too deep for socket paths in its own "run/" folder.
+    void UseDeepHome() { qputenv("NUOVAULT_HOME", QFile::encodeName(scratch_.path() + u'/' + QString(120, u'd'))); }
+
+    QString UserFolder() const { return scratch_.path() + u"/tmp/nuovault-"_s + QString::number(::getuid()); }
+
+    const QByteArray savedRuntimeDir_ = SavedVariable("XDG_RUNTIME_DIR");
+    const QByteArray savedTempDir_ = SavedVariable("TMPDIR");
+};
+
+TEST_F(RuntimeFolderTest, TheHomesOwnRunFolderServesWhenItIsShortEnough)
+{
+    qputenv("NUOVAULT_HOME", QFile::encodeName(scratch_.path() + u"/home"_s));
+    const QString folder = RuntimeFolder();
+    EXPECT_EQ(folder, HomeFolder() + u"run/"_s);
+    EXPECT_EQ(PermissionsOf(folder), ownerOnly_);
+
+    // Gone as soon as it is empty, and made again when asked for.
+    QFile lock(folder + u"x.lock"_s);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    RemoveRuntimeFolderIfEmpty();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_TRUE(lock.remove());
+    RemoveRuntimeFolderIfEmpty();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(RuntimeFolder(), folder);
+}
+
+TEST_F(RuntimeFolderTest, AFolderBelowTheTemporaryFolderServesADeepHomeAndGoesWhenEmpty)
+{
+    UseDeepHome();
+    const QString folder = RuntimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(UserFolder() + u'/'));
+    EXPECT_EQ(PermissionsOf(UserFolder()), ownerOnly_);
+    EXPECT_EQ(PermissionsOf(folder), ownerOnly_);
+    RemoveRuntimeFolderIfEmpty();
+    EXPECT_FALSE(QFileInfo::exists(UserFolder()));
+}
+
+// Another user can make the per-user folder below the shared temporary folder first; such a
+// folder, or a link in its place, is never used, and nothing is made in it or through it.
+TEST_F(RuntimeFolderTest, ASquattedFolderIsNeverUsed)
+{
+    UseDeepHome();
+    const QString bait = scratch_.path() + u"/bait"_s;
+    ASSERT_TRUE(QDir().mkpath(bait));
+    const struct
+    {
+        const char* name;
+        std::function<bool()> squat;
+    } squats[] = {
+        { "link", [&] { return QFile::link(bait, UserFolder()); } },
+        { "file", [&] { return QFile(UserFolder()).open(QIODevice::WriteOnly); } },
+        { "another user's folder",
+            [&] {
+                return QDir().mkdir(UserFolder())
+                    && ::chown(QFile::encodeName(UserFolder()).constData(), ::getuid() + 1, ::getgid()) == 0;
+            } },
+    };
+    for (const auto& squat : squats) {
+        SCOPED_TRACE(squat.name);
+        if (std::string_view(squat.name) == "another user's folder" && ::getuid() != 0)
+            continue; // only root can make a folder another user's
+        ASSERT_TRUE(squat.squat());
+        EXPECT_EQ(RuntimeFolder(), QString());
+        RemoveRuntimeFolderIfEmpty();
+        EXPECT_TRUE(QFileInfo(UserFolder()).isSymLink() || QFileInfo::exists(UserFolder()));
+        EXPECT_TRUE(QDir(bait).isEmpty());
+        if (QFileInfo(UserFolder()).isDir() && !QFileInfo(UserFolder()).isSymLink()) {
+            EXPECT_TRUE(QDir(UserFolder()).isEmpty());
+            ASSERT_TRUE(QDir().rmdir(UserFolder()));
+        } else {
+            ASSERT_TRUE(QFile::remove(UserFolder()));
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "platform/AppPaths.h"
 #include "platform/NamedMutex.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -78,6 +80,41 @@ TEST(NamedMutex, HeldWithinOneProcessUntilReleased)
     first.Release();
     EXPECT_FALSE(first.IsHeld());
     EXPECT_EQ(second.TryAcquire(u"Sync/Mutex"_s), NamedMutex::Result::Acquired);
+}
+
+// The lock file and the runtime folder go with the last holder, and the next one makes them anew.
+TEST(NamedMutex, NothingIsLeftBehindOnceReleased)
+{
+    NamedMutex mutex;
+    ASSERT_EQ(mutex.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Acquired);
+    const QString folder = RuntimeFolder();
+    EXPECT_TRUE(QFile::exists(folder + u"Tidewell.lock"_s));
+    mutex.Release();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    ASSERT_EQ(mutex.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Acquired);
+    EXPECT_TRUE(QFile::exists(folder + u"Tidewell.lock"_s));
+}
+
+// Without a private runtime folder no lock can be made, and none is held.
+TEST(NamedMutex, NoPrivateFolderMeansNoLock)
+{
+    QTemporaryDir scratch;
+    const QByteArray savedHome = qgetenv("NUOVAULT_HOME");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    qputenv("NUOVAULT_HOME", QFile::encodeName(scratch.path() + u'/' + QString(120, u'h')));
+    ASSERT_TRUE(QFile::link(scratch.path(), scratch.path() + u"/nuovault-"_s + QString::number(::getuid())));
+
+    NamedMutex mutex;
+    EXPECT_EQ(mutex.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Failed);
+    EXPECT_FALSE(mutex.IsHeld());
+
+    qputenv("NUOVAULT_HOME", savedHome);
+    qputenv("TMPDIR", savedTemp);
+    if (!savedRuntime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     }
     const QString password = QTextStream(stdin).readLine();
     AccountDatabase database;
-    const bool stored = database.OpenFolder(arguments[1]) && database.SetUserName(arguments[2])
+    const bool stored = database.CreateFolder(arguments[1]) && database.SetUserName(arguments[2])
         && database.SetPassword(password) && database.SetDownloadAll(arguments[3] == u"1"_s);
     database.Close();
     if (!stored) {

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(server.IsRunning());
         ASSERT_TRUE(root.isValid());
         account = root.path() + QStringLiteral("/account/");
-        ASSERT_TRUE(database.OpenFolder(account));
+        ASSERT_TRUE(database.CreateFolder(account));
     }
 
     static QJsonObject Time(const char* text) { return { { QStringLiteral("datetime"), QString::fromLatin1(text) } }; }

@@ -154,7 +154,8 @@ private:
     QByteArray ReadLine()
     {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(10000))
+            // Python starts slowly on a busy machine; a line that comes late still counts.
+            if (!process_.waitForReadyRead(60000))
                 return {};
         }
         return process_.readLine();

@@ -22,7 +22,7 @@ protected:
         QString name = QStringLiteral("%1.%2").arg(
             QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()));
         folder = HomeFolder() + QStringLiteral("Data/") + name.replace(u'/', u'_') + u'/';
-        ASSERT_TRUE(database.OpenFolder(folder));
+        ASSERT_TRUE(database.CreateFolder(folder));
         events.SetDatabasePath(folder);
         ASSERT_TRUE(LogIn(&events));
         ASSERT_TRUE(StampServerParamMD5());

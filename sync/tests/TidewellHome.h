@@ -7,6 +7,7 @@
 #include "database/AccountDatabase.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/SyncStatusPacket.h"
+#include "sync/tests/DatabaseQuery.h"
 #include "sync/tests/PrintQString.h"
 
 #include <QDir>
@@ -65,29 +66,6 @@ inline std::vector<std::string> DescribeMessages(const ReceiverThread& window,
     return lines;
 }
 
-// The rows of a query on a database file as Python's sqlite3 reads them: one text per row, its
-// columns joined by '|', NULL as the empty text.
-inline QStringList QueryDatabase(const QString& databasePath, const QString& sql)
-{
-    QProcess python;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    python.setProcessEnvironment(environment);
-    python.start(QStringLiteral(NUO_PYTHON),
-        { QStringLiteral("-c"),
-            QStringLiteral("import sqlite3, sys\n"
-                           "with sqlite3.connect(sys.argv[1]) as db:\n"
-                           "    for row in db.execute(sys.argv[2]):\n"
-                           "        print('|'.join('' if v is None else str(v) for v in row))\n"),
-            databasePath, sql });
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "sqlite3 failed on " << sql.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
 class TidewellHome final
 {
 public:
@@ -133,7 +111,7 @@ public:
     void CreateAccount(const QString& folder, const QString& userName, const QString& password, bool downloadAll)
     {
         AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder));
+        ASSERT_TRUE(database.CreateFolder(folder));
         ASSERT_TRUE(database.SetUserName(userName));
         ASSERT_TRUE(database.SetPassword(password));
         ASSERT_TRUE(database.SetDownloadAll(downloadAll));

@@ -3,6 +3,7 @@
 // write or database update fails the object, and server texts never lead outside the account.
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
+#include "sync/tests/DatabaseQuery.h"
 #include "sync/tests/DocumentSyncFixture.h"
 
 #include <QRandomGenerator>
@@ -52,6 +53,23 @@ protected:
                 | (request.value(u"document_param"_s).toBool() ? kParams : 0));
         }
         return parts;
+    }
+
+    // The sample's document under another GUID, location and name, with data of its own.
+    static QJsonObject DocumentAt(const QString& guid, const QString& location, const QString& name)
+    {
+        QJsonObject document = ServerDocument();
+        document[u"document_guid"_s] = guid;
+        document[u"document_category"_s] = location;
+        document[u"document_filename"_s] = name;
+        document[u"document_zip_data"_s] = QJsonObject { { u"zip"_s,
+            QJsonArray { QJsonArray { u"index.html"_s, u"<html><body>%1</body></html>"_s.arg(guid) } } } };
+        return document;
+    }
+
+    QByteArray ServerZipOf(const QString& guid)
+    {
+        return ServerBytes(u"documents"_s, u"document_guid"_s, guid, u"document_zip_data"_s);
     }
 
     QString DataFile() const { return account + u"My Notes/Welcome.ouz"_s; }
@@ -349,6 +367,59 @@ TEST_F(DocumentDataTest, AFailedWriteKeepsTheOldFileAndRowSoTheDataIsFetchedAgai
     EXPECT_EQ(StoredDocument().dataMD5, u"data-2"_s);
 }
 
+// Names from the server that are the index database's, its companions', or the temporary name of
+// another data file are stored under a safe name of their own.
+TEST_F(DocumentDataTest, ReservedNamesNeverLandOnTheDatabaseOrATemporaryFile)
+{
+    const QStringList guids { u"db"_s, u"journal"_s, u"a"_s, u"a-tmp"_s, u"folder"_s };
+    ASSERT_TRUE(Serve({ DocumentAt(guids[0], u"/"_s, u"index.db"_s),
+        DocumentAt(guids[1], u"/"_s, u"index.db-journal"_s), DocumentAt(guids[2], u"/"_s, u"a.ouz"_s),
+        DocumentAt(guids[3], u"/"_s, u"a.ouz.tmp"_s), DocumentAt(guids[4], u"/index.db-wal/"_s, u"b.ouz"_s) }));
+
+    // Twice: the second time every data file is there already and "a.ouz" is written again.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(ApplyAll(true));
+        EXPECT_EQ(QueryDatabase(account + u"index.db"_s, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
+        for (const QString& guid : guids) {
+            const QString path = database.GetDocumentFileNameByGuid(guid);
+            EXPECT_EQ(FileBytes(path), ServerZipOf(guid)) << path.toStdString();
+        }
+        ASSERT_TRUE(database.ExecSQL(u"update NUO_DOCUMENT set DOCUMENT_DATA_MD5='old'"_s));
+    }
+    EXPECT_EQ(Tree(),
+        QStringList(
+            { u"account"_s, u"account/a.ouz"_s, u"account/a.ouz.tm_"_s, u"account/index.db"_s, u"account/index_db"_s,
+                u"account/index_db-journal"_s, u"account/index_db-wal"_s, u"account/index_db-wal/b.ouz"_s }));
+
+    AccountDatabase reopened;
+    ASSERT_TRUE(reopened.OpenFolder(account));
+    DocumentList documents;
+    ASSERT_TRUE(reopened.GetDocumentsByLocation(u"/"_s, documents));
+    EXPECT_EQ(documents.size(), 4);
+}
+
+// A data file belongs to one document: a server document whose path is that of a document made here
+// and not uploaded yet gets a name of its own, and the local one keeps its file and uploads it.
+TEST_F(DocumentDataTest, AServerDocumentNeverTakesTheFileOfALocalOne)
+{
+    DocumentRecord local;
+    ASSERT_TRUE(database.CreateDocumentShort(u"Mine"_s, u"Welcome.ouz"_s, u"/My Notes/"_s, {}, local));
+    ASSERT_TRUE(WriteFile(DataFile(), "local content"));
+    ASSERT_TRUE(database.UpdateDocumentData(local, DataFile()));
+    ASSERT_TRUE(Serve({ ServerDocument() }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(FileBytes(DataFile()), "local content");
+    EXPECT_EQ(StoredDocument().name, u"Welcome_2.ouz"_s);
+    EXPECT_EQ(database.GetDocumentFileNameByGuid(u"d1"_s), account + u"My Notes/Welcome_2.ouz"_s);
+    EXPECT_EQ(FileBytes(account + u"My Notes/Welcome_2.ouz"_s), ServerZip());
+
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_EQ(ServerZipOf(local.guid), "local content");
+    EXPECT_EQ(ServerZip(), FileBytes(account + u"My Notes/Welcome_2.ouz"_s));
+}
+
 TEST_F(DocumentDataTest, AFailedDatabaseUpdateFailsTheObject)
 {
     StoreSample();
@@ -392,6 +463,8 @@ class MovedDocumentTest : public DocumentDataTest, public testing::WithParamInte
 TEST_P(MovedDocumentTest, TheFilesFollowALocationChangedOnTheServer)
 {
     StoreSample();
+    // The stand-in makes its zip anew, with a new time in it, each time it is given the objects.
+    const QByteArray stored = FileBytes(DataFile());
     QJsonObject document = ServerDocument();
     document[u"document_category"_s] = GetParam().location;
     document[u"info_md5"_s] = u"info-2"_s;
@@ -400,7 +473,7 @@ TEST_P(MovedDocumentTest, TheFilesFollowALocationChangedOnTheServer)
     ASSERT_TRUE(ApplyAll(true));
     EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo }));
     const QString folder = account + GetParam().folder;
-    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), ServerZip());
+    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), stored);
     EXPECT_EQ(FileBytes(folder + u"Welcome_Attachments/notes.txt"_s), "first entry");
     EXPECT_FALSE(QFile::exists(DataFile()));
     EXPECT_FALSE(QFile::exists(AttachmentFile()));
@@ -433,10 +506,11 @@ TEST_P(HostileServerTextTest, NothingIsWrittenOutsideTheAccountFolder)
     attachment[u"attachment_name"_s] = GetParam().attachmentName;
     ASSERT_TRUE(Serve({ document }, { attachment }));
 
-    EXPECT_FALSE(ApplyAll(true));
+    // Names are made plain and stored; a location that climbs has no folder here and fails.
+    ApplyAll(true);
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + u"/escape.txt"_s));
     for (const QString& entry : Tree())
-        EXPECT_TRUE(entry.startsWith(u"account"_s) && !entry.contains(u"escape"_s)) << entry.toStdString();
+        EXPECT_TRUE(entry.startsWith(u"account"_s) && !entry.contains(u"/escape"_s)) << entry.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentData, HostileServerTextTest,

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(root.isValid());
         account = root.path() + u"/account/"_s;
         outside = root.path() + u"/outside/"_s;
-        ASSERT_TRUE(database.OpenFolder(account));
+        ASSERT_TRUE(database.CreateFolder(account));
         ASSERT_TRUE(WriteFile(outside + u"keep.txt"_s, "outside"));
         document.guid = u"d1"_s;
         document.title = u"Welcome"_s;
@@ -130,15 +130,37 @@ TEST_F(DocumentPathsTest, TheAttachmentsFolderLiesBesideTheDataFileAndIsCreatedF
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST_F(DocumentPathsTest, AnAttachmentNameThatIsNoPlainNameHasNoPathAndCreatesNothing)
+// Attachment names come from the server: they are made plain names in the attachments folder, and
+// those that cannot be give no path and create nothing.
+TEST_F(DocumentPathsTest, AnAttachmentNameStaysInsideItsAttachmentsFolder)
 {
-    for (const QString& name : { u""_s, u"."_s, u".."_s, u"../../outside/x.txt"_s, u"sub/x.txt"_s, u"sub\\x.txt"_s,
-             u"/etc/passwd"_s, u"a\0b"_s }) {
-        EXPECT_EQ(GetAttachmentFilePath(database, Attachment(name)), QString()) << name.toStdString();
-        EXPECT_FALSE(SaveAttachmentStream(database, Attachment(name), StreamOf("x"))) << name.toStdString();
+    const struct
+    {
+        QString name;
+        QString file; // in the attachments folder; empty for no path
+    } cases[] = {
+        { u""_s, {} },
+        { u"."_s, {} },
+        { u".."_s, {} },
+        { u"../../outside/x.txt"_s, u".._.._outside_x.txt"_s },
+        { u"sub/x.txt"_s, u"sub_x.txt"_s },
+        { u"sub\\x.txt"_s, u"sub_x.txt"_s },
+        { u"/etc/passwd"_s, u"_etc_passwd"_s },
+        { u"a\0b"_s, u"a_b"_s },
+        { u"x.txt.tmp"_s, u"x.txt.tm_"_s },
+    };
+    const QString folder = account + u"A/Welcome_Attachments/"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(GetAttachmentFilePath(database, Attachment(c.name)), c.file.isEmpty() ? QString() : folder + c.file);
+        EXPECT_EQ(SaveAttachmentStream(database, Attachment(c.name), StreamOf("x")), !c.file.isEmpty());
     }
-    EXPECT_EQ(
-        Tree(root.path()), QStringList({ u"account"_s, u"account/index.db"_s, u"outside"_s, u"outside/keep.txt"_s }));
+    EXPECT_EQ(Tree(root.path()),
+        QStringList({ u"account"_s, u"account/A"_s, u"account/A/Welcome_Attachments"_s,
+            u"account/A/Welcome_Attachments/.._.._outside_x.txt"_s, u"account/A/Welcome_Attachments/_etc_passwd"_s,
+            u"account/A/Welcome_Attachments/a_b"_s, u"account/A/Welcome_Attachments/sub_x.txt"_s,
+            u"account/A/Welcome_Attachments/x.txt.tm_"_s, u"account/index.db"_s, u"outside"_s,
+            u"outside/keep.txt"_s }));
 }
 
 TEST_F(DocumentPathsTest, AnAttachmentOfAnUnknownDocumentHasNoPath)
@@ -173,36 +195,50 @@ TEST_F(DocumentPathsTest, DeletingADataFileSaysWhetherThereWasOne)
     EXPECT_FALSE(DeleteDocumentFile(database, document));
 }
 
-using DeleteFolderFilesTest = DocumentFilesTest;
+using AttachmentFilesTest = DocumentFilesTest;
 
-TEST_F(DeleteFolderFilesTest, EmptiesTheFolderWithoutFollowingLinks)
+// An attachments folder may also be the folder of a location, holding other documents' files: only
+// the document's own attachments go, and the folder only when nothing else is left in it.
+TEST_F(AttachmentFilesTest, OnlyTheDocumentsOwnAttachmentsAreDeleted)
 {
     const QString folder = account + u"A/Welcome_Attachments/"_s;
-    ASSERT_TRUE(WriteFile(folder + u"a.txt"_s, "a"));
-    ASSERT_TRUE(WriteFile(folder + u"sub/deeper/b.txt"_s, "b"));
-    ASSERT_TRUE(QFile::link(outside, folder + u"sub/outside-link"_s));
-    ASSERT_TRUE(QFile::link(outside + u"keep.txt"_s, folder + u"file-link"_s));
+    ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
+    ASSERT_TRUE(WriteFile(folder + u"notes.txt"_s, "notes"));
+    ASSERT_TRUE(WriteFile(folder + u"Other.ouz"_s, "another document's"));
+    ASSERT_TRUE(WriteFile(folder + u"sub/deeper.ouz"_s, "deeper"));
+    StringArray files;
+    ASSERT_TRUE(GetDocumentAttachmentFiles(database, document, files));
+    EXPECT_EQ(files, StringArray { folder + u"notes.txt"_s });
 
-    EXPECT_TRUE(DeleteFolderFiles(folder));
-    EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(Tree(folder), QStringList());
-    EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+    DeleteDocumentAttachmentFiles(folder, files);
+    EXPECT_EQ(Tree(folder), QStringList({ u"Other.ouz"_s, u"sub"_s, u"sub/deeper.ouz"_s }));
+
+    ASSERT_TRUE(QFile::remove(folder + u"Other.ouz"_s));
+    ASSERT_TRUE(QFile::remove(folder + u"sub/deeper.ouz"_s));
+    ASSERT_TRUE(QDir().rmdir(folder + u"sub"_s));
+    ASSERT_TRUE(WriteFile(folder + u"notes.txt"_s, "notes"));
+    DeleteDocumentAttachmentFiles(folder, files);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST_F(DeleteFolderFilesTest, AFolderThatIsALinkIsLeftAlone)
+TEST_F(AttachmentFilesTest, AnAttachmentThatIsALinkIsRemovedNotFollowed)
 {
-    const QString link = account + u"A/Welcome_Attachments"_s;
-    ASSERT_TRUE(QDir().mkpath(account + u"A"_s));
-    ASSERT_TRUE(QFile::link(outside, link));
-    EXPECT_TRUE(DeleteFolderFiles(link + u'/'));
-    EXPECT_TRUE(DeleteFolderFiles(QString()));
-    EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+    const QString folder = account + u"A/Welcome_Attachments/"_s;
+    ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside + u"keep.txt"_s, folder + u"notes.txt"_s));
+    StringArray files;
+    ASSERT_TRUE(GetDocumentAttachmentFiles(database, document, files));
+    DeleteDocumentAttachmentFiles(folder, files);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(FileBytes(outside + u"keep.txt"_s), "outside");
 }
 
 using MoveDocumentFilesTest = DocumentFilesTest;
 
-TEST_F(MoveDocumentFilesTest, TheDataFileAndItsAttachmentsFolderFollowTheLocation)
+TEST_F(MoveDocumentFilesTest, TheDataFileAndItsOwnAttachmentsFollowTheLocation)
 {
+    ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome_Attachments/notes.txt"_s, "notes"));
     DocumentRecord moved = document;
@@ -212,6 +248,13 @@ TEST_F(MoveDocumentFilesTest, TheDataFileAndItsAttachmentsFolderFollowTheLocatio
     EXPECT_EQ(Tree(account + u"A"_s), QStringList());
     EXPECT_EQ(FileBytes(account + u"B/C/Welcome.ouz"_s), "data");
     EXPECT_EQ(FileBytes(account + u"B/C/Welcome_Attachments/notes.txt"_s), "notes");
+
+    // The folder of a location that happens to be named like the attachments folder stays.
+    ASSERT_TRUE(WriteFile(account + u"B/C/Welcome_Attachments/Other.ouz"_s, "another document's"));
+    DocumentRecord back = document;
+    EXPECT_TRUE(MoveDocumentFiles(database, moved, back));
+    EXPECT_EQ(FileBytes(account + u"A/Welcome_Attachments/notes.txt"_s), "notes");
+    EXPECT_EQ(Tree(account + u"B/C"_s), QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Other.ouz"_s }));
 }
 
 TEST_F(MoveDocumentFilesTest, AFileAtTheTargetIsNeverReplaced)
@@ -226,8 +269,9 @@ TEST_F(MoveDocumentFilesTest, AFileAtTheTargetIsNeverReplaced)
     EXPECT_EQ(FileBytes(account + u"B/Welcome_2.ouz"_s), "moved");
 }
 
-TEST_F(MoveDocumentFilesTest, AnAttachmentsFolderInTheWayFailsTheMoveWithoutMerging)
+TEST_F(MoveDocumentFilesTest, AnAttachmentFileInTheWayIsNeverReplaced)
 {
+    ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome_Attachments/notes.txt"_s, "mine"));
     ASSERT_TRUE(WriteFile(account + u"B/Welcome_Attachments/notes.txt"_s, "theirs"));

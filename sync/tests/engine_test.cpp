@@ -1,6 +1,7 @@
 // Full syncs against the stand-in server, with pages of two objects: the order of the calls, the
 // versions kept per kind, failed pages, local changes, cancels and the server's deletions.
 #include "common/FileUtils.h"
+#include "common/PathUtils.h"
 #include "common/SingleInstance.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/DocumentFiles.h"
@@ -111,11 +112,12 @@ TEST_F(EngineTest, FreshSyncFetchesEveryKindInOrderFromVersionZero)
             u"document.getList 2"_s, u"attachment.getList 2"_s }));
 }
 
-TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersion)
+TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersionButFailsTheSync)
 {
     ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
 
-    ASSERT_EQ(Sync(), 0);
+    ASSERT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to tags!"_s));
     EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
     EXPECT_TRUE(Logged(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
@@ -129,6 +131,18 @@ TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersion)
     EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
 }
 
+// A sync that could read no list at all has synced nothing, and says so.
+TEST_F(EngineTest, EveryListFailingFailsTheSync)
+{
+    SyncSample();
+    ASSERT_TRUE(server.Inject(u"*"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 1, 0));
+    EXPECT_EQ(Sync(), -9);
+    for (const char* line : { "Failed to deleted guids!", "Failed to tag groups!", "Failed to tags!",
+             "Failed to styles!", "Failed to documents!", "Failed to attachments!" })
+        EXPECT_TRUE(Logged(QString::fromLatin1(line))) << line;
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+}
+
 struct LocalChangeCase
 {
     const char* kindName;
@@ -137,8 +151,8 @@ struct LocalChangeCase
     bool (*change)(AccountDatabase& database);
 };
 
-// Only documents go to the server; a local change of any other kind fails its kind, and the
-// kinds after it are not fetched.
+// Only documents go to the server; a local change of any other kind fails its kind, and the sync;
+// the kinds after it still run.
 TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
 {
     const LocalChangeCase cases[] = {
@@ -154,18 +168,16 @@ TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
     };
     const QStringList allCalls { u"deleted.getList 2"_s, u"tag.getGroupList 2"_s, u"tag.getList 6"_s,
         u"style.getList 2"_s, u"document.getList 2"_s, u"attachment.getList 2"_s };
-    const QStringList kindOrder { u"deleted_guid"_s, u"tag_group"_s, u"tag"_s, u"style"_s, u"document"_s,
-        u"attachment"_s };
     for (const LocalChangeCase& change : cases) {
         const QString kindName = QString::fromLatin1(change.kindName);
         SCOPED_TRACE(change.kindName);
         database.Close();
-        ASSERT_TRUE(database.OpenFolder(folder + kindName + u'/'));
+        ASSERT_TRUE(database.CreateFolder(folder + kindName + u'/'));
         SyncSample();
         ASSERT_TRUE(change.change(database));
 
         EXPECT_EQ(Sync(), -9);
-        EXPECT_EQ(Calls(), allCalls.first(kindOrder.indexOf(kindName) + 1));
+        EXPECT_EQ(Calls(), allCalls);
         EXPECT_TRUE(Logged(u"Failed to sync objects to server: "_s + kindName));
         EXPECT_TRUE(Logged(QString::fromLatin1(change.failureLine)));
         server.Clear();
@@ -204,16 +216,176 @@ TEST_F(EngineTest, ServerDeletionsOfEveryKindRemoveTheLocalObjectsWithoutLogging
     // Deletions that came from the server are never offered back to it.
     EXPECT_TRUE(Column(u"NUO_DELETED_GUID"_s, u"DELETED_GUID"_s).isEmpty());
     EXPECT_FALSE(QFile::exists(dataFile));
-    EXPECT_TRUE(QFileInfo(attachmentsFolder).isDir());
-    EXPECT_TRUE(QDir(attachmentsFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // Only files of the document's own attachments go with it: the attachment was deleted first,
+    // and its file stays, as does what else lies in the folder.
+    EXPECT_EQ(Tree(attachmentsFolder), QStringList({ u"inner"_s, u"inner/kept.txt"_s, u"notes.txt"_s }));
     EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"15"_s);
     EXPECT_TRUE(Logged(u"Unknown guid type value: -1"_s));
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
 }
 
-// A write the database refuses fails its object and kind; the version stays, so the same objects
-// come again next time.
-TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
+// A data file belongs to one document: one moved where its name is taken gets another and keeps
+// it, and deleting it deletes its own file only.
+TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
+{
+    SyncSample();
+    QJsonObject documents = server.KnowledgeBase();
+    QJsonObject moved = documents.value(u"documents"_s).toArray().at(0).toObject();
+    QJsonObject other = moved;
+    other[u"document_guid"_s] = u"d2"_s;
+    other[u"document_category"_s] = u"/Archive/"_s;
+    other[u"document_zip_data"_s]
+        = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("other").toBase64()) } };
+    other[u"version"_s] = 20;
+    moved[u"document_category"_s] = u"/Archive/"_s;
+    moved[u"info_md5"_s] = u"moved"_s;
+    moved[u"version"_s] = 21;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { other, moved }));
+
+    ASSERT_EQ(Sync(), 0);
+    const QString archive = database.GetLocationFolder(u"/Archive/"_s);
+    EXPECT_EQ(DataFile(u"d2"_s), archive + u"Welcome.ouz"_s);
+    EXPECT_EQ(DataFile(u"d1"_s), archive + u"Welcome_2.ouz"_s);
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_EQ(FileBytes(archive + u"Welcome_2.ouz"_s),
+        ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s));
+    EXPECT_EQ(FileBytes(archive + u"Welcome_2_Attachments/notes.txt"_s), "first entry");
+
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d2"_s });
+    EXPECT_FALSE(QFile::exists(archive + u"Welcome_2.ouz"_s));
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_FALSE(Calls().contains(u"document.postData"_s));
+}
+
+// A location may be named like a document's attachments folder: the documents filed there keep
+// their files when that document moves or goes.
+TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
+{
+    SyncSample();
+    QJsonObject welcome = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+    auto filedIn = [&](const char* guid, const QString& location, int version) {
+        QJsonObject document = welcome;
+        document[u"document_guid"_s] = QString::fromLatin1(guid);
+        document[u"document_category"_s] = location;
+        document[u"document_filename"_s] = u"Inside.ouz"_s;
+        document[u"document_zip_data"_s]
+            = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray(guid).toBase64()) } };
+        document[u"version"_s] = version;
+        return document;
+    };
+    welcome[u"document_category"_s] = u"/Archive/"_s;
+    welcome[u"info_md5"_s] = u"moved"_s;
+    welcome[u"version"_s] = 21;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("inside", u"/My Notes/Welcome_Attachments/"_s, 20), welcome }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
+    EXPECT_EQ(DataFile(u"inside"_s), database.GetFolder() + u"My Notes/Welcome_Attachments/Inside.ouz"_s);
+    EXPECT_EQ(FileBytes(database.GetFolder() + u"Archive/Welcome_Attachments/notes.txt"_s), "first entry");
+
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("archived", u"/Archive/Welcome_Attachments/"_s, 22) }));
+    ASSERT_EQ(Sync(), 0);
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Tree(database.GetLocationFolder(u"/Archive/"_s)),
+        QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Inside.ouz"_s }));
+    EXPECT_EQ(FileBytes(DataFile(u"archived"_s)), "archived");
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
+}
+
+// An object that cannot be stored here fails alone: the objects beside it and the kinds after it
+// are stored, and only the failed one is asked for again next time.
+TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
+{
+    SyncSample();
+    QJsonObject document = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+    QJsonObject attachment = server.KnowledgeBase().value(u"attachments"_s).toArray().at(0).toObject();
+    auto serverDocument = [&](const char* guid, const QString& location, const QString& name, int version) {
+        document[u"document_guid"_s] = QString::fromLatin1(guid);
+        document[u"document_category"_s] = location;
+        document[u"document_filename"_s] = name;
+        document[u"version"_s] = version;
+        return document;
+    };
+    auto serverAttachment = [&](const char* guid, const char* documentGuid, int version) {
+        attachment[u"attachment_guid"_s] = QString::fromLatin1(guid);
+        attachment[u"attachment_document_guid"_s] = QString::fromLatin1(documentGuid);
+        attachment[u"version"_s] = version;
+        return attachment;
+    };
+    // Over 255 bytes, the name is cut to fit; a location that climbs has no folder here at all.
+    const QString longName = QString(300, u'L') + u".ouz"_s;
+    ASSERT_TRUE(ServerAdds(u"documents"_s,
+        { serverDocument("long", u"/My Notes/"_s, longName, 10), serverDocument("bad", u"/../up/"_s, u"Bad.ouz"_s, 11),
+            serverDocument("good", u"/My Notes/"_s, u"Good.ouz"_s, 12) }));
+    ASSERT_TRUE(
+        ServerAdds(u"attachments"_s, { serverAttachment("a-bad", "bad", 13), serverAttachment("a-good", "good", 14) }));
+
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
+    EXPECT_TRUE(Logged(u"Failed to attachments!"_s));
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), (QStringList { u"d1"_s, u"good"_s, u"long"_s }));
+    EXPECT_EQ(Column(u"NUO_DOCUMENT_ATTACHMENT"_s, u"ATTACHMENT_GUID"_s), (QStringList { u"a-good"_s, u"a1"_s }));
+    EXPECT_EQ(FileBytes(DataFile(u"long"_s)), FileBytes(DataFile(u"d1"_s)));
+    EXPECT_LE(ExtractFileName(DataFile(u"long"_s)).toUtf8().size(), 251);
+    AttachmentRecord stored;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a-good"_s, stored));
+    EXPECT_EQ(FileBytes(GetAttachmentFilePath(database, stored)), "first entry");
+    EXPECT_EQ(StoredVersion(u"document"_s), u"10"_s);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"12"_s);
+
+    server.Clear();
+    EXPECT_EQ(Sync(), -9);
+    const QStringList calls = Calls();
+    EXPECT_TRUE(calls.contains(u"document.getData bad"_s));
+    EXPECT_TRUE(calls.contains(u"attachment.getData a-bad"_s));
+    EXPECT_EQ(calls.filter(u"getData"_s).size(), 2) << calls.join(u", "_s).toStdString();
+}
+
+// A version the client uses itself (-1, a local change) or cannot hold is a malformed record: its
+// page is refused like any other, and nothing of it is stored.
+TEST_F(EngineTest, VersionsOfLocalChangesOrBeyondSixtyFourBitsAreRefused)
+{
+    SyncSample();
+    auto tag = [](const char* guid, const QString& version) {
+        return QJsonObject { { u"tag_guid"_s, QString::fromLatin1(guid) }, { u"tag_group_guid"_s, u"g1"_s },
+            { u"tag_name"_s, QString::fromLatin1(guid) }, { u"tag_description"_s, QString() },
+            { u"dt_info_modified"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
+            { u"version"_s, version } };
+    };
+    ASSERT_TRUE(ServerAdds(u"tags"_s, { tag("huge", u"99999999999999999999"_s) }));
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Invalid version: 99999999999999999999"_s));
+    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"huge"_s));
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
+
+    // A server cannot list -1 from a start of 0 and up, so this reply is made by hand.
+    const QString element = u"<value><struct><member><name>tag_guid</name><value>local</value></member>"
+                            "<member><name>tag_group_guid</name><value></value></member>"
+                            "<member><name>tag_name</name><value>Local</value></member>"
+                            "<member><name>tag_description</name><value></value></member>"
+                            "<member><name>dt_info_modified</name><value>2010-01-01 10:00:00</value></member>"
+                            "<member><name>version</name><value>-1</value></member></struct></value>"_s;
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s,
+        { { u"body"_s,
+            u"<?xml version=\"1.0\"?><methodResponse><params><param><value><array><data>"_s + element
+                + u"</data></array></value></param></params></methodResponse>"_s } }));
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(Logged(u"Invalid version: -1"_s));
+    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"local"_s));
+    TagList changed;
+    ASSERT_TRUE(database.GetModifiedTags(changed));
+    EXPECT_TRUE(changed.isEmpty());
+}
+
+// A write the database refuses fails its object and kind; the version kept stops just below it,
+// so the same object comes again next time.
+TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
 {
     SyncSample();
     ASSERT_TRUE(database.ExecSQL(u"create trigger refuse before update on NUO_TAG "
@@ -228,8 +400,8 @@ TEST_F(EngineTest, RefusedUpdateFailsTheKindAndKeepsItsVersion)
     EXPECT_TRUE(Logged(u"Failed to update object: Office"_s));
     EXPECT_TRUE(Logged(u"Failed to sync objects to local: tag"_s));
     EXPECT_TRUE(Logged(u"Failed to tags!"_s));
-    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
-    EXPECT_EQ(Calls().last(), u"tag.getList 6"_s);
+    EXPECT_EQ(StoredVersion(u"tag"_s), u"19"_s);
+    EXPECT_TRUE(Calls().contains(u"attachment.getList 2"_s));
 
     ASSERT_TRUE(database.ExecSQL(u"drop trigger refuse"_s));
     ASSERT_EQ(Sync(), 0);
@@ -254,7 +426,7 @@ TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Failed to update object: document: d1"_s));
     EXPECT_TRUE(Logged(u"Failed to deleted guids!"_s));
-    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"1"_s);
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"9"_s);
     DocumentRecord document;
     ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
     EXPECT_EQ(document.version, 1);

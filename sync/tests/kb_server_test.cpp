@@ -179,6 +179,21 @@ TEST_F(KbServerTest, StartVersionGoesOutWhole)
     EXPECT_EQ(server.Requests().first().Struct().value(u"version"_s), u"4294967296"_s);
 }
 
+// A login over https hands a knowledge-base server that is spoken to over https too: the token
+// never reaches a server that speaks plain HTTP, which sees only a TLS greeting it cannot read.
+TEST_F(KbServerTest, OverHttpsTheTokenNeverTravelsInTheClear)
+{
+    QString host;
+    int port = 0;
+    QString path;
+    ASSERT_TRUE(accounts.GetKbServerAddress(host, port, path));
+    KbServer secure(nullptr, host, port, path, accounts.GetToken(), accounts.GetKbGuid(), true);
+    ASSERT_TRUE(secure.Connect());
+    TagList tags;
+    EXPECT_FALSE(secure.GetTagList(200, 0, tags));
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
 // d1 as the server holds it, read into a bundle.
 DocumentBundle ExpectedDocument()
 {

@@ -64,8 +64,11 @@ TEST(ServerAddressTest, KnowledgeBaseServerFromTheLogin)
         QString host;
         int port;
         QString path;
+        bool secure = false; // the accounts server's scheme
     } cases[] = {
         { u"kb.example/"_s, true, u"kb.example"_s, 80, u"/xmlrpc"_s },
+        { u"kb.example/"_s, true, u"kb.example"_s, 443, u"/xmlrpc"_s, true },
+        { u"kb.example:8080/kb"_s, true, u"kb.example"_s, 8080, u"/kb/xmlrpc"_s, true },
         { u"kb.example:81/a/b/"_s, true, u"kb.example"_s, 81, u"/a/b/xmlrpc"_s },
         { u"127.0.0.1:8080/kb"_s, true, u"127.0.0.1"_s, 8080, u"/kb/xmlrpc"_s },
         { u"Kb.Example//"_s, true, u"kb.example"_s, 80, u"/xmlrpc"_s },
@@ -83,7 +86,7 @@ TEST(ServerAddressTest, KnowledgeBaseServerFromTheLogin)
         QString host;
         int port = 80;
         QString path;
-        ASSERT_EQ(ParseKbServerUrl(item.text, host, port, path), item.ok);
+        ASSERT_EQ(ParseKbServerUrl(item.text, item.secure, host, port, path), item.ok);
         if (item.ok) {
             EXPECT_EQ(host, item.host);
             EXPECT_EQ(port, item.port);
@@ -97,9 +100,10 @@ TEST(ServerAddressTest, AccountsServerSetting)
     const QString homeSettings = HomeFolder() + u"NuoVault.ini"_s;
     ServerAddress shipped;
     ASSERT_TRUE(GetAccountsServerAddress(shipped));
+    // The shipped address is spoken to over https, so the login and its token never go in the clear.
     EXPECT_EQ(shipped.host, u"accounts.nuovault.example"_s);
-    EXPECT_EQ(shipped.port, 80);
-    EXPECT_FALSE(shipped.secure);
+    EXPECT_EQ(shipped.port, 443);
+    EXPECT_TRUE(shipped.secure);
 
     const auto writeHome = [&](const QByteArray& text) {
         QFile file(homeSettings);

@@ -181,24 +181,75 @@ TEST(RecordLoaderTest, GuidTypeNames)
         EXPECT_EQ(GuidTypeFromText(item.text), item.type) << item.text.toStdString();
 }
 
-TEST(RecordLoaderTest, ListElementsNeedTheirGuids)
+TEST(RecordLoaderTest, ListElementsNeedTheirGuidsAndVersions)
 {
+    const QString version = Str(u"version"_s, u"3"_s);
     DocumentInfoResult document;
-    EXPECT_TRUE(document.SetStruct(ParsedStruct(Str(u"document_guid"_s, u"d1"_s)).value));
+    EXPECT_TRUE(document.SetStruct(ParsedStruct(Str(u"document_guid"_s, u"d1"_s) + version).value));
     DocumentBundle expected;
     expected.guid = u"d1"_s;
+    expected.version = 3;
     EXPECT_EQ(document.record, expected);
     DocumentInfoResult untitled;
-    EXPECT_FALSE(untitled.SetStruct(ParsedStruct(Str(u"document_title"_s, u"t"_s)).value));
+    EXPECT_FALSE(untitled.SetStruct(ParsedStruct(Str(u"document_title"_s, u"t"_s) + version).value));
+    // Without its version the document would be stored as changed here.
+    DocumentInfoResult unversioned;
+    EXPECT_FALSE(unversioned.SetStruct(ParsedStruct(Str(u"document_guid"_s, u"d1"_s)).value));
 
+    const QString attachmentMembers = Str(u"attachment_guid"_s, u"a1"_s) + Str(u"attachment_document_guid"_s, u"d1"_s)
+        + Str(u"attachment_name"_s, u"../../notes.txt"_s);
     AttachmentInfoResult attachment;
-    EXPECT_TRUE(attachment.SetStruct(ParsedStruct(Str(u"attachment_guid"_s, u"a1"_s)
-        + Str(u"attachment_document_guid"_s, u"d1"_s) + Str(u"attachment_name"_s, u"../../notes.txt"_s))
-                                         .value));
+    EXPECT_TRUE(attachment.SetStruct(ParsedStruct(attachmentMembers + version).value));
     EXPECT_EQ(attachment.record.name, u"../../notes.txt"_s);
-    EXPECT_EQ(attachment.record.version, -1);
+    EXPECT_EQ(attachment.record.version, 3);
     AttachmentInfoResult orphan;
-    EXPECT_FALSE(orphan.SetStruct(ParsedStruct(Str(u"attachment_guid"_s, u"a1"_s)).value));
+    EXPECT_FALSE(orphan.SetStruct(ParsedStruct(Str(u"attachment_guid"_s, u"a1"_s) + version).value));
+    AttachmentInfoResult unversionedAttachment;
+    EXPECT_FALSE(unversionedAttachment.SetStruct(ParsedStruct(attachmentMembers).value));
+}
+
+// -1 marks a local change here, and a number beyond 64 bits would be stored as another one: an
+// object with either is malformed, whatever its kind.
+TEST(RecordLoaderTest, VersionsTheClientUsesItselfOrCannotHoldAreRefused)
+{
+    const struct
+    {
+        QString text;
+        bool loads;
+        qint64 version;
+    } cases[] = {
+        { u"0"_s, true, 0 },
+        { u"9223372036854775807"_s, true, 9223372036854775807LL },
+        { u" 12abc"_s, true, 12 },
+        { u"-2"_s, true, -2 },
+        { u"-1"_s, false, 0 },
+        { u" -1 "_s, false, 0 },
+        { u"9223372036854775808"_s, false, 0 },
+        { u"-9223372036854775809"_s, false, 0 },
+        { u"123456789012345678901234567890"_s, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString version = Str(u"version"_s, c.text);
+        TagRecord tag;
+        EXPECT_EQ(LoadTagFromStruct(tag, ParsedStruct(Without(kTagMembers, u"version"_s) + version).value), c.loads);
+        StyleRecord style;
+        EXPECT_EQ(
+            LoadStyleFromStruct(style, ParsedStruct(Without(kStyleMembers, u"version"_s) + version).value), c.loads);
+        DocumentInfoResult document;
+        EXPECT_EQ(document.SetStruct(ParsedStruct(Str(u"document_guid"_s, u"d1"_s) + version).value), c.loads);
+        DeletedGuidRecord deleted;
+        EXPECT_EQ(LoadDeletedGuidFromStruct(deleted,
+                      ParsedStruct(Str(u"deleted_guid"_s, u"x"_s) + Str(u"guid_type"_s, u"tag"_s)
+                          + Member(u"dt_deleted"_s, u"dateTime.iso8601"_s, u"20091205T14:03:09"_s) + version)
+                          .value),
+            c.loads);
+        if (c.loads) {
+            EXPECT_EQ(tag.version, c.version);
+            EXPECT_EQ(document.record.version, c.version);
+            EXPECT_EQ(deleted.version, c.version);
+        }
+    }
 }
 
 class DocumentDataTest : public testing::Test

@@ -5,6 +5,7 @@
 #include "common/testing/TestEnvironment.h"
 #include "database/AccountDatabase.h"
 #include "platform/tests/ReceiverThread.h"
+#include "sync/HttpClient.h"
 #include "sync/KbServer.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
@@ -13,6 +14,7 @@
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -195,5 +197,58 @@ TEST_F(ServerSessionTest, KnowledgeBaseServerOnItsOwnPortIsReachedThere)
     EXPECT_EQ(Run(), 7);
     EXPECT_EQ(listed_, 1);
 }
+
+struct SilentServer
+{
+    const char* name;
+    QJsonObject reply;
+};
+
+void PrintTo(const SilentServer& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ServerSessionTimeoutTest : public ServerSessionTest, public testing::WithParamInterface<SilentServer>
+{
+protected:
+    void SetUp() override
+    {
+        ServerSessionTest::SetUp();
+        SetDefaultHttpTimeouts({ 5, 2, 4 });
+    }
+    void TearDown() override { SetDefaultHttpTimeouts({}); }
+};
+
+// A server that hangs, or trickles a few bytes a second, costs one call's deadline: the calls after
+// it fail at once, and no logout waits on it again.
+TEST_P(ServerSessionTimeoutTest, AServerThatStopsAnsweringCostsOneDeadline)
+{
+    ASSERT_TRUE(server_.Inject(u"tag.getList"_s, GetParam().reply));
+    QElapsedTimer timer;
+    timer.start();
+    qint64 secondCallMs = -1;
+    const int result = RunWithAccountsServer(
+        events_, database_, u"demo@example.com"_s, u"demo"_s, [&](SyncEvents&, KbServer& server, AccountDatabase&) {
+            TagList tags;
+            EXPECT_FALSE(server.GetTagList(10, 0, tags));
+            QElapsedTimer second;
+            second.start();
+            EXPECT_FALSE(server.GetTagList(10, 0, tags));
+            secondCallMs = second.elapsed();
+            return 7;
+        });
+    EXPECT_EQ(result, 7);
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_LT(secondCallMs, 500);
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"tag.getList"_s }));
+    EXPECT_TRUE(
+        GetTestEnvironment().LogContains(u"HTTP request to 127.0.0.1 not sent: the server stopped answering"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ServerSessionTimeoutTest,
+    testing::Values(SilentServer { "Hangs", { { u"stall"_s, 30 } } },
+        SilentServer { "Trickles", { { u"trickle"_s, QJsonArray { 20, 0.5 } } } }),
+    [](const testing::TestParamInfo<SilentServer>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -33,6 +33,12 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"drop_tail": N}        the real reply without its last N bytes
           {"cut_after": N}        the real reply's Content-Length, but the connection closes
                                   after N bytes
+          {"endless": true}       (deleted.getList) a full page of made-up deletions of tag
+                                  groups nobody has, from the version asked for on, so the list
+                                  never ends
+          {"stall": S}            nothing at all for S seconds, then the real reply, as a server
+                                  that hangs
+          {"trickle": [N, S]}     the real reply N bytes at a time, S seconds apart
         and may add "content_type" (for the real reply too; null sends none), "headers": [[name, value], ...]
         and "no_content_length": true. {"write_file": [path, base64]} alone (or beside the
         others) replaces the file at path with the bytes before the call is answered, written
@@ -59,10 +65,11 @@ import json
 import os
 import sys
 import threading
+import time
 import uuid
 import xmlrpc.client
 import zipfile
-from http.server import HTTPServer
+from http.server import ThreadingHTTPServer
 from xmlrpc.client import Binary, DateTime, Fault
 from xmlrpc.server import SimpleXMLRPCDispatcher, SimpleXMLRPCRequestHandler
 
@@ -472,6 +479,15 @@ def replace_file(path, data_base64):
     os.replace(temporary, path)
 
 
+def endless_deletions(params):
+    count = params[0]["count"]
+    start = int(params[0]["version"])
+    page = [{"deleted_guid": "endless-%d" % version, "guid_type": "tag_group",
+             "dt_deleted": DateTime("20091205T14:03:09"), "version": str(version)}
+            for version in range(start, start + count)]
+    return xmlrpc.client.dumps((page,), methodresponse=True, encoding="utf-8").encode("utf-8")
+
+
 def oversized_reply(chars):
     head = "<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n<value><string>"
     tail = "</string></value>\n</param>\n</params>\n</methodResponse>"
@@ -515,6 +531,8 @@ class Handler(SimpleXMLRPCRequestHandler):
                 payload = reply["body"].encode("utf-8") if "body" in reply else base64.b64decode(reply["body_base64"])
             elif "oversize_chars" in reply:
                 payload = oversized_reply(int(reply["oversize_chars"]))
+            elif reply.get("endless"):
+                payload = endless_deletions(params)
             elif self.path not in self.rpc_paths:
                 self.report_404()
                 return
@@ -539,13 +557,24 @@ class Handler(SimpleXMLRPCRequestHandler):
             self.send_header(name, value)
         if not reply.get("no_content_length"):
             self.send_header("Content-Length", str(declared))
-        self.end_headers()
-        self.wfile.write(payload)
-        self.wfile.flush()
         self.close_connection = True
+        try:
+            if "stall" in reply:
+                time.sleep(float(reply["stall"]))
+            self.end_headers()
+            step, pause = reply.get("trickle", [len(payload), 0])
+            for offset in range(0, len(payload), max(int(step), 1)):
+                self.wfile.write(payload[offset:offset + max(int(step), 1)])
+                self.wfile.flush()
+                time.sleep(float(pause))
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up waiting
 
 
-class Server(HTTPServer):
+# Each request has a thread of its own, so a reply that hangs or trickles holds up nothing else.
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
     def __init__(self, state):
         super().__init__(("127.0.0.1", 0), Handler)
         self.state = state

@@ -1,6 +1,6 @@
 // The sync program killed outright at random moments of a large first sync: each time the next
-// run must leave a sound database, the server's bytes in every data file, the server's versions,
-// and no temporary file behind.
+// two runs must leave a sound database, the server's bytes in every data file, the server's tags,
+// params and versions for every document, nothing uploaded, and no temporary file behind.
 #include "common/Md5.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/StandInServer.h"
@@ -23,6 +23,7 @@ namespace {
 constexpr int kDocuments = 500;
 constexpr int kAttachments = 20;
 constexpr int kKills = 20;
+constexpr int kTags = 5;
 
 QJsonObject Time(const char* text)
 {
@@ -69,8 +70,11 @@ QJsonObject Document(int index)
         { u"dt_data_modified"_s, Time("20091205T14:03:09") },
         { u"data_md5"_s, u"data-%1"_s.arg(index) },
         { u"dt_param_modified"_s, Time("20091205T14:03:09") },
-        { u"document_tags"_s, QJsonArray {} },
-        { u"document_params"_s, QJsonArray {} },
+        { u"document_tags"_s, QJsonArray { u"tag-%1"_s.arg(index % kTags), u"tag-%1"_s.arg((index + 2) % kTags) } },
+        { u"document_params"_s,
+            QJsonArray { QJsonObject {
+                             { u"param_name"_s, u"Calendar_Start"_s }, { u"param_value"_s, u"2009-12-05 14:03:09"_s } },
+                QJsonObject { { u"param_name"_s, u"Order"_s }, { u"param_value"_s, QString::number(index) } } } },
         { u"document_zip_data"_s,
             QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, PageText(index) } } } } },
         { u"version"_s, index + 1 },
@@ -96,6 +100,13 @@ QJsonObject Attachment(int index)
     };
 }
 
+QJsonObject Tag(int index)
+{
+    return { { u"tag_guid"_s, u"tag-%1"_s.arg(index) }, { u"tag_group_guid"_s, u""_s },
+        { u"tag_name"_s, u"Tag %1"_s.arg(index) }, { u"tag_description"_s, u""_s },
+        { u"dt_info_modified"_s, Time("20091205T14:03:09") }, { u"version"_s, index + 1 } };
+}
+
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
@@ -114,10 +125,13 @@ protected:
         QJsonArray attachments;
         for (int i = 0; i < kAttachments; ++i)
             attachments.append(Attachment(i));
+        QJsonArray tags;
+        for (int i = 0; i < kTags; ++i)
+            tags.append(Tag(i));
         QJsonObject kb {
             { u"users"_s,
                 QJsonArray { QJsonObject { { u"email"_s, u"demo@example.com"_s }, { u"password"_s, u"demo"_s } } } },
-            { u"documents"_s, documents }, { u"attachments"_s, attachments }
+            { u"tags"_s, tags }, { u"documents"_s, documents }, { u"attachments"_s, attachments }
         };
         StampParamMD5(kb);
         ASSERT_TRUE(server_.Load(kb));
@@ -142,15 +156,29 @@ protected:
 
     void ExpectWhole(const QString& folder)
     {
-        const QString database = folder + u"index.db"_s;
-        EXPECT_EQ(QueryDatabase(database, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
+        // One run of Python for every query: a new one each costs more than the queries.
+        const QList<QStringList> results = QueryDatabase(folder + u"index.db"_s,
+            { u"PRAGMA integrity_check"_s, u"SELECT DOCUMENT_GUID, NUO_VERSION FROM NUO_DOCUMENT"_s,
+                u"SELECT DOCUMENT_GUID, TAG_GUID FROM NUO_DOCUMENT_TAG ORDER BY DOCUMENT_GUID, TAG_GUID"_s,
+                u"SELECT DOCUMENT_GUID, PARAM_NAME || '=' || PARAM_VALUE FROM NUO_DOCUMENT_PARAM "
+                "ORDER BY DOCUMENT_GUID, PARAM_NAME"_s,
+                u"SELECT META_KEY, META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY IN "
+                "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s });
+        ASSERT_EQ(results.size(), 5);
+        EXPECT_EQ(results[0], QStringList { u"ok"_s });
         QHash<QString, QString> versions;
-        for (const QString& row : QueryDatabase(database, u"SELECT DOCUMENT_GUID, NUO_VERSION FROM NUO_DOCUMENT"_s))
+        for (const QString& row : results[1])
             versions.insert(row.section(u'|', 0, 0), row.section(u'|', 1));
         EXPECT_EQ(versions.size(), kDocuments);
+        const QHash<QString, QStringList> tags = RowsByDocument(results[2]);
+        const QHash<QString, QStringList> params = RowsByDocument(results[3]);
         int mismatches = 0;
+        int tagOrParamMismatches = 0;
         for (const QJsonValue& item : serverKb_.value(u"documents"_s).toArray()) {
             const QJsonObject document = item.toObject();
+            if (tags.value(document.value(u"document_guid"_s).toString()) != ServerTags(document)
+                || params.value(document.value(u"document_guid"_s).toString()) != ServerParams(document))
+                ++tagOrParamMismatches;
             const QString path = folder + document.value(u"document_category"_s).toString().mid(1)
                 + document.value(u"document_filename"_s).toString();
             const QByteArray expected = QByteArray::fromBase64(
@@ -161,13 +189,12 @@ protected:
                 ++mismatches;
         }
         EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(tagOrParamMismatches, 0);
         for (int i = 0; i < kAttachments; ++i) {
             const QString path = folder + u"Folder %1/Note %2_Attachments/a%2.txt"_s.arg(i % 10).arg(i);
             EXPECT_EQ(QString::fromUtf8(ReadFile(path)), PageText(1000 + i)) << path.toStdString();
         }
-        EXPECT_EQ(QueryDatabase(database,
-                      u"SELECT META_KEY, META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY IN "
-                      "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s),
+        EXPECT_EQ(results[4],
             (QStringList {
                 u"ATTACHMENT_VERSION|%1"_s.arg(kDocuments + kAttachments), u"DOCUMENT_VERSION|%1"_s.arg(kDocuments) }));
         // Nothing half-written stays: no temporary file and no journal.
@@ -179,6 +206,46 @@ protected:
                 leftovers.append(path);
         }
         EXPECT_EQ(leftovers, QStringList {});
+    }
+
+    // The second column of the rows, by the document GUID in the first, in the order read.
+    static QHash<QString, QStringList> RowsByDocument(const QStringList& rows)
+    {
+        QHash<QString, QStringList> byDocument;
+        for (const QString& row : rows)
+            byDocument[row.section(u'|', 0, 0)].append(row.section(u'|', 1));
+        return byDocument;
+    }
+
+    static QStringList ServerTags(const QJsonObject& document)
+    {
+        QStringList tags;
+        for (const QJsonValue& tag : document.value(u"document_tags"_s).toArray())
+            tags.append(tag.toString());
+        tags.sort();
+        return tags;
+    }
+
+    // As stored: names upper-cased, in name order.
+    static QStringList ServerParams(const QJsonObject& document)
+    {
+        QStringList params;
+        for (const QJsonValue& param : document.value(u"document_params"_s).toArray()) {
+            params.append(param.toObject().value(u"param_name"_s).toString().toUpper() + u'='
+                + param.toObject().value(u"param_value"_s).toString());
+        }
+        params.sort();
+        return params;
+    }
+
+    // Two complete runs after whatever the kill left, and nothing of the account sent back.
+    void ExpectTwoRunsMakeItWhole(const QString& folder)
+    {
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + folder }).exitCode, SyncExitSuccess);
+        ExpectWhole(folder);
+        EXPECT_FALSE(Methods(server_.Requests()).contains(u"document.postData"_s));
+        server_.Clear();
     }
 
     StandInServer server_;
@@ -196,7 +263,7 @@ TEST_F(TidewellCrashTest, KilledAtRandomMomentsTheNextRunLeavesEverythingWhole)
     ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + measured }).exitCode, SyncExitSuccess)
         << home_.LogMessages().join(u'\n').toStdString();
     const int fullMs = int(timer.elapsed());
-    ExpectWhole(measured);
+    ExpectTwoRunsMakeItWhole(measured);
 
     const unsigned seed = std::random_device {}();
     std::mt19937 random(seed);
@@ -210,8 +277,7 @@ TEST_F(TidewellCrashTest, KilledAtRandomMomentsTheNextRunLeavesEverythingWhole)
         if (KilledRun(folder, delayMs))
             ++landed;
         EXPECT_EQ(QueryDatabase(folder + u"index.db"_s, u"PRAGMA integrity_check"_s), QStringList { u"ok"_s });
-        ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + folder }).exitCode, SyncExitSuccess);
-        ExpectWhole(folder);
+        ExpectTwoRunsMakeItWhole(folder);
     }
     // How many kills fell inside a run, for the record.
     RecordProperty("kills_inside_a_run", landed);

@@ -6,15 +6,20 @@
 #include "sync/ServerSession.h"
 #include "sync/tests/ClosedPort.h"
 #include "sync/tests/StandInServer.h"
+#include "sync/tests/TestFiles.h"
 #include "sync/tests/TidewellHome.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <ostream>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -139,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, TidewellNoDatabasePathTest,
         CommandLineCase { "OnlyObjectItems", { u"/ObjectGUID=d1"_s, u"/ObjectType=document"_s } },
         CommandLineCase { "WithoutSlash", { u"DatabasePath=%1"_s } }),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// Opening is not creating: a mistyped account folder is neither made nor given a database.
+TEST_F(TidewellStartupTest, MissingAccountFolderEndsWithMinusTwoAndIsNotCreated)
+{
+    const QString mistyped = home_.AccountFolder(u"demo@exmaple.com"_s);
+    EXPECT_EQ(Run({ u"/DatabasePath="_s + mistyped }), SyncExitNoDatabase);
+    EXPECT_FALSE(QFileInfo::exists(mistyped));
+    EXPECT_TRUE(home_.LogMessages().contains(u"Failed to open database: "_s + mistyped));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
 
 TEST_F(TidewellStartupTest, DatabaseThatDoesNotOpenEndsWithMinusTwoAfterTheBeginMessage)
 {
@@ -293,6 +308,64 @@ TEST_F(TidewellStartupTest, CancelLeftFromBeforeTheStartIsForgotten)
     EXPECT_EQ(RunSync(), SyncExitSuccess);
     EXPECT_TRUE(Methods(server_.Requests()).contains(u"attachment.getList"_s));
     EXPECT_FALSE(Flag(u"Canceled"_s));
+}
+
+// The program on its own, without windows of this test in its runtime folder.
+class TidewellRuntimeTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    void SetVariable(const char* name, const QByteArray& value)
+    {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    TidewellHome home_ { u"127.0.0.1:1"_s };
+    QTemporaryDir scratch_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+// A lock that cannot be made in a folder of this user's own is not held: the run ends with -1 and
+// says why, instead of running beside another one. Nothing is made in the squatter's folder.
+TEST_F(TidewellRuntimeTest, ASquattedRuntimeFolderIsNeverUsed)
+{
+    const QString deepHome = scratch_.path() + u'/' + QString(120, u'h') + u'/';
+    ASSERT_TRUE(QDir().mkpath(deepHome));
+    const QString squatted = scratch_.path() + u"/nuovault-"_s + QString::number(::getuid());
+    const QString bait = scratch_.path() + u"/bait"_s;
+    ASSERT_TRUE(QDir().mkpath(bait));
+    ASSERT_TRUE(QFile::link(bait, squatted));
+    SetVariable("XDG_RUNTIME_DIR", {});
+    SetVariable("TMPDIR", QFile::encodeName(scratch_.path()));
+    SetVariable("NUOVAULT_HOME", QFile::encodeName(deepHome));
+
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + deepHome + u"Data/demo/"_s });
+    EXPECT_EQ(TidewellHome::Finish(process, 60000).exitCode, SyncExitAlreadyRunning);
+    EXPECT_TRUE(QDir(bait).isEmpty());
+    const QString log = QStringDecoder(QStringDecoder::Utf16LE).decode(FileBytes(deepHome + u"NuoVault_log.txt"_s));
+    EXPECT_TRUE(log.contains(u"Failed to create the named mutex Tidewell"_s)) << log.toStdString();
+}
+
+// Ended programs leave no runtime folder behind.
+TEST_F(TidewellRuntimeTest, TheRuntimeFolderGoesWithTheProgram)
+{
+    SetVariable("XDG_RUNTIME_DIR", {});
+    EXPECT_EQ(home_.Run({}).exitCode, SyncExitNoDatabase);
+    EXPECT_EQ(Tree(home_.Path()).filter(u"run"_s), QStringList());
 }
 
 } // namespace

@@ -5,19 +5,27 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/AccountDatabase.h"
+#include "platform/WindowChannel.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <ostream>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -205,12 +213,12 @@ TEST_P(TidewellPageSizeTest, PageSizeBelowOneIsReadAs200)
 
 INSTANTIATE_TEST_SUITE_P(Settings, TidewellPageSizeTest, testing::Values(0, -1));
 
-TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
+TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersionButFails)
 {
     CreateAccount(true);
     home_.SetCountPerPage(2);
     ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
-    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(Run(), SyncExitFailed);
     EXPECT_EQ(Query(u"SELECT TAG_GUID FROM NUO_TAG ORDER BY TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
     EXPECT_TRUE(home_.LogMessages().contains(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
@@ -225,7 +233,7 @@ TEST_F(TidewellSyncTest, FaultOnALaterPageKeepsTheEarlierPagesAndTheirVersion)
     EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
 }
 
-TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
+TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsAndTheSyncWithMinusNine)
 {
     CreateAccount(true);
     ASSERT_EQ(Run(), SyncExitSuccess);
@@ -238,18 +246,153 @@ TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsWithMinusNine)
     server_.Clear();
     const qsizetype logged = home_.LogMessages().size();
     EXPECT_EQ(Run(), SyncExitFailed);
-    // The run's last lines: the kind's step towards the server, then the sync.
+    // The kind's step towards the server fails, then the kind; the kinds after it still run.
     const QStringList lines = home_.LogMessages().mid(logged);
-    EXPECT_EQ(lines.mid(lines.size() - 2),
-        (QStringList { u"Failed to sync objects to server: tag"_s, u"Failed to tags!"_s }));
+    const qsizetype failed = lines.indexOf(u"Failed to sync objects to server: tag"_s);
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(lines.value(failed + 1), u"Failed to tags!"_s);
     const QStringList methods = Methods(server_.Requests());
     EXPECT_TRUE(methods.contains(u"tag.getList"_s));
-    EXPECT_FALSE(methods.contains(u"style.getList"_s));
+    EXPECT_TRUE(methods.contains(u"attachment.getList"_s));
     EXPECT_EQ(methods.last(), u"accounts.clientLogout"_s);
     const Lines messages = DescribeMessages(details_, {});
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.back(), "NuoPadSyncEnd 0 0");
     EXPECT_NE(messages[messages.size() - 2], "NuoPadSyncProgress 100 100");
+}
+
+// The largest resident size any child process of this test has had so far, in kilobytes.
+long LargestChildKilobytes()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// A list that never ends is cut at a bounded number of objects, which are applied; the sync goes
+// on with the next kinds and the next run from there.
+TEST_F(TidewellSyncTest, AListThatNeverEndsIsCutAndTheSyncEndsByItself)
+{
+    CreateAccount(true);
+    home_.SetCountPerPage(2000);
+    // Without a window to hear of every object the run takes seconds, not minutes.
+    ASSERT_TRUE(DeleteRegValue(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s, { { u"endless"_s, true } }, 1, 0));
+
+    // Fifty thousand objects take a while under the sanitizers; the run ends by itself all the same.
+    EXPECT_EQ(home_.Run({ u"/DatabasePath="_s + folder_ }, 500000).exitCode, SyncExitSuccess);
+    EXPECT_EQ(CallsOf(server_.Requests(), u"deleted.getList"_s).size(), 25);
+    EXPECT_TRUE(home_.LogMessages().contains(
+        u"Object list of deleted_guid stops at 50000 objects; the next sync goes on from there"_s));
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"49999"_s);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
+    // Fifty thousand made-up deletions, held at once, in far less than this. The sanitizers'
+    // allocator holds on to freed memory for a while, so its figure is larger by far.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long kBoundKilobytes = 1536 * 1024;
+#else
+    constexpr long kBoundKilobytes = 400 * 1024;
+#endif
+    EXPECT_LT(LargestChildKilobytes(), kBoundKilobytes);
+}
+
+// "Stop Sync" ends a list that never ends, without waiting for the bound on its objects.
+TEST_F(TidewellSyncTest, CancelEndsAListThatNeverEnds)
+{
+    CreateAccount(true);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    const QString valueFile = home_.Path() + u"registry/software/korvane/nuovault/canceled.v"_s;
+    const QByteArray canceled = ReadFile(valueFile);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, false));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s,
+        { { u"endless"_s, true },
+            { u"write_file"_s, QJsonArray { valueFile, QString::fromLatin1(canceled.toBase64()) } } },
+        3));
+    ASSERT_TRUE(server_.Inject(u"deleted.getList"_s, { { u"endless"_s, true } }, 1, 0));
+
+    EXPECT_EQ(Run(), SyncExitCanceled);
+    EXPECT_LE(CallsOf(server_.Requests(), u"deleted.getList"_s).size(), 4);
+    EXPECT_EQ(StoredVersion(u"deleted_guid"_s), QString());
+}
+
+// "Stop Sync" is seen while a reply trickles in, not only when it has all come.
+TEST_F(TidewellSyncTest, CancelStopsAReplyThatTrickles)
+{
+    CreateAccount(true);
+    ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"trickle"_s, QJsonArray { 10, 1 } } }));
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
+    QElapsedTimer waited;
+    waited.start();
+    while (!Methods(server_.Requests()).contains(u"tag.getList"_s) && waited.elapsed() < 60000)
+        QThread::msleep(100);
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+    QElapsedTimer stopped;
+    stopped.start();
+    EXPECT_EQ(TidewellHome::Finish(process, 30000).exitCode, SyncExitCanceled);
+    EXPECT_LT(stopped.elapsed(), 10000);
+    EXPECT_TRUE(home_.LogMessages().contains(u"HTTP request to 127.0.0.1 canceled"_s));
+    EXPECT_EQ(StoredVersion(u"tag"_s), QString());
+}
+
+// A window of the explorer that has hung: its socket takes connections but nobody ever reads them.
+class HungWindow final
+{
+public:
+    HungWindow()
+    {
+        for (handle_ = 4242; handle_ < 4300 && fd_ < 0; ++handle_) {
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(WindowSocketPath(handle_));
+            if (path.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
+                return;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+                && ::listen(fd, 128) == 0) {
+                fd_ = fd;
+                path_ = path;
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    ~HungWindow()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.constData());
+        }
+    }
+    HungWindow(const HungWindow&) = delete;
+    HungWindow& operator=(const HungWindow&) = delete;
+
+    // 0 when no socket could be made.
+    WindowHandle Handle() const { return fd_ >= 0 ? handle_ : 0; }
+
+private:
+    WindowHandle handle_ = 0;
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// A report the window does not answer waits its full time once; after that the window gets
+// nothing more, so the sync runs at its own pace.
+TEST_F(TidewellSyncTest, AWindowThatNeverAnswersDoesNotSlowTheSync)
+{
+    CreateAccount(true);
+    const HungWindow hung;
+    ASSERT_NE(hung.Handle(), 0u);
+    for (const QString& value : { u"SyncDetails"_s, u"Explorer"_s }) {
+        ASSERT_TRUE(WriteRegString(
+            RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), value, QString::number(hung.Handle())));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_LT(timer.elapsed(), kWindowMessageTimeoutMs + 30000);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
 }
 
 struct CancelCase
@@ -456,9 +599,9 @@ TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
 {
     CreateAccount(true);
     home_.SetCountPerPage(2);
-    // A failed page makes log lines without failing the run.
+    // A failed page makes log lines, and fails the run.
     ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
-    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(Run(), SyncExitFailed);
 
     const Lines all = DescribeMessages(details_,
         { SyncStatusKind::Log, SyncStatusKind::Status, SyncStatusKind::ItemProgress, SyncStatusKind::TransferProgress,
@@ -467,7 +610,7 @@ TEST_F(TidewellSyncTest, SyncDetailsWindowHearsTheWholeRun)
         EXPECT_EQ(line.find("(bad size or tail)"), std::string::npos) << line;
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front(), "NuoPadSyncBegin 0 0");
-    EXPECT_EQ(all[all.size() - 2], "NuoPadSyncProgress 100 100");
+    EXPECT_NE(all[all.size() - 2], "NuoPadSyncProgress 100 100");
     EXPECT_EQ(all.back(), "NuoPadSyncEnd 0 0");
 
     std::vector<qint32> phases;
