@@ -291,7 +291,7 @@ void MainDlg::OnLeftKey()
         StartSync();
         break;
     case LeftKeyAction::ClearLog:
-        statusPage_->Log().clear();
+        statusPage_->ClearLog();
         break;
     }
 }

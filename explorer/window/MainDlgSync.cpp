@@ -135,7 +135,7 @@ void MainDlg::AppendLog(const QString& text)
 // Log lines and status lines look alike in the log.
 void MainDlg::OnSyncLog(const QString& text)
 {
-    AppendLog(text);
+    statusPage_->AppendReportedLog(text);
 }
 
 void MainDlg::OnSyncStatus(const QString& text)
