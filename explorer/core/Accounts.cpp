@@ -53,10 +53,8 @@ bool AccountList::CreateAccount(const QString& userName, const QString& password
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Invalid account user name: %1"_s, userName));
         return false;
     }
-    const QString folder = GetAccountFolder(userName);
-    CreateFolderPath(folder);
     AccountDatabase database;
-    if (!database.OpenFolder(folder))
+    if (!database.CreateFolder(GetAccountFolder(userName)))
         return false;
     // A password that cannot be stored would leave an account that can never sync.
     const bool stored = database.SetUserName(userName) && database.SetPassword(password);

@@ -35,7 +35,7 @@ TEST_F(Accounts, AFolderIsListedWithItsStoredUserNameAndOneWhoseDatabaseFailsIsN
     const QString folder = GetAccountFolder(u"ann"_s);
     {
         AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder));
+        ASSERT_TRUE(database.CreateFolder(folder));
         ASSERT_TRUE(database.SetUserName(u"ann@example.com"_s));
     }
     // A folder whose "index.db" is a folder cannot be opened.

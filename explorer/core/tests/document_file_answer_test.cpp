@@ -14,7 +14,7 @@ namespace {
 class DocumentFileAnswer : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(database_.OpenFolder(folder_.path() + u"/account/"_s)); }
+    void SetUp() override { ASSERT_TRUE(database_.CreateFolder(folder_.path() + u"/account/"_s)); }
 
     DocumentRecord AddDocument(const QString& location, bool withFile)
     {
