@@ -8,6 +8,8 @@
 // to the channel's round trips.
 //
 //     build/default/bench/explorer_sync_bench [documents] [runs]
+#include "OffscreenWebEngine.h"
+
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/AccountDatabase.h"
@@ -15,7 +17,6 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
-#include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/window/MainDlg.h"
 #include "platform/tests/ReceiverThread.h"
 
@@ -34,7 +35,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -183,13 +183,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    RegisterDocumentUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As in the tests: the engine's sandbox will not start as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareOffscreenWebEngine();
     QApplication application(argc, argv);
     SetExplorerStringResources();
     const int documents = argc > 1 ? std::atoi(argv[1]) : 2000;
