@@ -30,6 +30,8 @@ protected:
 
 TEST_F(TagsParamsMeta, MetaIsStoredUpperCasedOnceAndUpdatedInPlace)
 {
+    // The stamp has whole seconds; Python may take its time to start on a busy machine.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     ASSERT_TRUE(db_.SetMeta(u"Sync"_s, u"DownloadAll"_s, u"1"_s));
     const QJsonArray inserted = MetaRows().toArray();
     ASSERT_EQ(inserted.size(), 1);
@@ -38,7 +40,8 @@ TEST_F(TagsParamsMeta, MetaIsStoredUpperCasedOnceAndUpdatedInPlace)
     EXPECT_EQ(row.at(1).toString(), u"DOWNLOADALL"_s);
     EXPECT_EQ(row.at(2).toString(), u"1"_s);
     const QDateTime stamped = QDateTime::fromString(row.at(3).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
-    EXPECT_LE(qAbs(stamped.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, QDateTime::currentDateTime());
 
     ASSERT_TRUE(db_.ExecSQL(u"update NUO_META set DT_MODIFIED='2009-03-01 10:00:05'"_s));
     ASSERT_TRUE(db_.SetMeta(u"sync"_s, u"downloadall"_s, u"0"_s));
