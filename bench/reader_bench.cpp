@@ -1,6 +1,8 @@
 // Opening a 1 MB document with 20 pictures in the reader, through nuopad out of its data file, beside
 // the same files extracted to a folder and opened from file: in the same kind of view; each run
 // goes from navigation to load finished (wall-clock time, with the data-file cache emptied first).
+#include "OffscreenWebEngine.h"
+
 #include "archive/ZipArchiveWriter.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
@@ -25,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -253,13 +254,7 @@ void PrintRatio(const char* what, bool fromEmptyPage)
 
 int main(int argc, char** argv)
 {
-    RegisterDocumentUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As in the tests: the engine's sandbox will not start as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareOffscreenWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReaderBench reader;

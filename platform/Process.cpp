@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -40,7 +43,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
         return nullptr;
     const QByteArray encodedFolder = QFile::encodeName(folder);
     pid_t pid = -1;
-    int error = folder.isEmpty() ? 0 : posix_spawn_file_actions_addchdir_np(&actions, encodedFolder.constData());
+    // Descriptors the starter opened without close-on-exec (a library's, a lock's) stay with it.
+    int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (error == 0 && !folder.isEmpty())
+        error = posix_spawn_file_actions_addchdir_np(&actions, encodedFolder.constData());
     if (error == 0)
         error = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -75,4 +81,28 @@ int ChildProcess::GetExitCode()
     // Reaped elsewhere (no such child any more): the code is lost, which counts as a failure.
     exitCode_ = result == pid_ ? ExitCodeOf(status) : -1;
     return exitCode_;
+}
+
+ProcessExitNotifier::ProcessExitNotifier(const ChildProcess& process, std::function<void()> onExit)
+{
+    // Once reaped, the process id may name another process already.
+    if (process.ended_)
+        return;
+    // The system call itself: Debian's C library declares its wrapper for C only.
+    processFd_ = int(::syscall(SYS_pidfd_open, process.pid_, 0));
+    if (processFd_ < 0)
+        return;
+    // A process descriptor turns readable when the process ends, and stays so.
+    notifier_ = std::make_unique<QSocketNotifier>(processFd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, onExit = std::move(onExit)] {
+        notifier_->setEnabled(false);
+        onExit();
+    });
+}
+
+ProcessExitNotifier::~ProcessExitNotifier()
+{
+    notifier_.reset();
+    if (processFd_ >= 0)
+        ::close(processFd_);
 }

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
+class QSocketNotifier;
+
 // A program started directly from an argument vector, never through a shell, so no argument can
-// change what is run. Its exit code is read back as the programs expect it.
+// change what is run. It inherits the standard streams and no other descriptor of its starter.
+// Its exit code is read back as the programs expect it.
 class ChildProcess final
 {
 public:
@@ -28,6 +32,8 @@ public:
     int GetExitCode();
 
 private:
+    friend class ProcessExitNotifier;
+
     explicit ChildProcess(pid_t pid)
         : pid_(pid)
     { }
@@ -35,4 +41,23 @@ private:
     pid_t pid_ = -1;
     bool ended_ = false;
     int exitCode_ = kStillActive;
+};
+
+// Tells the event loop of the thread that makes it when a process has ended, without polling and
+// without reaping it: GetExitCode then reads the code. The callback comes once, on that loop. A
+// process whose exit code has been read already is not watched.
+class ProcessExitNotifier final
+{
+public:
+    ProcessExitNotifier(const ChildProcess& process, std::function<void()> onExit);
+    ~ProcessExitNotifier();
+    ProcessExitNotifier(const ProcessExitNotifier&) = delete;
+    ProcessExitNotifier& operator=(const ProcessExitNotifier&) = delete;
+
+    // False when the process cannot be watched; the callback never comes then.
+    bool IsWatching() const { return notifier_ != nullptr; }
+
+private:
+    int processFd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };

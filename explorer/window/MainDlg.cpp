@@ -84,6 +84,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     TranslateWindow(this);
     if (!window_.Create() || !window_.SetTitle(kMainWindowTitle.toString()))
         GetAppEnvironment()->WriteLog(u"Failed to open the explorer's message window"_s);
+    RegisterSyncWindow();
     menuBar_->Create(kMainMenu);
     InitPages();
 
@@ -187,15 +188,11 @@ void MainDlg::UpdateLeftKeyState()
 
 void MainDlg::UpdateSyncButton()
 {
-    const bool credentials = !syncPage_->UserNameEdit().text().isEmpty() && !syncPage_->PasswordEdit().text().isEmpty();
-    const bool running = IsSyncRunning();
     QPushButton& button = syncPage_->SyncNowButton();
-    const bool wasEnabled = button.isEnabled();
-    button.setEnabled(credentials && !running);
-    // The caption changes only on a change of state: a sync found running while the button could be
-    // pressed, or none running while it could not.
-    if (running == wasEnabled)
-        button.setText(GetTranslatedString(running ? IdsSyncProcessIsRunning : IdsSyncNow));
+    const SyncNowButtonState state = UpdateSyncNowButton(HasCredentials(), IsSyncRunning(), button.isEnabled());
+    button.setEnabled(state.enabled);
+    if (state.caption != 0)
+        button.setText(GetTranslatedString(state.caption));
     UpdateLeftKeyState();
 }
 
@@ -297,7 +294,7 @@ void MainDlg::OnLeftKey()
         StartSync();
         break;
     case LeftKeyAction::ClearLog:
-        statusPage_->Log().clear();
+        statusPage_->ClearLog();
         break;
     }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "database/Records.h"
+#include "explorer/core/SyncCommandLine.h"
+#include "explorer/core/SyncEventSink.h"
+#include "explorer/core/SyncMessageHandler.h"
+#include "explorer/core/SyncWindowRegistration.h"
 #include "platform/WindowChannel.h"
 
 #include <QWidget>
@@ -25,8 +29,8 @@ class SyncPageWidget;
 // reading, sync, status) and the soft-key bar below. The pages' table says what each page's left
 // key does; the right key opens the File menu. Enter and Escape close nothing; Exit and the
 // window's close button end the program with 2. The window is also the explorer's receiving
-// window, found by its title by a second start.
-class MainDlg final : public QWidget
+// window, found by its title by a second start, and the window the sync program reports to.
+class MainDlg final : public QWidget, public SyncEventSink, public SyncMessageHandler<MainDlg>
 {
     Q_OBJECT
 
@@ -58,9 +62,25 @@ public:
     WindowHandle Handle() const { return window_.Handle(); }
 
     // Sync launch and reports (MainDlgSync.cpp).
+    // Both the user name and the password are filled in.
+    bool HasCredentials() const;
+    // Stores the credentials and "Download all data", starts a full sync and shows the status page.
     void StartSync();
+    // Runs the sync program for the document's data file and waits, handling every report and
+    // refusing tabs and Exit meanwhile. False when the file did not come, or the window closed.
     bool DownloadDocument(const DocumentRecord& document, const QString& dataFilePath);
+    // "Stop Sync" while a sync runs; else "Start Sync", or the sync page when credentials are missing.
     void OnStopSync();
+    // The sync has ended: the views are reloaded and "Sync Complete" is logged.
+    void OnSyncEnd();
+    void AppendLog(const QString& text);
+    void OnSyncLog(const QString& text) override;
+    void OnSyncStatus(const QString& text) override;
+    void OnTransferProgress(int position, int maximum) override;
+    void OnItemProgress(int position, int maximum) override;
+    void OnSyncPhase(int phase) override;
+    // Tidewell beside the explorer unless another program is named here.
+    void SetSyncProgram(const QString& programPath) { syncProgram_ = programPath; }
 
     // New notes, photos and reminders (MainDlgNotes.cpp).
     void OnNewNote();
@@ -90,6 +110,7 @@ private:
     void OnExit();
     qint64 OnWindowMessage(const WindowMessage& message);
     qint64 OnSyncWindowMessage(const WindowMessage& message);
+    void RegisterSyncWindow();
     void Restore();
     QWidget* CreateReader();
 
@@ -108,6 +129,8 @@ private:
     MessageWindow window_;
     std::unique_ptr<ReminderScheduler> reminders_;
     std::unique_ptr<PhotoCapture> capture_;
+    SyncWindowRegistration syncRegistration_;
+    QString syncProgram_ = GetSyncProgramPath();
     bool busy_ = false;
     int shownPage_ = 0;
 };

@@ -1,17 +1,160 @@
 // The main window's side of the sync program: starting a sync, fetching one document's data file,
 // cancelling, and the sync program's reports to this window.
+#include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
+#include "common/MessageText.h"
+#include "common/Process.h"
+#include "common/Translator.h"
+#include "database/AccountDatabase.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/PageTable.h"
+#include "explorer/core/SyncState.h"
 #include "explorer/window/MainDlg.h"
+#include "explorer/window/StatusPageWidget.h"
+#include "explorer/window/SyncPageWidget.h"
 
-void MainDlg::StartSync() { }
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLineEdit>
 
-bool MainDlg::DownloadDocument(const DocumentRecord&, const QString&)
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPhaseCount = 9;
+
+// The window stays on the status page, with its tabs and Exit refused, while the object lives.
+class BusyScope final
 {
-    return false;
+public:
+    explicit BusyScope(MainDlg& window)
+        : window_(window)
+    {
+        window_.SetBusy(true);
+    }
+    ~BusyScope() { window_.SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    MainDlg& window_;
+};
+
+ProcessHandle StartSyncProgram(const QString& program, const StringArray& commandLine)
+{
+    ProcessHandle process = ShellExecuteProcess(program, commandLine);
+    if (!process)
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to start %1"_s, program));
+    return process;
 }
 
-void MainDlg::OnStopSync() { }
+} // namespace
 
-qint64 MainDlg::OnSyncWindowMessage(const WindowMessage&)
+void MainDlg::RegisterSyncWindow()
 {
-    return 0;
+    syncRegistration_.Register(database_.GetFolder(), Handle(), u"SyncDetails"_s);
+    PublishSyncUiWindow(Handle());
+}
+
+bool MainDlg::HasCredentials() const
+{
+    return !syncPage_->UserNameEdit().text().isEmpty() && !syncPage_->PasswordEdit().text().isEmpty();
+}
+
+void MainDlg::StartSync()
+{
+    if (!HasCredentials())
+        return;
+    database_.SetUserName(syncPage_->UserNameEdit().text());
+    database_.SetPassword(syncPage_->PasswordEdit().text());
+    database_.SetDownloadAll(syncPage_->DownloadAllCheck().isChecked());
+    // Not waited for: the reports and the end message tell how it goes.
+    StartSyncProgram(syncProgram_, FullSyncCommandLine(database_.GetFolder()));
+    ShowPage(StatusPage);
+}
+
+bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& dataFilePath)
+{
+    AppendLog(FormatMessageText(IdsDownloadDocument, document.title));
+    const BusyScope busy(*this);
+    const ProcessHandle process
+        = StartSyncProgram(syncProgram_, DocumentDownloadCommandLine(database_.GetFolder(), document.guid));
+    if (process) {
+        // The sync program waits for this window to answer each of its reports, so the wait goes on
+        // handling them until the program ends. A window closed meanwhile ends the wait and is left
+        // alone; the program finishes its file by itself.
+        QEventLoop wait;
+        bool closed = false;
+        const ProcessExitNotifier exited(*process, [&wait] { wait.quit(); });
+        const QMetaObject::Connection onClose = connect(this, &MainDlg::Closed, &wait, [&] {
+            closed = true;
+            wait.quit();
+        });
+        if (exited.IsWatching())
+            wait.exec();
+        disconnect(onClose);
+        if (closed)
+            return false;
+    }
+    const bool downloaded = process && process->GetExitCode() == 0 && PathExists(dataFilePath);
+    AppendLog(GetTranslatedString(downloaded ? IdsDownloadComplete : IdsDownloadFailed));
+    return downloaded;
+}
+
+void MainDlg::OnStopSync()
+{
+    if (IsSyncRunning())
+        RequestSyncCancel();
+    else if (HasCredentials())
+        StartSync();
+    else
+        ShowPage(SyncPage);
+}
+
+qint64 MainDlg::OnSyncWindowMessage(const WindowMessage& message)
+{
+    qint64 result = 0;
+    if (message.type == WindowMessage::Type::CopyData)
+        result = DispatchSyncEvent(message, *this) ? 1 : 0;
+    else
+        ProcessWindowMessage(message, result);
+    return result;
+}
+
+void MainDlg::OnSyncEnd()
+{
+    RefreshAll();
+    AppendLog(GetTranslatedString(IdsSyncComplete));
+}
+
+void MainDlg::AppendLog(const QString& text)
+{
+    statusPage_->AppendLog(text);
+}
+
+// Log lines and status lines look alike in the log.
+void MainDlg::OnSyncLog(const QString& text)
+{
+    statusPage_->AppendReportedLog(text);
+}
+
+void MainDlg::OnSyncStatus(const QString& text)
+{
+    OnSyncLog(text);
+}
+
+void MainDlg::OnTransferProgress(int position, int maximum)
+{
+    statusPage_->SetTransferProgress(position, maximum);
+}
+
+void MainDlg::OnItemProgress(int position, int maximum)
+{
+    statusPage_->SetObjectsProgress(position, maximum);
+}
+
+void MainDlg::OnSyncPhase(int phase)
+{
+    if (phase >= 0 && phase < kPhaseCount)
+        AppendLog(GetTranslatedString(IdsPhaseOpenDatabase + phase));
 }

@@ -5,11 +5,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Often enough for the eye.
+constexpr int kReportIntervalMs = 50;
 
 QProgressBar* MakeProgress(int id, QWidget* parent)
 {
@@ -26,8 +30,12 @@ StatusPageWidget::StatusPageWidget(QWidget* parent)
     , objects_(MakeProgress(IdcObjectsProgress, this))
     , transfer_(MakeProgress(IdcTransferProgress, this))
     , log_(WithControlId(new QPlainTextEdit(this), IdcLog))
+    , reportTimer_(new QTimer(this))
 {
     setObjectName(u"StatusPage"_s);
+    reportTimer_->setSingleShot(true);
+    reportTimer_->setInterval(kReportIntervalMs);
+    connect(reportTimer_, &QTimer::timeout, this, &StatusPageWidget::ShowReports);
     log_->setReadOnly(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -37,4 +45,57 @@ StatusPageWidget::StatusPageWidget(QWidget* parent)
     layout->addWidget(WithControlId(new QLabel(u"Download/Upload"_s, this), IdcTransferLabel));
     layout->addWidget(transfer_);
     layout->addWidget(log_, 1);
+}
+
+void StatusPageWidget::AppendLog(const QString& text)
+{
+    ShowReports();
+    log_->appendPlainText(text);
+    log_->moveCursor(QTextCursor::End);
+}
+
+void StatusPageWidget::AppendReportedLog(const QString& text)
+{
+    reportedLines_.append(text);
+    ScheduleReports();
+}
+
+void StatusPageWidget::ShowReports()
+{
+    reportTimer_->stop();
+    Show(*objects_, objectsReport_);
+    Show(*transfer_, transferReport_);
+    if (reportedLines_.isEmpty())
+        return;
+    log_->appendPlainText(reportedLines_.join(u'\n'));
+    log_->moveCursor(QTextCursor::End);
+    reportedLines_.clear();
+}
+
+void StatusPageWidget::ClearLog()
+{
+    reportedLines_.clear();
+    log_->clear();
+}
+
+void StatusPageWidget::Report(ProgressReport& report, int position, int maximum)
+{
+    report = { position, maximum, true };
+    ScheduleReports();
+}
+
+void StatusPageWidget::ScheduleReports()
+{
+    if (!reportTimer_->isActive())
+        reportTimer_->start();
+}
+
+void StatusPageWidget::Show(QProgressBar& bar, ProgressReport& report)
+{
+    if (!report.pending)
+        return;
+    report.pending = false;
+    if (bar.maximum() != report.maximum)
+        bar.setRange(0, report.maximum);
+    bar.setValue(report.position);
 }

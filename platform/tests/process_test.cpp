@@ -1,17 +1,22 @@
 #include "platform/Process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +85,50 @@ TEST(ChildProcess, NothingStartedGivesNull)
 {
     EXPECT_FALSE(ChildProcess::Start(u"/nonexistent/program"_s, {}));
     EXPECT_FALSE(ChildProcess::Start(kPython, {}, u"/nonexistent/folder"_s));
+}
+
+TEST(ChildProcess, InheritsTheStandardStreamsAndNoOtherDescriptor)
+{
+    // Opened as a library might, without close-on-exec.
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 3);
+    auto process = ChildProcess::Start(kPython,
+        { u"-c"_s,
+            u"import os, sys\n"
+            "for fd in (0, 1, 2): os.fstat(fd)\n"
+            "try:\n    os.fstat(int(sys.argv[1]))\nexcept OSError:\n    sys.exit(0)\nsys.exit(3)"_s,
+            QString::number(inheritable) });
+    ::close(inheritable);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WaitForExitCode(*process), 0);
+}
+
+TEST(ProcessExitNotifier, CallsBackOnTheEventLoopOnceTheProcessEnds)
+{
+    QTemporaryDir folder;
+    const QString release = folder.filePath(u"release"_s);
+    auto process = ChildProcess::Start(kPython,
+        { u"-c"_s, u"import os, sys, time\nwhile not os.path.exists(sys.argv[1]): time.sleep(0.005)\nsys.exit(5)"_s,
+            release });
+    ASSERT_TRUE(process);
+    QEventLoop loop;
+    int calls = 0;
+    const ProcessExitNotifier notifier(*process, [&] {
+        ++calls;
+        loop.exit(0);
+    });
+    ASSERT_TRUE(notifier.IsWatching());
+    QTimer::singleShot(50, [&] { QFile(release).open(QIODevice::WriteOnly); });
+    QTimer::singleShot(30000, [&] { loop.exit(1); });
+    EXPECT_EQ(process->GetExitCode(), ChildProcess::kStillActive);
+    ASSERT_EQ(loop.exec(), 0) << "no call within 30 s";
+    EXPECT_EQ(process->GetExitCode(), 5) << "the notifier leaves the exit code to be read";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+
+    // Reaped already: its id may be another process's by now.
+    const ProcessExitNotifier late(*process, [] {});
+    EXPECT_FALSE(late.IsWatching());
 }
 
 TEST(ChildProcess, StillActiveWhileRunning)

@@ -112,17 +112,21 @@ TEST_F(MainWindow, TheDocumentListIsFilledWhenItsPageIsShownAndOnlyWhenTheFolder
     EXPECT_EQ(Tree().model()->index(0, 0).data().toString(), u"Notes (3)"_s);
 }
 
-TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThere)
+TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThereOrCanBeFetched)
 {
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
     SelectFolder(0);
     window_->ShowPage(DocumentsPage);
     List().setCurrentIndex(List().model()->index(0, 0));
     EXPECT_TRUE(Key(true).isEnabled());
     QTest::keyClick(&List(), Qt::Key_Return);
-    EXPECT_EQ(window_->CurrentPage(), DocumentsPage) << "\"Newer\" has no data file and none can be fetched";
+    EXPECT_EQ(window_->CurrentPage(), StatusPage) << "\"Newer\" has no data file and none can be fetched";
+    EXPECT_EQ(Find<QPlainTextEdit>(IdcLog).toPlainText(), u"Download document: Newer\nDownload Failed."_s);
+    EXPECT_FALSE(window_->IsBusy());
 
     auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
     QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    window_->ShowPage(DocumentsPage);
     List().setCurrentIndex(List().model()->index(1, 0));
     QTest::mouseClick(&Key(true), Qt::LeftButton);
     EXPECT_EQ(window_->CurrentPage(), ReadingPage);

@@ -1,0 +1,439 @@
+// The main window driving the real sync program against the stand-in server: Sync Now, the File
+// menu's Start Sync and Stop Sync, the status page filled from the reports, and the single download
+// of a document whose data file is missing.
+#include "common/Registry.h"
+#include "common/SingleInstance.h"
+#include "database/AccountDatabase.h"
+#include "explorer/core/Accounts.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/PageTable.h"
+#include "explorer/core/ResourceIds.h"
+#include "explorer/viewer/DocumentViewer.h"
+#include "explorer/views/DocumentListView.h"
+#include "explorer/views/FolderTreeView.h"
+#include "explorer/views/tests/ModelTexts.h"
+#include "explorer/window/MainDlg.h"
+#include "sync/ServerSession.h"
+#include "sync/tests/StandInServer.h"
+#include "sync/tests/TidewellHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUserName = u"demo@example.com"_s;
+const QStringList kPhaseLines = { u"Open database"_s, u"Logon to server"_s, u"Connect to database server"_s,
+    u"Sync deleted GUID"_s, u"Sync Tag Group"_s, u"Sync Tag"_s, u"Sync Style"_s, u"Sync Document"_s,
+    u"Sync Attachment"_s, u"Sync Complete"_s };
+constexpr int kWaitMs = 60000;
+
+// The explorer keeps no handle of a full sync, so the tests start Tidewell through a script that
+// notes the exit code of each run.
+class RecordingTidewell final
+{
+public:
+    RecordingTidewell()
+    {
+        QFile script(Path());
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(u"#!/bin/sh\n\"%1\" \"$@\"\ncode=$?\necho $code >> \"%2\"\nexit $code\n"_s
+                         .arg(TidewellHome::ProgramPath(), CodesPath())
+                         .toUtf8());
+        script.close();
+        EXPECT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    QString Path() const { return folder_.filePath(u"Tidewell"_s); }
+
+    // The exit codes of the runs ended so far, signed as the programs read them.
+    QList<int> ExitCodes() const
+    {
+        QFile file(CodesPath());
+        QList<int> codes;
+        if (!file.open(QIODevice::ReadOnly))
+            return codes;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                codes.append(static_cast<qint8>(line.toInt()));
+        }
+        return codes;
+    }
+
+    QList<int> WaitForRuns(int runs) const
+    {
+        static_cast<void>(QTest::qWaitFor([&] { return ExitCodes().size() >= runs; }, kWaitMs));
+        return ExitCodes();
+    }
+
+private:
+    QString CodesPath() const { return folder_.filePath(u"codes"_s); }
+
+    QTemporaryDir folder_;
+};
+
+// One more window registered for the account, as any window may be. It keeps the sync program
+// waiting at its first percentage report (once it has "Syncing" set and its mutex held) until it
+// is released, well within the time the sync program waits for an answer.
+class SyncHold final
+{
+public:
+    explicit SyncHold(const QString& accountFolder)
+    {
+        EXPECT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(accountFolder), u"Helper"_s,
+            QString::number(window_.Handle())));
+    }
+    ~SyncHold() { Release(); }
+    SyncHold(const SyncHold&) = delete;
+    SyncHold& operator=(const SyncHold&) = delete;
+
+    bool WaitUntilHolding() const
+    {
+        return QTest::qWaitFor([this] { return holding_.load(); }, kWaitMs);
+    }
+    void Release() { release_.release(); }
+
+private:
+    qint64 Hold(const WindowMessage& message)
+    {
+        if (message.name == u"NuoPadSyncProgress"_s && !held_.exchange(true)) {
+            holding_ = true;
+            release_.tryAcquire(1, 8000);
+            holding_ = false;
+        }
+        return 1;
+    }
+
+    QSemaphore release_;
+    std::atomic<bool> held_ = false;
+    std::atomic<bool> holding_ = false;
+    // Last: its thread calls Hold as soon as a message comes.
+    ReceiverThread window_ { [this](const WindowMessage& message) { return Hold(message); } };
+};
+
+class MainWindowSyncTest : public testing::Test
+{
+protected:
+    MainWindowSyncTest()
+    {
+        SetExplorerStringResources();
+        EXPECT_TRUE(server_.IsRunning());
+        // The server's param digests as this client computes them, so nothing synced counts as
+        // changed here and goes back up.
+        QJsonObject kb = server_.KnowledgeBase();
+        StampParamMD5(kb);
+        EXPECT_TRUE(server_.Load(kb));
+    }
+    ~MainWindowSyncTest() override
+    {
+        window_.reset();
+        SetStringResources({});
+    }
+
+    void CreateAccount(const QString& password, bool downloadAll = false)
+    {
+        ASSERT_TRUE(AccountList().CreateAccount(kUserName, password));
+        AccountDatabase account;
+        ASSERT_TRUE(account.OpenFolder(folder_));
+        ASSERT_TRUE(account.SetDownloadAll(downloadAll));
+    }
+
+    // The knowledge base as a sync without "Download all data" leaves it: documents without
+    // their data files. Run before the window exists, which would otherwise get its reports.
+    void SyncWithoutData()
+    {
+        CreateAccount(u"demo"_s);
+        ASSERT_EQ(home_.Run({ u"/DatabasePath="_s + folder_ }).exitCode, SyncExitSuccess);
+        ASSERT_FALSE(QFile::exists(DataFile()));
+    }
+
+    void OpenWindow()
+    {
+        ASSERT_TRUE(database_.OpenFolder(folder_));
+        window_ = std::make_unique<MainDlg>(database_);
+        window_->SetSyncProgram(tidewell_.Path());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    template <typename Control> Control& Find(int id) const { return *window_->findChild<Control*>(ControlName(id)); }
+    QToolButton& Key(bool left) const { return *window_->findChild<QToolButton*>(left ? u"LeftKey"_s : u"RightKey"_s); }
+    FolderTreeView& Tree() const { return Find<FolderTreeView>(IdcFolderTree); }
+    DocumentListView& List() const { return Find<DocumentListView>(IdcDocumentList); }
+    QStringList LogLines() const { return Find<QPlainTextEdit>(IdcLog).toPlainText().split(u'\n'); }
+    QStringList PhaseLines() const
+    {
+        QStringList lines = LogLines();
+        lines.removeIf([](const QString& line) { return !kPhaseLines.contains(line); });
+        return lines;
+    }
+    bool WaitForLogLine(const QString& line) const
+    {
+        return QTest::qWaitFor([&] { return LogLines().contains(line); }, kWaitMs);
+    }
+
+    // Opens the File menu with its soft key and reads its sync item; chooses it when asked to.
+    QString FileMenuSyncItem(bool choose) const
+    {
+        QString caption;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            poll.stop();
+            const QList<QAction*> actions = menu->actions();
+            const auto item = std::find_if(actions.cbegin(), actions.cend(),
+                [](const QAction* action) { return action->data().toInt() == IdmStopSync; });
+            if (item == actions.cend()) {
+                menu->close();
+                return;
+            }
+            caption = (*item)->text();
+            if (choose)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*item).center());
+            else
+                menu->close();
+        });
+        poll.start(10);
+        QTest::mouseClick(&Key(false), Qt::LeftButton);
+        return caption;
+    }
+
+    // Opens the document in the list of its folder, as a tap on its row does.
+    void OpenDocument(const QString& location, const QString& title)
+    {
+        Tree().setCurrentIndex(Tree().model()->index(RowTexts(*Tree().model()).indexOf(location), 0));
+        window_->ShowPage(DocumentsPage);
+        const int row = RowTexts(*List().model()).indexOf(title);
+        ASSERT_GE(row, 0);
+        List().setCurrentIndex(List().model()->index(row, 0));
+        window_->OpenSelectedDocument();
+    }
+
+    QString DataFile() const { return folder_ + u"My Notes/Welcome.ouz"_s; }
+    QByteArray DataFileBytes() const
+    {
+        QFile file(DataFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray ServerDataFile()
+    {
+        for (const QJsonValue& item : server_.KnowledgeBase().value(u"documents"_s).toArray()) {
+            const QJsonObject document = item.toObject();
+            if (document.value(u"document_guid"_s).toString() == u"d1"_s)
+                return QByteArray::fromBase64(
+                    document.value(u"document_zip_data"_s).toObject().value(u"base64"_s).toString().toLatin1());
+        }
+        return {};
+    }
+    QString Meta(const QString& name, const QString& key) const
+    {
+        return QueryDatabase(folder_ + u"index.db"_s,
+            u"SELECT META_VALUE FROM NUO_META WHERE META_NAME = '%1' AND META_KEY = '%2'"_s.arg(name, key))
+            .value(0);
+    }
+
+    StandInServer server_ { QStringLiteral(NUO_SOURCE_DIR "/sync/tests/data/sample_kb.py") };
+    TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
+    const QString folder_ = home_.AccountFolder(kUserName);
+    RecordingTidewell tidewell_;
+    AccountDatabase database_;
+    std::unique_ptr<MainDlg> window_;
+};
+
+TEST_F(MainWindowSyncTest, SyncNowStoresTheCredentialsAndTheViewsShowWhatTheSyncBrought)
+{
+    CreateAccount(u"stale"_s);
+    OpenWindow();
+    const QString key = GetDatabaseRegistryKey(folder_);
+    EXPECT_EQ(GetRegString(RegRoot::CurrentUser, key, u"SyncDetails"_s), QString::number(window_->Handle()));
+    EXPECT_TRUE(RowTexts(*Tree().model()).isEmpty());
+
+    window_->ShowPage(SyncPage);
+    Find<QLineEdit>(IdcPasswordEdit).setText(u"demo"_s);
+    Find<QCheckBox>(IdcDownloadAll).setChecked(true);
+    QTest::mouseClick(&Find<QPushButton>(IdcSyncNow), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    ASSERT_TRUE(WaitForLogLine(u"Sync Complete"_s)) << LogLines().join(u'\n').toStdString();
+    // The sync logged in with what was typed, so that was stored before it started.
+    EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitSuccess });
+    EXPECT_EQ(Meta(u"ACCOUNT"_s, u"USERNAME"_s), kUserName);
+    EXPECT_EQ(Meta(u"SYNC"_s, u"DOWNLOADALL"_s), u"1"_s);
+    EXPECT_NE(Meta(u"ACCOUNT"_s, u"PASSWORD"_s), u"demo"_s) << "stored encrypted";
+    EXPECT_EQ(database_.GetPassword(), u"demo"_s);
+
+    EXPECT_EQ(PhaseLines(),
+        (QStringList { u"Connect to database server"_s, u"Sync deleted GUID"_s, u"Sync Tag Group"_s, u"Sync Tag"_s,
+            u"Sync Style"_s, u"Sync Document"_s, u"Sync Attachment"_s, u"Sync Complete"_s }));
+    EXPECT_TRUE(LogLines().contains(u"Welcome"_s)) << "status lines are logged too";
+    for (const int bar : { IdcObjectsProgress, IdcTransferProgress }) {
+        const QProgressBar& progress = Find<QProgressBar>(bar);
+        EXPECT_GT(progress.maximum(), 0) << bar;
+        EXPECT_EQ(progress.value(), progress.maximum()) << bar;
+    }
+
+    // Refreshed without a restart.
+    EXPECT_EQ(RowTexts(*Tree().model()), QStringList { u"My Notes (1)"_s });
+    Tree().setCurrentIndex(Tree().model()->index(0, 0));
+    window_->ShowPage(DocumentsPage);
+    EXPECT_EQ(RowTexts(*List().model()), QStringList { u"Welcome"_s });
+    EXPECT_EQ(DataFileBytes(), ServerDataFile());
+
+    window_.reset();
+    EXPECT_EQ(GetRegString(RegRoot::CurrentUser, key, u"SyncDetails"_s, u"(none)"_s), u"(none)"_s);
+    EXPECT_EQ(GetRegString(RegRoot::CurrentUser, key, u"DatabasePath"_s), folder_);
+}
+
+TEST_F(MainWindowSyncTest, SyncNowAndTheFileMenuFollowTheSyncAsItRunsAndEnds)
+{
+    CreateAccount(u"demo"_s);
+    OpenWindow();
+    // Left set by a sync program that did not end cleanly: the sync page's timer repairs it.
+    ASSERT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Syncing"_s, true));
+    window_->ShowPage(SyncPage);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !GetRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Syncing"_s, true); }, kWaitMs));
+    QPushButton& syncNow = Find<QPushButton>(IdcSyncNow);
+    EXPECT_TRUE(syncNow.isEnabled());
+    EXPECT_EQ(syncNow.text(), u"Sync Now"_s);
+    EXPECT_EQ(FileMenuSyncItem(false), u"Start Sync"_s);
+
+    SyncHold hold(folder_);
+    QTest::mouseClick(&syncNow, Qt::LeftButton);
+    ASSERT_TRUE(hold.WaitUntilHolding());
+    Find<QTabBar>(IdcTab).setCurrentIndex(SyncPage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !syncNow.isEnabled(); }, kWaitMs)) << "the timer saw the sync";
+    EXPECT_EQ(syncNow.text(), u"Sync Process is Running"_s);
+    EXPECT_FALSE(Key(true).isEnabled());
+    EXPECT_EQ(FileMenuSyncItem(false), u"Stop Sync"_s);
+
+    hold.Release();
+    EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitSuccess });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return syncNow.isEnabled(); }, kWaitMs));
+    EXPECT_EQ(syncNow.text(), u"Sync Now"_s);
+    EXPECT_EQ(FileMenuSyncItem(false), u"Start Sync"_s);
+}
+
+TEST_F(MainWindowSyncTest, StopSyncEndsARunningSyncWithTheCancelCodeAndStartSyncStartsOne)
+{
+    CreateAccount(u"demo"_s);
+    OpenWindow();
+    {
+        SyncHold hold(folder_);
+        window_->StartSync();
+        ASSERT_TRUE(hold.WaitUntilHolding());
+        EXPECT_EQ(FileMenuSyncItem(true), u"Stop Sync"_s);
+        hold.Release();
+        EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitCanceled });
+    }
+    ASSERT_TRUE(WaitForLogLine(u"Sync Complete"_s));
+    EXPECT_EQ(
+        PhaseLines(), (QStringList { u"Connect to database server"_s, u"Sync deleted GUID"_s, u"Sync Complete"_s }));
+    EXPECT_FALSE(Methods(server_.Requests()).contains(u"deleted.getList"_s)) << "stopped before its first list";
+
+    // No sync runs now: the same item starts one, and with a credential missing shows where to
+    // enter it.
+    Find<QPlainTextEdit>(IdcLog).clear();
+    EXPECT_EQ(FileMenuSyncItem(true), u"Start Sync"_s);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(tidewell_.WaitForRuns(2), (QList<int> { SyncExitCanceled, SyncExitSuccess }));
+    ASSERT_TRUE(WaitForLogLine(u"Sync Complete"_s));
+    EXPECT_EQ(PhaseLines().size(), 8);
+
+    Find<QLineEdit>(IdcUserNameEdit).clear();
+    window_->OnStopSync();
+    EXPECT_EQ(window_->CurrentPage(), SyncPage);
+}
+
+TEST_F(MainWindowSyncTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
+{
+    SyncWithoutData();
+    OpenWindow();
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
+
+    EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitSuccess }) << "the window waited for the download";
+    EXPECT_EQ(LogLines().first(), u"Download document: Welcome"_s);
+    EXPECT_TRUE(LogLines().contains(u"Downloading document object: d1"_s)) << "its reports were handled meanwhile";
+    EXPECT_EQ(LogLines().last(), u"Download Complete"_s);
+    EXPECT_FALSE(window_->IsBusy());
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
+    std::optional<QString> text;
+    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
+    ASSERT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, kWaitMs));
+    EXPECT_EQ(*text, u"Welcome"_s);
+}
+
+TEST_F(MainWindowSyncTest, AFailedDownloadLeavesTheStatusPageShownAndOpensNothing)
+{
+    SyncWithoutData();
+    OpenWindow();
+    ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 500, u"no data"_s } } }));
+    const QUrl before = Find<DocumentViewer>(IdcHtmlViewer).url();
+    OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
+
+    EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitFailed });
+    EXPECT_EQ(LogLines().last(), u"Download Failed."_s);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(Find<DocumentViewer>(IdcHtmlViewer).url(), before);
+    EXPECT_FALSE(QFile::exists(DataFile()));
+}
+
+// While the window waits for a download it is busy; closing it ends the wait and the program's
+// loop with 2 while the sync program is left to write its file.
+TEST_F(MainWindowSyncTest, ADownloadKeepsTheWindowBusyAndClosingItEndsTheWaitNotTheDownload)
+{
+    SyncWithoutData();
+    OpenWindow();
+    QEventLoop program;
+    QObject::connect(window_.get(), &MainDlg::Closed, &program, &QEventLoop::exit);
+    SyncHold hold(folder_);
+    QTimer::singleShot(0, [&] { OpenDocument(u"My Notes (1)"_s, u"Welcome"_s); });
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(hold.WaitUntilHolding());
+        EXPECT_TRUE(window_->IsBusy());
+        Find<QTabBar>(IdcTab).setCurrentIndex(FoldersPage);
+        EXPECT_EQ(window_->CurrentPage(), StatusPage) << "tabs are refused";
+        window_->OnCommand(IdmExit);
+        EXPECT_TRUE(window_->isVisible()) << "Exit is refused";
+        window_->close();
+        hold.Release();
+    });
+    QTimer::singleShot(kWaitMs, [&] { program.exit(-1); });
+    EXPECT_EQ(program.exec(), 2);
+
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitSuccess });
+    for (const QString& outcome : { u"Download Complete"_s, u"Download Failed."_s })
+        EXPECT_FALSE(LogLines().contains(outcome)) << "the wait ended with the window, without a word";
+    EXPECT_TRUE(Find<DocumentViewer>(IdcHtmlViewer).url().isEmpty());
+    EXPECT_EQ(DataFileBytes(), ServerDataFile()) << "written whole";
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// The status page under a stream of reports, as a sync sends them: they are taken at once and drawn
+// together a moment later, in the order they came.
+#include "explorer/window/StatusPageWidget.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StatusPage : public testing::Test
+{
+protected:
+    StatusPage()
+    {
+        page_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page_));
+    }
+
+    QString LogText() const { return page_.Log().toPlainText(); }
+
+    StatusPageWidget page_;
+};
+
+TEST_F(StatusPage, ProgressReportsReachTheBarsTogetherAMomentLater)
+{
+    QProgressBar& objects = page_.ObjectsProgress();
+    QProgressBar& transfer = page_.TransferProgress();
+    QSignalSpy objectsMoved(&objects, &QProgressBar::valueChanged);
+    for (int position = 1; position <= 500; ++position) {
+        page_.SetObjectsProgress(position, 500);
+        page_.SetTransferProgress(position * 10, 5000);
+    }
+    EXPECT_EQ(objectsMoved.count(), 0) << "a bar is not redrawn for every report";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return objects.value() == 500; }, 5000));
+    EXPECT_EQ(objectsMoved.count(), 1);
+    EXPECT_EQ(objects.maximum(), 500);
+    EXPECT_EQ(transfer.maximum(), 5000);
+    EXPECT_EQ(transfer.value(), 5000);
+
+    // A new maximum sets the range again.
+    page_.SetObjectsProgress(1, 3);
+    page_.SetObjectsProgress(2, 3);
+    page_.ShowReports();
+    EXPECT_EQ(objects.maximum(), 3);
+    EXPECT_EQ(objects.value(), 2);
+    EXPECT_EQ(transfer.value(), 5000) << "no report, no change";
+    EXPECT_EQ(objectsMoved.count(), 2);
+}
+
+TEST_F(StatusPage, ReportedLinesComeTogetherAndTheExplorersOwnLinesAfterThem)
+{
+    page_.AppendLog(u"Download document: Welcome"_s);
+    EXPECT_EQ(LogText(), u"Download document: Welcome"_s) << "the explorer's own line is there at once";
+    QSignalSpy logChanged(&page_.Log(), &QPlainTextEdit::textChanged);
+    for (const QString& line : { u"Downloading document object: d1"_s, QString(), u"Welcome"_s })
+        page_.AppendReportedLog(line);
+    EXPECT_EQ(logChanged.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logChanged.count() > 0; }, 5000));
+    EXPECT_EQ(logChanged.count(), 1);
+    EXPECT_EQ(LogText(), u"Download document: Welcome\nDownloading document object: d1\n\nWelcome"_s);
+    EXPECT_EQ(page_.Log().textCursor().position(), LogText().size()) << "the caret stays at the end";
+
+    page_.AppendReportedLog(u"Start Version: 7"_s);
+    page_.AppendLog(u"Download Complete"_s);
+    EXPECT_TRUE(LogText().endsWith(u"Welcome\nStart Version: 7\nDownload Complete"_s));
+
+    page_.AppendReportedLog(u"Sent before the log was cleared"_s);
+    page_.ClearLog();
+    QTest::qWait(200);
+    EXPECT_EQ(LogText(), QString());
+}
+
+} // namespace
