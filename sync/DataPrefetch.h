@@ -4,6 +4,7 @@
 #include "sync/DocumentPartFlags.h"
 
 #include <QList>
+#include <QThread>
 
 #include <deque>
 #include <functional>
@@ -100,9 +101,15 @@ private:
                 continue;
             if (!fetch_.HasIdleConnection())
                 return;
-            // The reply is read over the list's record, as a fetch made in place would be.
-            pending.ticket = fetch_.Start([download = download_, parts = pending.parts, result = pending.result.get()](
-                                              KbServer& server) { return download(server, *result, parts); });
+            // The reply is read over the list's record, as a fetch made in place would be. Its data
+            // stream is made on the fetch thread and handed to the thread that stores it.
+            pending.ticket = fetch_.Start([download = download_, parts = pending.parts, result = pending.result.get(),
+                                              owner = QThread::currentThread()](KbServer& server) {
+                const bool done = download(server, *result, parts);
+                if (result->dataStream)
+                    result->dataStream->moveToThread(owner);
+                return done;
+            });
         }
     }
 

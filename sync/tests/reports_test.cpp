@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -313,6 +314,30 @@ TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
     environment.WriteLog({});
     EXPECT_EQ(details.Messages().size(), 1u);
     EXPECT_EQ(QFile(logPath).size(), logged.size());
+}
+
+// A fetch thread's line is in the file at once; the explorer gets it from the main thread, first
+// thing with the next line written there.
+TEST_F(SyncReportsTest, LogLinesOfAnotherThreadReachTheExplorerWithTheNextLine)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    SyncEnvironment environment;
+    environment.Events().SetDatabasePath(databasePath_);
+    const QString logPath = GetAppFolder() + u"NuoVault_log.txt"_s;
+
+    std::thread([&] { environment.WriteLog(u"Failed to call xml rpc: 404, No such document"_s); }).join();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(logged.constData()), logged.size() / 2)
+                    .contains(u"Failed to call xml rpc: 404, No such document"_s));
+    EXPECT_TRUE(details.Messages().empty());
+
+    environment.WriteLog(u"Failed to download object: Note 3"_s);
+    EXPECT_EQ(Describe(details),
+        (std::vector<std::string> { "packet 0: 0 0 0 'Failed to call xml rpc: 404, No such document'",
+            "packet 0: 0 0 0 'Failed to download object: Note 3'" }));
 }
 
 TEST(SyncCancel, IsReadAfreshEachTime)
