@@ -159,8 +159,8 @@ bool IndexBase::GetDocumentPlaces(
     const QString& location, const QString& otherSpelling, const QString& exceptGuid, QList<DocumentPlace>& places)
 {
     // A GUID that is empty reaches the statement as NULL, which "is not" still compares.
-    const QString sql = FillSQL(u"select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT "
-                                u"where DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s,
+    const SqlStatement sql(u"select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT "
+                           u"where DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s,
         { SqlValue::Text(location), SqlValue::Text(otherSpelling), SqlValue::Text(exceptGuid) });
     return ForEachRow(sql, [&places](const CppSQLite3Query& query) {
         places.append({ query.GetStringField(0), query.GetStringField(1) });
