@@ -8,30 +8,35 @@
 
 using namespace Qt::StringLiterals;
 
+enum class XmlTreeKind : quint8
+{
+    Document,
+    Element,
+    Text,
+    CDataSection,
+    Comment,
+    ProcessingInstruction,
+};
+
+struct XmlTreeNodeData
+{
+    XmlTreeKind kind = XmlTreeKind::Document;
+    QString name; // an element's name or an instruction's target
+    QString value; // the character data of the other kinds
+    qsizetype firstChild = -1;
+    qsizetype lastChild = -1;
+    qsizetype nextSibling = -1;
+    bool space = false; // white space only, dropped once an element stands beside it
+};
+// A reply's node list grows by moving its memory, not node by node.
+Q_DECLARE_TYPEINFO(XmlTreeNodeData, Q_RELOCATABLE_TYPE);
+
 // The nodes of one tree in document order of creation; the document itself is the first. Children
 // are linked by index, so reading a reply allocates little beyond its names and texts.
 struct XmlTreeNodes
 {
-    enum class Kind : quint8
-    {
-        Document,
-        Element,
-        Text,
-        CDataSection,
-        Comment,
-        ProcessingInstruction,
-    };
-
-    struct Node
-    {
-        Kind kind = Kind::Document;
-        QString name; // an element's name or an instruction's target
-        QString value; // the character data of the other kinds
-        qsizetype firstChild = -1;
-        qsizetype lastChild = -1;
-        qsizetype nextSibling = -1;
-        bool space = false; // white space only, dropped once an element stands beside it
-    };
+    using Kind = XmlTreeKind;
+    using Node = XmlTreeNodeData;
 
     QList<Node> nodes { Node {} };
 
