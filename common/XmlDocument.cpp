@@ -239,16 +239,7 @@ bool XmlNode::SetChildText(const QString& name, const QString& text)
 
 bool XmlNode::GetNodeByPath(const QString& path, XmlNode& node) const
 {
-    const QStringList steps = XmlPathSteps(path);
-    if (steps.isEmpty())
-        return false;
-    XmlNode current = *this;
-    for (const QString& step : steps) {
-        if (!current.FindChild(step, current))
-            return false;
-    }
-    node = current;
-    return true;
+    return FollowXmlPath(*this, path, node);
 }
 
 bool XmlNode::AppendNodeByPath(const QString& path, XmlNode& node)

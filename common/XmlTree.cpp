@@ -308,16 +308,7 @@ bool XmlTreeNode::GetFirstChildElement(XmlTreeNode& child) const
 
 bool XmlTreeNode::GetNodeByPath(const QString& path, XmlTreeNode& node) const
 {
-    const QStringList steps = XmlPathSteps(path);
-    if (steps.isEmpty())
-        return false;
-    XmlTreeNode current = *this;
-    for (const QString& step : steps) {
-        if (!current.FindChild(step, current))
-            return false;
-    }
-    node = current;
-    return true;
+    return FollowXmlPath(*this, path, node);
 }
 
 bool XmlTree::LoadXml(const QString& text)

@@ -1,9 +1,9 @@
 #include "common/XmlDocument.h"
 #include "common/XmlTree.h"
+#include "common/testing/PythonReferee.h"
 #include "common/testing/TestEnvironment.h"
 
 #include <QMap>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -117,17 +117,6 @@ TEST(XmlReplyTest, KeepsTheTextOfElementsWithoutChildElements)
             names.append(child.GetName());
         EXPECT_EQ(names, item.children) << qPrintable(item.path);
     }
-}
-
-QByteArray RunPython(const QString& script, const QByteArray& input = {})
-{
-    QProcess python;
-    python.start(QStringLiteral(NUO_PYTHON), { u"-c"_s, script });
-    python.write(input);
-    python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return "python failed: " + python.readAllStandardError();
-    return python.readAllStandardOutput();
 }
 
 // Python writes the reply, we read it, send the texts back pretty printed and Python reads them.

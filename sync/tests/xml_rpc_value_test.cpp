@@ -1,11 +1,11 @@
 #include "common/MemoryStream.h"
+#include "common/testing/PythonReferee.h"
 #include "common/testing/TestEnvironment.h"
 #include "sync/XmlRpcResponse.h"
 #include "sync/XmlRpcValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -316,17 +316,6 @@ TEST(XmlRpcResponse, ShapeMustBeExact)
         EXPECT_FALSE(response.Load(item.text)) << qPrintable(item.text);
         EXPECT_TRUE(GetTestEnvironment().LogContains(item.logLine)) << qPrintable(item.text);
     }
-}
-
-QByteArray RunPython(const QString& script, const QByteArray& input = {})
-{
-    QProcess python;
-    python.start(QStringLiteral(NUO_PYTHON), { u"-c"_s, script });
-    python.write(input);
-    python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return "python failed: " + python.readAllStandardError();
-    return python.readAllStandardOutput();
 }
 
 // Python's own client is the referee: each reply it reads, we read to the same text.
