@@ -2,35 +2,23 @@
 
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
+#include "common/XmlNames.h"
 
 #include <QDomImplementation>
 #include <QList>
 #include <QTextStream>
-#include <QXmlStreamReader>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Replies are refused above this length.
-constexpr qsizetype kMaxXmlLength = 1048576;
 // Longer texts (requests that carry data) are sent as they are, without line breaks.
 constexpr qsizetype kMaxPrettyLength = 10240;
-// The DOM frees, copies and writes nodes recursively, so a reply nested a few hundred thousand
-// elements deep (it fits in the length limit) would overflow the stack. No reply comes near this.
-constexpr qsizetype kMaxDepth = 1024;
-
-bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 bool FindChildNode(const QDomNode& parent, const QString& name, QDomNode& found)
 {
     for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (SameName(child.nodeName(), name)) {
+        if (SameXmlName(child.nodeName(), name)) {
             found = child;
             return true;
         }
@@ -54,147 +42,6 @@ QDomElement CreateElement(QDomDocument document, const QString& name)
 {
     return RefuseInvalidData(document).createElement(name);
 }
-
-// A text node for text XML is known to hold (what the reader accepted). createTextNode would
-// check and copy it once more, character by character; this shares it.
-QDomText TrustedTextNode(QDomDocument& document, const QString& text)
-{
-    QDomText node = document.createTextNode(QString());
-    node.setData(text);
-    return node;
-}
-
-QStringList PathSteps(const QString& path)
-{
-    QStringList steps;
-    for (const QString& step : path.split(u'/')) {
-        if (!step.trimmed().isEmpty())
-            steps.append(step.trimmed());
-    }
-    return steps;
-}
-
-// White space as XML defines it; other spaces (no-break space and the like) are data.
-bool IsXmlSpace(QStringView text)
-{
-    return std::all_of(
-        text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
-}
-
-// An element being read. Its white-space-only texts stay only while it turns out to hold no child
-// element: then they are its value (a title of blanks), otherwise layout between elements.
-struct OpenElement
-{
-    QDomNode node;
-    bool hasChildElement = false;
-    QList<QDomNode> spaces;
-};
-
-// Builds the document from the reader's tokens. A document type declaration is refused where it
-// appears, before the root element, so no declared entity is ever expanded and no outside file is
-// reached; an entity reference the reader cannot resolve is refused too.
-class ReplyBuilder final
-{
-public:
-    explicit ReplyBuilder(QDomDocument& document)
-        : document_(document)
-    { }
-
-    bool Build(const QString& text)
-    {
-        QXmlStreamReader reader(text);
-        reader.setNamespaceProcessing(false);
-        while (!reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement:
-                if (!StartElement(reader))
-                    return false;
-                break;
-            case QXmlStreamReader::EndElement:
-                AppendPendingText();
-                open_.removeLast();
-                break;
-            case QXmlStreamReader::Characters:
-                if (reader.isCDATA()) {
-                    AppendPendingText();
-                    Append(document_.createCDATASection(reader.text().toString()));
-                } else if (!open_.isEmpty()) {
-                    // Outside the root only white space can stand, and the DOM holds no text there.
-                    pendingText_ += reader.text();
-                }
-                break;
-            case QXmlStreamReader::Comment:
-                AppendPendingText();
-                Append(document_.createComment(reader.text().toString()));
-                break;
-            case QXmlStreamReader::ProcessingInstruction:
-                AppendPendingText();
-                Append(document_.createProcessingInstruction(
-                    reader.processingInstructionTarget().toString(), reader.processingInstructionData().toString()));
-                break;
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-            case QXmlStreamReader::Invalid:
-                return false;
-            default:
-                break;
-            }
-        }
-        return !reader.hasError();
-    }
-
-private:
-    bool StartElement(const QXmlStreamReader& reader)
-    {
-        if (open_.size() == kMaxDepth)
-            return false;
-        AppendPendingText();
-        if (!open_.isEmpty()) {
-            OpenElement& parent = open_.last();
-            for (QDomNode& space : parent.spaces)
-                parent.node.removeChild(space);
-            parent.spaces.clear();
-            parent.hasChildElement = true;
-        }
-        QDomElement element = document_.createElement(reader.qualifiedName().toString());
-        // A const copy: iterating the reader's list directly would detach it for every element.
-        const QXmlStreamAttributes attributes = reader.attributes();
-        for (const QXmlStreamAttribute& attribute : attributes)
-            element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-        Append(element);
-        open_.append(OpenElement { element, false, {} });
-        return true;
-    }
-
-    // Consecutive character data (text, references) becomes one text node.
-    void AppendPendingText()
-    {
-        if (pendingText_.isEmpty())
-            return;
-        OpenElement& parent = open_.last();
-        const bool space = IsXmlSpace(pendingText_);
-        if (!space || !parent.hasChildElement) {
-            // The reader has refused every character XML cannot hold.
-            const QDomText node = TrustedTextNode(document_, pendingText_);
-            parent.node.appendChild(node);
-            if (space)
-                parent.spaces.append(node);
-        }
-        pendingText_.clear();
-    }
-
-    void Append(const QDomNode& node)
-    {
-        if (open_.isEmpty())
-            document_.appendChild(node);
-        else
-            open_.last().node.appendChild(node);
-    }
-
-    QDomDocument& document_;
-    QList<OpenElement> open_;
-    QString pendingText_;
-};
 
 // Element-only content is where line breaks and TABs may go without becoming data; an element
 // that holds any text keeps its content exactly as it is.
@@ -392,21 +239,12 @@ bool XmlNode::SetChildText(const QString& name, const QString& text)
 
 bool XmlNode::GetNodeByPath(const QString& path, XmlNode& node) const
 {
-    const QStringList steps = PathSteps(path);
-    if (steps.isEmpty())
-        return false;
-    XmlNode current = *this;
-    for (const QString& step : steps) {
-        if (!current.FindChild(step, current))
-            return false;
-    }
-    node = current;
-    return true;
+    return FollowXmlPath(*this, path, node);
 }
 
 bool XmlNode::AppendNodeByPath(const QString& path, XmlNode& node)
 {
-    const QStringList steps = PathSteps(path);
+    const QStringList steps = XmlPathSteps(path);
     if (steps.isEmpty())
         return false;
     XmlNode current = *this;
@@ -423,18 +261,6 @@ bool XmlNode::AppendNodeByPath(const QString& path, XmlNode& node)
 void XmlDocument::Reset()
 {
     document_ = QDomDocument(QDomDocumentType());
-}
-
-bool XmlDocument::LoadXml(const QString& text)
-{
-    Reset();
-    if (text.size() > kMaxXmlLength)
-        return false;
-    if (!ReplyBuilder(document_).Build(text)) {
-        Reset();
-        return false;
-    }
-    return true;
 }
 
 bool XmlDocument::FindChild(const QString& name, XmlNode& node) const
@@ -460,7 +286,6 @@ bool XmlDocument::AppendChild(const QString& name, XmlNode& node)
 
 bool XmlDocument::GetXml(QString& xml, bool pretty) const
 {
-    // A loaded text's XML declaration never became a node.
     XmlTextWriter writer;
     for (QDomNode node = document_.firstChild(); !node.isNull(); node = node.nextSibling())
         writer.Write(node, 0);

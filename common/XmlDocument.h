@@ -45,7 +45,7 @@ private:
     QDomNode node_;
 };
 
-// An XML document for requests built here and replies received from outside.
+// An XML document for requests built here (replies are read into an XmlTree).
 class XmlDocument final
 {
 public:
@@ -53,13 +53,6 @@ public:
 
     // Starts again with an empty document.
     void Reset();
-
-    // Parses the text. Texts over 1048576 characters are refused, and so is any document type
-    // declaration: a reply can then neither declare entities nor reach outside files. White space
-    // between elements is not kept, but an element without child elements keeps its text even
-    // when that is only blanks. A failed parse leaves the document empty and is left to the caller
-    // to report.
-    bool LoadXml(const QString& text);
 
     // The top-level node of that name.
     bool FindChild(const QString& name, XmlNode& node) const;

@@ -4,8 +4,6 @@
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
-#include "database/IndexTables.h"
-#include "database/SqlStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,19 +168,14 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
     // Documents of one folder share its location text, as the server and the explorer write it;
-    // the usual spelling of the same folder ("/A/" for "A") is looked at too. A document not yet
-    // created has no GUID, which reaches the statement as NULL: "is not" still compares it.
+    // the usual spelling of the same folder ("/A/" for "A") is looked at too.
     const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
-    DocumentList others;
-    const IndexTable& table = DocumentTable();
-    const QString sql = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(),
-                                    u"DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s),
-        { SqlValue::Text(document.location), SqlValue::Text(usualSpelling), SqlValue::Text(document.guid) });
-    if (!SQLToDocumentList(sql, others))
+    QList<DocumentPlace> others;
+    if (!GetDocumentPlaces(document.location, usualSpelling, document.guid, others))
         return false;
     QSet<QString> taken;
-    for (const DocumentBundle& other : std::as_const(others)) {
-        if (GetLocationFolder(other.location) == folder)
+    for (const DocumentPlace& other : std::as_const(others)) {
+        if (other.location == document.location || GetLocationFolder(other.location) == folder)
             taken.insert(MakeSafeAccountName(other.name, AccountEntry::DataFile, inAccountFolder));
     }
     name = safeName;

@@ -52,6 +52,35 @@ void Exec(sqlite3* db, const QString& sql, QString* firstValue)
         throw CppSQLite3Exception(result, error ? QByteArrayView(error) : QByteArrayView());
 }
 
+// Binds the values to the statement's parameters in order. A text is bound as the UTF-8 its
+// literal would have been in the statement's text, so both forms store the same.
+void BindValues(sqlite3* db, sqlite3_stmt* statement, std::span<const SqlValue> values)
+{
+    if (sqlite3_bind_parameter_count(statement) != static_cast<int>(values.size()))
+        ThrowWrapperError("Values do not match the statement's slots");
+    int parameter = 0;
+    for (const SqlValue& value : values) {
+        ++parameter;
+        int result = SQLITE_OK;
+        switch (value.BoundType()) {
+        case SqlValue::Type::Text: {
+            const QByteArray utf8 = WideToUtf8(value.BoundText());
+            result = sqlite3_bind_text64(statement, parameter, utf8.constData(),
+                static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case SqlValue::Type::Integer:
+            result = sqlite3_bind_int64(statement, parameter, value.BoundInteger());
+            break;
+        case SqlValue::Type::Null:
+            result = sqlite3_bind_null(statement, parameter);
+            break;
+        }
+        if (result != SQLITE_OK)
+            throw CppSQLite3Exception(result, ErrorText(db));
+    }
+}
+
 } // namespace
 
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail)
@@ -127,17 +156,11 @@ const char* CppSQLite3Exception::GetErrorCodeName(int errorCode)
     }
 }
 
-void CppSQLite3Query::StatementFinalizer::operator()(sqlite3_stmt* statement) const noexcept
-{
-    // A failed step has already been reported; finalising only releases the statement.
-    sqlite3_finalize(statement);
-}
-
-CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool eof)
+CppSQLite3Query::CppSQLite3Query(sqlite3* db, StatementHandle statement, bool eof)
     : db_(db)
-    , vm_(statement)
+    , vm_(std::move(statement))
     , eof_(eof)
-    , numFields_(sqlite3_column_count(statement))
+    , numFields_(sqlite3_column_count(vm_.get()))
 { }
 
 void CppSQLite3Query::CheckVM() const
@@ -228,12 +251,18 @@ void CppSQLite3DB::ConnectionCloser::operator()(sqlite3* db) const noexcept
     sqlite3_close_v2(db);
 }
 
+CppSQLite3DB::~CppSQLite3DB()
+{
+    Close();
+}
+
 void CppSQLite3DB::Open(const QString& path)
 {
     Close();
     sqlite3* handle = nullptr;
     const int result = sqlite3_open(WideToUtf8(path).constData(), &handle);
     db_.reset(handle);
+    statements_.Reset(handle);
     if (result != SQLITE_OK) {
         const QByteArray message = handle ? ErrorText(handle) : QByteArray();
         Close();
@@ -282,6 +311,7 @@ void CppSQLite3DB::UseWriteAheadLog()
 
 void CppSQLite3DB::Close()
 {
+    statements_.Reset(nullptr);
     db_.reset();
 }
 
@@ -298,36 +328,55 @@ void CppSQLite3DB::CheckDB() const
         ThrowWrapperError("Database not open");
 }
 
-int CppSQLite3DB::ExecDML(const QString& sql)
+int CppSQLite3DB::ExecDML(const SqlStatement& statement)
 {
     CheckDB();
-    Exec(db_.get(), sql, nullptr);
+    if (!statement.IsBound()) {
+        Exec(db_.get(), statement.Template(), nullptr);
+        return sqlite3_changes(db_.get());
+    }
+    // Failures read as sqlite3_exec reports them for literal SQL.
+    const StatementHandle handle = Prepare(statement, CompileFailure::WithMessage);
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(handle.get());
+    if (result != SQLITE_DONE)
+        throw CppSQLite3Exception(result, ErrorText(db_.get()));
     return sqlite3_changes(db_.get());
 }
 
-sqlite3_stmt* CppSQLite3DB::Compile(const QByteArray& sql)
+sqlite3_stmt* CppSQLite3DB::Compile(const QByteArray& sql, CompileFailure failure)
 {
     CheckDB();
     sqlite3_stmt* statement = nullptr;
     const int result
         = sqlite3_prepare_v2(db_.get(), sql.constData(), static_cast<int>(sql.size()) + 1, &statement, nullptr);
     if (result != SQLITE_OK)
-        throw CppSQLite3Exception(result, {});
+        throw CppSQLite3Exception(result, failure == CompileFailure::WithMessage ? ErrorText(db_.get()) : QByteArray());
     // A text without a statement (empty, or only comments) compiles to nothing.
     if (!statement)
         ThrowWrapperError("Null Virtual Machine pointer");
     return statement;
 }
 
-CppSQLite3Query CppSQLite3DB::ExecQuery(const QString& sql)
+StatementHandle CppSQLite3DB::Prepare(const SqlStatement& statement, CompileFailure failure)
+{
+    StatementHandle handle = statements_.Take(
+        statement.Template(), [&] { return Compile(WideToUtf8(ParameterSQL(statement.Template())), failure); });
+    BindValues(db_.get(), handle.get(), statement.Values());
+    return handle;
+}
+
+CppSQLite3Query CppSQLite3DB::ExecQuery(const SqlStatement& statement)
 {
     CheckDB();
-    const QByteArray utf8 = WideToUtf8(sql);
-    std::unique_ptr<sqlite3_stmt, CppSQLite3Query::StatementFinalizer> statement(Compile(utf8));
-    const int result = sqlite3_step(statement.get());
+    StatementHandle handle = statement.IsBound()
+        ? Prepare(statement, CompileFailure::CodeOnly)
+        : StatementHandle(Compile(WideToUtf8(statement.Template()), CompileFailure::CodeOnly));
+    const int result = sqlite3_step(handle.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         throw CppSQLite3Exception(result, ErrorText(db_.get()));
-    return CppSQLite3Query(db_.get(), statement.release(), result == SQLITE_DONE);
+    return CppSQLite3Query(db_.get(), std::move(handle), result == SQLITE_DONE);
 }
 
 int CppSQLite3DB::ExecScalar(const QString& sql)

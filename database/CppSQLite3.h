@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/CppSQLite3StatementCache.h"
+#include "database/SqlStatement.h"
 #include "database/SqlValueText.h"
 
 #include <QByteArray>
@@ -35,8 +37,9 @@ private:
 };
 
 // A forward-only cursor over one statement, standing on its current row until Eof(). The
-// statement is finalised when the query is destroyed, or at once when a step fails; from then on
-// every operation throws "Null Virtual Machine pointer". The connection must outlive the query.
+// statement is let go (finalised, or reset and handed back to the connection's cache) when the
+// query is destroyed, or at once when a step fails; from then on every operation throws
+// "Null Virtual Machine pointer". The connection must outlive the query.
 // Column indexes count from 0; a NULL column gives the caller's default.
 class CppSQLite3Query final
 {
@@ -61,12 +64,7 @@ public:
 private:
     friend class CppSQLite3DB;
 
-    struct StatementFinalizer
-    {
-        void operator()(sqlite3_stmt* statement) const noexcept;
-    };
-
-    CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool eof);
+    CppSQLite3Query(sqlite3* db, StatementHandle statement, bool eof);
 
     void CheckVM() const;
     int NumFields() const;
@@ -74,13 +72,14 @@ private:
     int FieldDataType(int field) const;
 
     sqlite3* db_ = nullptr;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> vm_;
+    StatementHandle vm_;
     bool eof_ = true;
     int numFields_ = 0;
 };
 
 // One connection to an SQLite file. Every statement is UTF-16 text handed to SQLite as UTF-8;
-// values enter it as literals made by StringToSQL, TimeToSQL and ColorToSQL.
+// values enter it bound to the slots of a template, or as literals made by StringToSQL,
+// TimeToSQL and ColorToSQL. A template is compiled on its first run and kept until Close.
 class CppSQLite3DB final
 {
 public:
@@ -89,7 +88,7 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 60000;
 
     CppSQLite3DB() = default;
-    ~CppSQLite3DB() = default;
+    ~CppSQLite3DB();
     CppSQLite3DB(const CppSQLite3DB&) = delete;
     CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
 
@@ -109,10 +108,12 @@ public:
     // Applies now when open, and to every later Open.
     void SetBusyTimeout(int milliseconds);
 
-    // Runs every statement of the text; returns the number of rows the last one changed.
-    int ExecDML(const QString& sql);
-    // Prepares the first statement of the text and steps to its first row.
-    CppSQLite3Query ExecQuery(const QString& sql);
+    // Runs every statement of literal SQL, or the one statement of a template with its values
+    // bound; returns the number of rows the last one changed.
+    int ExecDML(const SqlStatement& statement);
+    // Prepares the first statement of literal SQL, or the statement of a template with its values
+    // bound, and steps to its first row.
+    CppSQLite3Query ExecQuery(const SqlStatement& statement);
     // The integer in the first column of the first row; 0 when that column is NULL.
     int ExecScalar(const QString& sql);
     bool TableExists(const QString& table);
@@ -123,10 +124,20 @@ private:
         void operator()(sqlite3* db) const noexcept;
     };
 
+    // Whether a statement that does not compile throws with SQLite's message or with its code only.
+    enum class CompileFailure
+    {
+        CodeOnly,
+        WithMessage,
+    };
+
     void CheckDB() const;
-    sqlite3_stmt* Compile(const QByteArray& sql);
+    sqlite3_stmt* Compile(const QByteArray& sql, CompileFailure failure);
+    // The template's statement, kept or compiled, with the values bound.
+    StatementHandle Prepare(const SqlStatement& statement, CompileFailure failure);
     void UseWriteAheadLog();
 
     std::unique_ptr<sqlite3, ConnectionCloser> db_;
+    CppSQLite3StatementCache statements_;
     int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
 };

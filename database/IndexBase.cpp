@@ -39,18 +39,18 @@ void IndexBase::SetBusyTimeout(int milliseconds)
     database_.SetBusyTimeout(milliseconds);
 }
 
-bool IndexBase::ExecSQL(const QString& sql)
+bool IndexBase::ExecSQL(const SqlStatement& statement)
 {
-    return ExecSQL(sql, sql);
+    return ExecSQL(statement, statement);
 }
 
-bool IndexBase::ExecSQL(const QString& sql, const QString& loggedSql)
+bool IndexBase::ExecSQL(const SqlStatement& statement, const SqlStatement& loggedStatement)
 {
     try {
-        database_.ExecDML(sql);
+        database_.ExecDML(statement);
         return true;
     } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, loggedSql);
+        return LogSQLException(exception, loggedStatement.Text());
     }
 }
 
@@ -58,10 +58,16 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
 {
     const bool outermost = transactionDepth_ == 0;
     const QString savepoint = u"nuo_step_%1"_s.arg(transactionDepth_);
-    if (!ExecSQL(outermost ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT "_s + savepoint))
+    // Run for every object, so kept compiled like any template.
+    const auto run = [this](const QString& sql) { return ExecSQL(SqlStatement(sql, {})); };
+    if (!run(outermost ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT "_s + savepoint))
         return false;
-    const auto undo
-        = [&] { ExecSQL(outermost ? u"ROLLBACK"_s : u"ROLLBACK TO "_s + savepoint + u"; RELEASE "_s + savepoint); };
+    const auto undo = [&] {
+        if (outermost)
+            run(u"ROLLBACK"_s);
+        else if (run(u"ROLLBACK TO "_s + savepoint))
+            run(u"RELEASE "_s + savepoint);
+    };
     ++transactionDepth_;
     bool done = false;
     try {
@@ -73,7 +79,7 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
     }
     --transactionDepth_;
     // A commit that fails (the other program still reading) leaves the transaction open.
-    if (done && ExecSQL(outermost ? u"COMMIT"_s : u"RELEASE "_s + savepoint))
+    if (done && run(outermost ? u"COMMIT"_s : u"RELEASE "_s + savepoint))
         return true;
     undo();
     return false;

@@ -3,6 +3,7 @@
 #include "common/StringUtils.h"
 #include "database/CppSQLite3.h"
 #include "database/Records.h"
+#include "database/SqlStatement.h"
 
 #include <QString>
 
@@ -17,10 +18,10 @@
 //
 // Every operation returns false and logs the reason instead of throwing: a failed statement
 // writes two lines, the SQLite message and then the statement. Values reach statements only as
-// SqlValue literals (database/SqlStatement.h): put into the "%s"/"%d" slots of a template by
-// FillSQL, or into the markers of a condition by FormatMessageText. Either way the values go in
-// last and once: a statement that already holds values is never filled again, since a value may
-// itself contain "%s" or "%1".
+// SqlValues (database/SqlStatement.h): bound to the "%s"/"%d" slots of a template (an
+// SqlStatement, which the connection compiles once), or as literals put into the slots by
+// FillSQL. Either way the values go in last and once: a statement that already holds values is
+// never filled again, since a value may itself contain "%s" or "%1".
 class IndexBase
 {
 public:
@@ -38,11 +39,12 @@ public:
     // 60000 ms unless changed.
     void SetBusyTimeout(int milliseconds);
 
-    // Runs every statement of the text. True when it ran, whether or not it changed a row.
-    bool ExecSQL(const QString& sql);
-    // The same, logging `loggedSql` in place of the statement on failure: for statements that
-    // carry a secret, such as the stored password, logged with the value masked.
-    bool ExecSQL(const QString& sql, const QString& loggedSql);
+    // Runs every statement of literal SQL, or the statement of a template with its values. True
+    // when it ran, whether or not it changed a row.
+    bool ExecSQL(const SqlStatement& statement);
+    // The same, logging `loggedStatement` in place of the statement on failure: for statements
+    // that carry a secret, such as the stored password, logged with the value masked.
+    bool ExecSQL(const SqlStatement& statement, const SqlStatement& loggedStatement);
     // Runs the steps in one transaction: "BEGIN IMMEDIATE" takes the write lock first (waiting up
     // to the busy timeout), so the steps never meet the other program's lock halfway. True only
     // when the steps succeed and the transaction commits; otherwise nothing of the steps stays.
@@ -67,25 +69,25 @@ public:
     // Readers: each runs a statement that selects its table's full column list in schema order and
     // appends one record per row, without emptying the list first. The four name-ordered lists are
     // sorted whole afterwards. On failure the rows read so far stay in the list, unsorted.
-    bool SQLToTagGroupList(const QString& sql, TagGroupList& list);
-    bool SQLToTagList(const QString& sql, TagList& list);
-    bool SQLToStyleList(const QString& sql, StyleList& list);
-    bool SQLToAttachmentList(const QString& sql, AttachmentList& list);
-    bool SQLToMetaList(const QString& sql, MetaList& list);
-    bool SQLToDocumentList(const QString& sql, DocumentList& list);
-    bool SQLToDeletedGuidList(const QString& sql, DeletedGuidList& list);
-    bool SQLToDocumentParamList(const QString& sql, DocumentParamList& list);
+    bool SQLToTagGroupList(const SqlStatement& sql, TagGroupList& list);
+    bool SQLToTagList(const SqlStatement& sql, TagList& list);
+    bool SQLToStyleList(const SqlStatement& sql, StyleList& list);
+    bool SQLToAttachmentList(const SqlStatement& sql, AttachmentList& list);
+    bool SQLToMetaList(const SqlStatement& sql, MetaList& list);
+    bool SQLToDocumentList(const SqlStatement& sql, DocumentList& list);
+    bool SQLToDeletedGuidList(const SqlStatement& sql, DeletedGuidList& list);
+    bool SQLToDocumentParamList(const SqlStatement& sql, DocumentParamList& list);
     // The text of the given column of every row.
-    bool SQLToStringList(const QString& sql, int column, StringArray& list);
+    bool SQLToStringList(const SqlStatement& sql, int column, StringArray& list);
 
     bool GetTagGroupTags(const QString& tagGroupGuid, TagList& tags);
     bool GetAllDeletedGuids(DeletedGuidList& list);
 
     // True when the statement gives a row; false when it gives none or fails (logged).
-    bool HasRecord(const QString& sql);
+    bool HasRecord(const SqlStatement& sql);
     // The column of the first row (empty for NULL); false, with the text untouched, when there is no
     // row or the statement fails.
-    bool SQLToString(const QString& sql, int column, QString& text);
+    bool SQLToString(const SqlStatement& sql, int column, QString& text);
 
     // Appends the tag GUIDs linked to the document.
     bool GetDocumentTagGuids(const QString& documentGuid, StringArray& tagGuids);
@@ -235,6 +237,10 @@ public:
     // a local change. True when the statement ran, whether or not the row was reset.
     bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
 
+    // The place of every document in either location text but the one of that GUID (an empty
+    // GUID leaves none out); only the two columns are read, as this runs for every stored document.
+    bool GetDocumentPlaces(
+        const QString& location, const QString& otherSpelling, const QString& exceptGuid, QList<DocumentPlace>& places);
     // Every location with its number of documents, in code-point order.
     bool GetAllLocationsWithCount(LocationCountList& list);
     // Calendar documents whose start or end lies in [start, end] or that span the whole range.
@@ -243,7 +249,7 @@ public:
 private:
     // Runs the query and hands every row to readRow; false when it fails (logged with the
     // statement), with the rows before the failure already handed over.
-    bool ForEachRow(const QString& sql, const std::function<void(const CppSQLite3Query&)>& readRow);
+    bool ForEachRow(const SqlStatement& sql, const std::function<void(const CppSQLite3Query&)>& readRow);
     // The title test itself: nullopt when it cannot be run (logged).
     std::optional<bool> QueryTitleExists(const QString& location, const QString& title);
 

@@ -26,17 +26,17 @@ void Log(const QString& text)
 
 bool IndexBase::InsertTagGroup(const TagGroupRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(TagGroupTable()), TagGroupValues(record)));
+    return ExecSQL(SqlStatement(InsertTemplate(TagGroupTable()), TagGroupValues(record)));
 }
 
 bool IndexBase::InsertTag(const TagRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(TagTable()), TagValues(record)));
+    return ExecSQL(SqlStatement(InsertTemplate(TagTable()), TagValues(record)));
 }
 
 bool IndexBase::InsertStyle(const StyleRecord& record)
 {
-    return ExecSQL(FillSQL(InsertTemplate(StyleTable()), StyleValues(record)));
+    return ExecSQL(SqlStatement(InsertTemplate(StyleTable()), StyleValues(record)));
 }
 
 bool IndexBase::InsertDocument(const DocumentRecord& record)
@@ -45,7 +45,7 @@ bool IndexBase::InsertDocument(const DocumentRecord& record)
         Log(FormatMessageText(u"Document Location is empty: %1"_s, record.title));
         return false;
     }
-    return ExecSQL(FillSQL(InsertTemplate(DocumentTable()), DocumentValues(record)));
+    return ExecSQL(SqlStatement(InsertTemplate(DocumentTable()), DocumentValues(record)));
 }
 
 bool IndexBase::InsertAttachment(const AttachmentRecord& record)
@@ -53,7 +53,7 @@ bool IndexBase::InsertAttachment(const AttachmentRecord& record)
     const QString infoMD5 = CalcAttachmentInfoMD5(record);
     if (infoMD5 != record.infoMD5)
         Log(FormatMessageText(u"Warning: Attachment info md5 does not match: %1, %2"_s, infoMD5, record.infoMD5));
-    return ExecSQL(FillSQL(InsertTemplate(AttachmentTable()), AttachmentValues(record)));
+    return ExecSQL(SqlStatement(InsertTemplate(AttachmentTable()), AttachmentValues(record)));
 }
 
 bool IndexBase::CreateDocument(const QString& title, const QString& name, const QString& location, const QString& url,

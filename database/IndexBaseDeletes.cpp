@@ -17,7 +17,7 @@ void Log(const QString& text)
 
 bool DeleteByColumn(IndexBase& db, const IndexTable& table, const QString& column, const QString& value)
 {
-    return db.ExecSQL(FillSQL(IndexBase::FormatDeleteSQL(table.Name(), column), { SqlValue::Text(value) }));
+    return db.ExecSQL(SqlStatement(IndexBase::FormatDeleteSQL(table.Name(), column), { SqlValue::Text(value) }));
 }
 
 bool DeleteByKey(IndexBase& db, const IndexTable& table, const QString& guid)
@@ -62,7 +62,7 @@ bool UnlinkStyleFromDocuments(IndexBase& db, const StyleRecord& style)
 {
     DocumentList documents;
     if (!db.GetDocumentsByStyle(style.guid, documents)
-        || !db.ExecSQL(FillSQL(
+        || !db.ExecSQL(SqlStatement(
             u"update NUO_DOCUMENT set STYLE_GUID=null where STYLE_GUID=%s"_s, { SqlValue::Text(style.guid) }))) {
         Log(FormatMessageText(u"Failed to delete documents of style: %1"_s, style.name));
         return false;
@@ -130,8 +130,8 @@ bool IndexBase::UpdateDocumentParamMD5(DocumentRecord& document)
     // The row gets version -1; so does the record, or a later UpdateDocument of it would store the
     // old version back and the change would never be uploaded.
     document.version = -1;
-    const QString sql = FillSQL(u"update NUO_DOCUMENT set DT_PARAM_MODIFIED=%s, DOCUMENT_PARAM_MD5=%s, NUO_VERSION=-1 "
-                                u"where DOCUMENT_GUID=%s"_s,
+    const SqlStatement sql(u"update NUO_DOCUMENT set DT_PARAM_MODIFIED=%s, DOCUMENT_PARAM_MD5=%s, NUO_VERSION=-1 "
+                           u"where DOCUMENT_GUID=%s"_s,
         { SqlValue::Time(document.paramModified), SqlValue::Text(md5), SqlValue::Text(document.guid) });
     if (!ExecSQL(sql)) {
         Log(FormatMessageText(u"Faoled to update document params: %1"_s, document.title));

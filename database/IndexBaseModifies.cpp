@@ -20,22 +20,22 @@ std::vector<SqlValue> KeyLast(std::vector<SqlValue> values)
 
 bool IndexBase::UpdateTagGroup(const TagGroupRecord& record)
 {
-    return ExecSQL(FillSQL(UpdateTemplate(TagGroupTable()), KeyLast(TagGroupValues(record))));
+    return ExecSQL(SqlStatement(UpdateTemplate(TagGroupTable()), KeyLast(TagGroupValues(record))));
 }
 
 bool IndexBase::UpdateTag(const TagRecord& record)
 {
-    return ExecSQL(FillSQL(UpdateTemplate(TagTable()), KeyLast(TagValues(record))));
+    return ExecSQL(SqlStatement(UpdateTemplate(TagTable()), KeyLast(TagValues(record))));
 }
 
 bool IndexBase::UpdateStyle(const StyleRecord& record)
 {
-    return ExecSQL(FillSQL(UpdateTemplate(StyleTable()), KeyLast(StyleValues(record))));
+    return ExecSQL(SqlStatement(UpdateTemplate(StyleTable()), KeyLast(StyleValues(record))));
 }
 
 bool IndexBase::UpdateDocument(const DocumentRecord& record)
 {
-    return ExecSQL(FillSQL(UpdateTemplate(DocumentTable()), KeyLast(DocumentValues(record))));
+    return ExecSQL(SqlStatement(UpdateTemplate(DocumentTable()), KeyLast(DocumentValues(record))));
 }
 
 bool IndexBase::UpdateAttachment(const AttachmentRecord& record)
@@ -48,5 +48,5 @@ bool IndexBase::UpdateAttachment(const AttachmentRecord& record)
         table.KeyColumn());
     std::vector<SqlValue> values = AttachmentValues(record);
     values.erase(values.begin() + 1); // DOCUMENT_GUID
-    return ExecSQL(FillSQL(statement, KeyLast(std::move(values))));
+    return ExecSQL(SqlStatement(statement, KeyLast(std::move(values))));
 }

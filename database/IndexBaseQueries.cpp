@@ -7,16 +7,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString SelectWhere(const IndexTable& table, const QString& condition, const QString& value)
+SqlStatement SelectWhere(const IndexTable& table, const QString& condition, const QString& value)
 {
-    return FillSQL(
+    return SqlStatement(
         IndexBase::FormatSelectWhereSQL(table.Name(), table.Columns(), condition), { SqlValue::Text(value) });
 }
 
 // Reads the rows of the table whose key column holds the GUID and copies the first into the
 // record. A missing row is no failure worth a log line: callers treat it like a failed read.
 template <typename List, typename Record>
-bool RecordFromGuid(const QString& guid, const IndexTable& table, bool (IndexBase::*read)(const QString&, List&),
+bool RecordFromGuid(const QString& guid, const IndexTable& table, bool (IndexBase::*read)(const SqlStatement&, List&),
     IndexBase& db, Record& record, const QString& emptyMessage, const QString& failedMessage)
 {
     if (guid.isEmpty()) {

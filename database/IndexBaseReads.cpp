@@ -147,58 +147,58 @@ template <typename List> bool SortedByName(bool read, List& list)
 
 } // namespace
 
-bool IndexBase::ForEachRow(const QString& sql, const std::function<void(const CppSQLite3Query&)>& readRow)
+bool IndexBase::ForEachRow(const SqlStatement& sql, const std::function<void(const CppSQLite3Query&)>& readRow)
 {
     try {
         for (CppSQLite3Query query = database_.ExecQuery(sql); !query.Eof(); query.NextRow())
             readRow(query);
         return true;
     } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, sql);
+        return LogSQLException(exception, sql.Text());
     }
 }
 
-bool IndexBase::SQLToTagGroupList(const QString& sql, TagGroupList& list)
+bool IndexBase::SQLToTagGroupList(const SqlStatement& sql, TagGroupList& list)
 {
     return SortedByName(ForEachRow(sql, AppendTo(list, TagGroupFromRow)), list);
 }
 
-bool IndexBase::SQLToTagList(const QString& sql, TagList& list)
+bool IndexBase::SQLToTagList(const SqlStatement& sql, TagList& list)
 {
     return SortedByName(ForEachRow(sql, AppendTo(list, TagFromRow)), list);
 }
 
-bool IndexBase::SQLToStyleList(const QString& sql, StyleList& list)
+bool IndexBase::SQLToStyleList(const SqlStatement& sql, StyleList& list)
 {
     return SortedByName(ForEachRow(sql, AppendTo(list, StyleFromRow)), list);
 }
 
-bool IndexBase::SQLToAttachmentList(const QString& sql, AttachmentList& list)
+bool IndexBase::SQLToAttachmentList(const SqlStatement& sql, AttachmentList& list)
 {
     return SortedByName(ForEachRow(sql, AppendTo(list, AttachmentFromRow)), list);
 }
 
-bool IndexBase::SQLToMetaList(const QString& sql, MetaList& list)
+bool IndexBase::SQLToMetaList(const SqlStatement& sql, MetaList& list)
 {
     return ForEachRow(sql, AppendTo(list, MetaFromRow));
 }
 
-bool IndexBase::SQLToDocumentList(const QString& sql, DocumentList& list)
+bool IndexBase::SQLToDocumentList(const SqlStatement& sql, DocumentList& list)
 {
     return ForEachRow(sql, AppendTo(list, DocumentFromRow));
 }
 
-bool IndexBase::SQLToDeletedGuidList(const QString& sql, DeletedGuidList& list)
+bool IndexBase::SQLToDeletedGuidList(const SqlStatement& sql, DeletedGuidList& list)
 {
     return ForEachRow(sql, AppendTo(list, DeletedGuidFromRow));
 }
 
-bool IndexBase::SQLToDocumentParamList(const QString& sql, DocumentParamList& list)
+bool IndexBase::SQLToDocumentParamList(const SqlStatement& sql, DocumentParamList& list)
 {
     return ForEachRow(sql, AppendTo(list, DocumentParamFromRow));
 }
 
-bool IndexBase::SQLToStringList(const QString& sql, int column, StringArray& list)
+bool IndexBase::SQLToStringList(const SqlStatement& sql, int column, StringArray& list)
 {
     return ForEachRow(
         sql, [&list, column](const CppSQLite3Query& query) { list.append(query.GetStringField(column)); });
@@ -207,7 +207,7 @@ bool IndexBase::SQLToStringList(const QString& sql, int column, StringArray& lis
 bool IndexBase::GetTagGroupTags(const QString& tagGroupGuid, TagList& tags)
 {
     const IndexTable& table = TagTable();
-    const QString sql = FillSQL(
+    const SqlStatement sql(
         FormatSelectWhereSQL(table.Name(), table.Columns(), u"TAG_GROUP_GUID=%s"_s), { SqlValue::Text(tagGroupGuid) });
     return SQLToTagList(sql, tags);
 }
@@ -218,16 +218,16 @@ bool IndexBase::GetAllDeletedGuids(DeletedGuidList& list)
     return SQLToDeletedGuidList(FormatSelectSQL(table.Name(), table.Columns()), list);
 }
 
-bool IndexBase::HasRecord(const QString& sql)
+bool IndexBase::HasRecord(const SqlStatement& sql)
 {
     try {
         return !database_.ExecQuery(sql).Eof();
     } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, sql);
+        return LogSQLException(exception, sql.Text());
     }
 }
 
-bool IndexBase::SQLToString(const QString& sql, int column, QString& text)
+bool IndexBase::SQLToString(const SqlStatement& sql, int column, QString& text)
 {
     try {
         const CppSQLite3Query query = database_.ExecQuery(sql);
@@ -236,15 +236,15 @@ bool IndexBase::SQLToString(const QString& sql, int column, QString& text)
         text = query.GetStringField(column);
         return true;
     } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, sql);
+        return LogSQLException(exception, sql.Text());
     }
 }
 
 bool IndexBase::GetDocumentTagGuids(const QString& documentGuid, StringArray& tagGuids)
 {
-    const QString sql
-        = FillSQL(FormatSelectWhereSQL(DocumentTagTable().Name(), DocumentTagTable().Columns(), u"DOCUMENT_GUID=%s"_s),
-            { SqlValue::Text(documentGuid) });
+    const SqlStatement sql(
+        FormatSelectWhereSQL(DocumentTagTable().Name(), DocumentTagTable().Columns(), u"DOCUMENT_GUID=%s"_s),
+        { SqlValue::Text(documentGuid) });
     return SQLToStringList(sql, 1, tagGuids);
 }
 
@@ -261,7 +261,7 @@ QString IndexBase::GetDocumentTagGuidsText(const QString& documentGuid)
 bool IndexBase::GetDocumentParams(const QString& documentGuid, DocumentParamList& params)
 {
     const IndexTable& table = DocumentParamTable();
-    const QString sql = FillSQL(
+    const SqlStatement sql(
         FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_GUID=%s"_s), { SqlValue::Text(documentGuid) });
     return SQLToDocumentParamList(sql, params);
 }
@@ -269,7 +269,7 @@ bool IndexBase::GetDocumentParams(const QString& documentGuid, DocumentParamList
 bool IndexBase::LogDeletedGuid(const QString& guid, GuidType type)
 {
     const IndexTable& table = DeletedGuidTable();
-    const QString sql = FillSQL(InsertTemplate(table),
+    const SqlStatement sql(InsertTemplate(table),
         { SqlValue::Text(guid), SqlValue::Int(static_cast<int>(type)), SqlValue::Time(QDateTime::currentDateTime()) });
     return ExecSQL(sql);
 }

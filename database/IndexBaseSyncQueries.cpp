@@ -40,7 +40,7 @@ QString SelectModified(const IndexTable& table)
 }
 
 // Time columns hold the fixed-width time text, so comparing the texts compares the times.
-QString SelectSince(const IndexTable& table, const QDateTime& time, std::initializer_list<const char16_t*> columns)
+SqlStatement SelectSince(const IndexTable& table, const QDateTime& time, std::initializer_list<const char16_t*> columns)
 {
     QStringList tests;
     for (const char16_t* column : columns)
@@ -49,11 +49,11 @@ QString SelectSince(const IndexTable& table, const QDateTime& time, std::initial
     const SqlValue literal = SqlValue::Time(time);
     switch (columns.size()) {
     case 1:
-        return FillSQL(statement, { literal });
+        return SqlStatement(statement, { literal });
     case 2:
-        return FillSQL(statement, { literal, literal });
+        return SqlStatement(statement, { literal, literal });
     default:
-        return FillSQL(statement, { literal, literal, literal });
+        return SqlStatement(statement, { literal, literal, literal });
     }
 }
 
@@ -116,9 +116,8 @@ bool IndexBase::ObjectExists(const QString& guid, const QString& typeName, bool&
     const IndexTable* table = ObjectTable(typeName);
     if (!table)
         return false;
-    const QString sql
-        = FillSQL(FormatMessageText(u"select %1 from %2 where %1=%s"_s, table->KeyColumn(), table->Name()),
-            { SqlValue::Text(guid) });
+    const SqlStatement sql(FormatMessageText(u"select %1 from %2 where %1=%s"_s, table->KeyColumn(), table->Name()),
+        { SqlValue::Text(guid) });
     StringArray guids;
     if (!SQLToStringList(sql, 0, guids)) {
         GetAppEnvironment()->WriteLog(u"Failed to check objects!"_s);
@@ -136,23 +135,36 @@ bool IndexBase::SetObjectVersion(const QString& guid, const QString& typeName, q
     const IndexTable* table = ObjectTable(typeName);
     if (!table)
         return false;
-    return ExecSQL(
-        FillSQL(FormatMessageText(u"update %1 set NUO_VERSION=%s where %2=%s"_s, table->Name(), table->KeyColumn()),
-            { SqlValue::Int(version), SqlValue::Text(guid) }));
+    return ExecSQL(SqlStatement(
+        FormatMessageText(u"update %1 set NUO_VERSION=%s where %2=%s"_s, table->Name(), table->KeyColumn()),
+        { SqlValue::Int(version), SqlValue::Text(guid) }));
 }
 
 bool IndexBase::SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version)
 {
     // "is" compares NULL (an empty MD5) with NULL as equal, where "=" would never match.
-    return ExecSQL(FillSQL(u"update NUO_DOCUMENT set NUO_VERSION=%s where DOCUMENT_GUID=%s and NUO_VERSION=-1 "
-                           u"and DOCUMENT_INFO_MD5 is %s and DOCUMENT_DATA_MD5 is %s and DOCUMENT_PARAM_MD5 is %s"_s,
-        {
-            SqlValue::Int(version),
-            SqlValue::Text(uploaded.guid),
-            SqlValue::Text(uploaded.infoMD5),
-            SqlValue::Text(uploaded.dataMD5),
-            SqlValue::Text(uploaded.paramMD5),
-        }));
+    return ExecSQL(
+        SqlStatement(u"update NUO_DOCUMENT set NUO_VERSION=%s where DOCUMENT_GUID=%s and NUO_VERSION=-1 "
+                     u"and DOCUMENT_INFO_MD5 is %s and DOCUMENT_DATA_MD5 is %s and DOCUMENT_PARAM_MD5 is %s"_s,
+            {
+                SqlValue::Int(version),
+                SqlValue::Text(uploaded.guid),
+                SqlValue::Text(uploaded.infoMD5),
+                SqlValue::Text(uploaded.dataMD5),
+                SqlValue::Text(uploaded.paramMD5),
+            }));
+}
+
+bool IndexBase::GetDocumentPlaces(
+    const QString& location, const QString& otherSpelling, const QString& exceptGuid, QList<DocumentPlace>& places)
+{
+    // A GUID that is empty reaches the statement as NULL, which "is not" still compares.
+    const SqlStatement sql(u"select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT "
+                           u"where DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s,
+        { SqlValue::Text(location), SqlValue::Text(otherSpelling), SqlValue::Text(exceptGuid) });
+    return ForEachRow(sql, [&places](const CppSQLite3Query& query) {
+        places.append({ query.GetStringField(0), query.GetStringField(1) });
+    });
 }
 
 bool IndexBase::GetAllLocationsWithCount(LocationCountList& list)
@@ -187,7 +199,7 @@ bool IndexBase::GetCalendarDocuments(const QDateTime& start, const QDateTime& en
     const SqlValue to = SqlValue::Time(end);
     const IndexTable& table = DocumentTable();
     return SQLToDocumentList(
-        FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), condition),
+        SqlStatement(FormatSelectWhereSQL(table.Name(), table.Columns(), condition),
             { startName, from, startName, to, endName, from, endName, to, startName, from, endName, to }),
         documents);
 }

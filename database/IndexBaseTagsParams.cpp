@@ -37,8 +37,8 @@ bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& t
         Log(u"NULL Pointer or empty tag guid: insert into nuo_document_tag,!"_s);
         return false;
     }
-    if (!db.ExecSQL(
-            FillSQL(InsertTemplate(DocumentTagTable()), { SqlValue::Text(document.guid), SqlValue::Text(tagGuid) })))
+    if (!db.ExecSQL(SqlStatement(
+            InsertTemplate(DocumentTagTable()), { SqlValue::Text(document.guid), SqlValue::Text(tagGuid) })))
         return false;
     return db.UpdateDocumentInfo(document);
 }
@@ -77,9 +77,8 @@ bool IndexBase::GetDocumentParam(
     if (found)
         *found = false;
     const IndexTable& table = DocumentParamTable();
-    const QString sql
-        = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_GUID=%s and PARAM_NAME=%s"_s),
-            { SqlValue::Text(documentGuid), SqlValue::Text(name.toUpper()) });
+    const SqlStatement sql(FormatSelectWhereSQL(table.Name(), table.Columns(), u"DOCUMENT_GUID=%s and PARAM_NAME=%s"_s),
+        { SqlValue::Text(documentGuid), SqlValue::Text(name.toUpper()) });
     DocumentParamList params;
     if (!SQLToDocumentParamList(sql, params)) {
         Log(FormatMessageText(u"Failed tog get document param: %1"_s, name));
@@ -107,10 +106,10 @@ bool IndexBase::SetDocumentParam(DocumentRecord& document, const QString& name, 
         return false;
     if (current == value)
         return true;
-    const QString sql = found
-        ? FillSQL(u"update NUO_DOCUMENT_PARAM set PARAM_VALUE=%s where DOCUMENT_GUID=%s and PARAM_NAME=%s"_s,
+    const SqlStatement sql = found
+        ? SqlStatement(u"update NUO_DOCUMENT_PARAM set PARAM_VALUE=%s where DOCUMENT_GUID=%s and PARAM_NAME=%s"_s,
             { SqlValue::Text(value), SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()) })
-        : FillSQL(InsertTemplate(DocumentParamTable()),
+        : SqlStatement(InsertTemplate(DocumentParamTable()),
             { SqlValue::Text(document.guid), SqlValue::Text(name.toUpper()), SqlValue::Text(value) });
     if (!ExecSQL(sql)) {
         Log(FormatMessageText(u"Failed to update document %1 param: %2"_s, document.title, name));
@@ -147,7 +146,7 @@ bool IndexBase::LookupMeta(
     if (found)
         *found = false;
     const IndexTable& table = MetaTable();
-    const QString sql = FillSQL(FormatSelectWhereSQL(table.Name(), table.Columns(), u"META_NAME=%s and META_KEY=%s"_s),
+    const SqlStatement sql(FormatSelectWhereSQL(table.Name(), table.Columns(), u"META_NAME=%s and META_KEY=%s"_s),
         { SqlValue::Text(name.toUpper()), SqlValue::Text(key.toUpper()) });
     MetaList metas;
     if (!SQLToMetaList(sql, metas)) {
@@ -179,13 +178,13 @@ bool IndexBase::SetMeta(const QString& name, const QString& key, const QString& 
     const QString upperKey = key.toUpper();
     const bool secret = IsSecretMeta(upperName, upperKey);
     auto statement = [&](const QString& shownValue) {
-        return found ? FillSQL(u"update NUO_META set META_VALUE=%s where META_NAME=%s and META_KEY=%s"_s,
+        return found ? SqlStatement(u"update NUO_META set META_VALUE=%s where META_NAME=%s and META_KEY=%s"_s,
                    { SqlValue::Text(shownValue), SqlValue::Text(upperName), SqlValue::Text(upperKey) })
-                     : FillSQL(InsertTemplate(MetaTable()),
+                     : SqlStatement(InsertTemplate(MetaTable()),
                          { SqlValue::Text(upperName), SqlValue::Text(upperKey), SqlValue::Text(shownValue),
                              SqlValue::Time(NowInWholeSeconds()) });
     };
-    const QString sql = statement(value);
+    const SqlStatement sql = statement(value);
     if (!ExecSQL(sql, secret ? statement(kMaskedValue) : sql)) {
         Log(FormatMessageText(u"Failed to update meta, meta name= %1, meta key = %2, meta value = %3"_s, name, key,
             secret ? kMaskedValue : value));

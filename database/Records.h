@@ -162,6 +162,13 @@ struct LocationCount
     bool operator==(const LocationCount&) const = default;
 };
 
+// Where a document's data file lies: its location and its file name.
+struct DocumentPlace
+{
+    QString location;
+    QString name;
+};
+
 using DocumentParamList = QList<DocumentParamRecord>;
 
 // A document with what travels with it during a sync. Copies share the data stream.

@@ -2,11 +2,13 @@
 
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
+#include "sync/DataPrefetch.h"
 #include "sync/KbServer.h"
 #include "sync/ServerResults.h"
 #include "sync/SyncEvents.h"
 
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -172,9 +174,15 @@ template <typename Record, typename Bundle> struct LocalUpdateSteps
     bool (*deleteFile)(AccountDatabase&, const Record&);
 };
 
+// The parts to fetch: those the server holds newer, without the data unless all data is wanted.
+DocumentPartFlags WantedParts(DocumentPartFlags parts, bool downloadAll)
+{
+    return downloadAll ? parts : parts & ~DocumentPartFlags(DocumentPartData);
+}
+
 template <typename Record, typename Bundle>
 bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const LocalUpdateSteps<Record, Bundle>& steps,
-    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, DataPrefetch<Bundle>* prefetch)
 {
     try {
         const DocumentPartFlags parts = steps.compareWithLocal(database, bundle);
@@ -182,12 +190,11 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
             return true;
         if (!displayName.isEmpty())
             events.ReportStatus(displayName);
-        DocumentPartFlags wanted = parts;
-        const bool dataDropped = !downloadAll && (parts & DocumentPartData);
-        if (dataDropped)
-            wanted &= ~DocumentPartFlags(DocumentPartData);
+        const DocumentPartFlags wanted = WantedParts(parts, downloadAll);
         Bundle fetched = bundle;
-        if (!steps.download(server, fetched, wanted)) {
+        const std::optional<bool> prefetched
+            = prefetch != nullptr ? prefetch->Take(bundle, wanted, events, fetched) : std::nullopt;
+        if (!(prefetched ? *prefetched : steps.download(server, fetched, wanted))) {
             WriteLog(FormatMessageText(u"Failed to download object: %1"_s, displayName));
             return false;
         }
@@ -197,7 +204,7 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
         }
         // The file on disk is older than the server's; the explorer fetches the current one when
         // the object is opened.
-        if (dataDropped)
+        if (wanted != parts)
             steps.deleteFile(database, fetched);
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
@@ -208,18 +215,28 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
 
 } // namespace
 
-bool UpdateLocalDocument(
-    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
+    bool downloadAll, DataPrefetch<DocumentBundle>* prefetch)
 {
     static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { CompareWithLocalDocument,
         DownloadDocumentParts, SaveDownloadedDocument, DeleteDocumentFile };
-    return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll);
+    return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll, prefetch);
 }
 
-bool UpdateLocalAttachment(
-    const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll)
+bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
+    KbServer& server, bool downloadAll, DataPrefetch<AttachmentBundle>* prefetch)
 {
     static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { CompareWithLocalAttachment,
         DownloadAttachmentParts, SaveDownloadedAttachment, DeleteAttachmentFile };
-    return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll);
+    return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll, prefetch);
+}
+
+DocumentPartFlags PartsToFetch(IndexBase& database, const DocumentBundle& bundle, bool downloadAll)
+{
+    return WantedParts(CompareWithLocalDocument(database, bundle), downloadAll);
+}
+
+DocumentPartFlags PartsToFetch(IndexBase& database, const AttachmentBundle& bundle, bool downloadAll)
+{
+    return WantedParts(CompareWithLocalAttachment(database, bundle), downloadAll);
 }

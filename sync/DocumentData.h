@@ -8,17 +8,23 @@
 
 class KbServer;
 class SyncEvents;
+template <typename Bundle> class DataPrefetch;
 
 // Applying the server's documents and attachments during a sync: which parts to fetch, fetching
 // them, and writing rows, tag links, params and files.
 
 // Brings the parts of one server object that are newer than the local ones into the database and
 // the account folder. With downloadAll off the data part is not fetched, and an outdated local
-// data file is deleted instead. False when a fetch, a database write or a file write fails.
-bool UpdateLocalDocument(
-    const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll);
-bool UpdateLocalAttachment(
-    const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll);
+// data file is deleted instead. False when a fetch, a database write or a file write fails. The
+// parts come from the prefetch when it fetched exactly those; may be null.
+bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
+    bool downloadAll, DataPrefetch<DocumentBundle>* prefetch = nullptr);
+bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
+    KbServer& server, bool downloadAll, DataPrefetch<AttachmentBundle>* prefetch = nullptr);
+
+// The parts of the server's object that UpdateLocalDocument and UpdateLocalAttachment fetch.
+DocumentPartFlags PartsToFetch(IndexBase& database, const DocumentBundle& bundle, bool downloadAll);
+DocumentPartFlags PartsToFetch(IndexBase& database, const AttachmentBundle& bundle, bool downloadAll);
 
 // Asks the server for the parts and replaces the bundle with what it sent; no parts, no call.
 bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPartFlags parts);

@@ -56,8 +56,12 @@ public:
     bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
     bool HasTimedOut() const { return timedOut_; }
+    // Another connection to the same server timed out: this one takes the server to have stopped
+    // answering as well.
+    void MarkTimedOut() { timedOut_ = true; }
     bool IsSecure() const { return secure_; }
     QString GetServerName() const { return server_; }
+    int GetPort() const { return port_; }
 
     // POSTs the writer's request to the path and reads the whole reply, decoded to text by its
     // content type and charset; rawHeaders receives the reply's header block. The HTTP status

@@ -52,6 +52,15 @@ bool KbServer::Connect()
     return true;
 }
 
+std::unique_ptr<KbServer> KbServer::OpenSibling(ProgressSink* sink) const
+{
+    auto sibling = std::make_unique<KbServer>(
+        sink, client_.GetServerName(), client_.GetPort(), objectPath_, token_, kbGuid_, client_.IsSecure());
+    if (!sibling->Connect())
+        return nullptr;
+    return sibling;
+}
+
 template <typename Result, typename List> bool KbServer::CallList(XmlRpcRequest& request, bool built, List& list)
 {
     QList<XmlRpcStruct> structs;

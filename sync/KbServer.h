@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // The knowledge-base server of a login: every call carries the session's token and knowledge-base
 // GUID. The lists come back as records in reply order, unsorted; a call that fails (transport,
 // fault, a reply of the wrong shape, an element its loader refuses) fails whole and leaves its
@@ -27,6 +29,9 @@ public:
 
     bool Connect();
     HttpClient& GetClient() { return client_; }
+    // A second connection to the same server in the same session, reporting to its own sink;
+    // null when it cannot be opened.
+    std::unique_ptr<KbServer> OpenSibling(ProgressSink* sink) const;
 
     // Pages of the objects changed from the start version on; count and version go out as given.
     bool GetDeletedGuidList(qint32 count, qint64 startVersion, DeletedGuidList& list);

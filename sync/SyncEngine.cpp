@@ -6,6 +6,8 @@
 #include "common/MessageText.h"
 #include "database/AccountDatabase.h"
 #include "platform/AppPaths.h"
+#include "sync/BackgroundFetch.h"
+#include "sync/DataPrefetch.h"
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
 #include "sync/KbServer.h"
@@ -62,6 +64,7 @@ struct SyncContext
     SyncEvents& events;
     AccountDatabase& database;
     KbServer& server;
+    BackgroundFetch& fetch;
     bool downloadAll = false;
 };
 
@@ -202,12 +205,37 @@ bool HasNoLocalChanges(SyncContext& context, bool (IndexBase::*readChanges)(List
 
 // ---- the kinds ----
 
-struct DeletedGuidKind
+// The kinds whose objects come whole with their list have nothing to fetch ahead.
+struct NoPrefetch
+{
+};
+
+struct ListOnlyKind
+{
+    using Prefetch = NoPrefetch;
+    template <typename List> static NoPrefetch MakePrefetch(SyncContext&, const List&) { return {}; }
+};
+
+// The kinds whose objects' parts are fetched one by one: the next ones' while the current one is
+// stored.
+template <typename Bundle, bool (*Download)(KbServer&, Bundle&, DocumentPartFlags)> struct DataKind
+{
+    using Prefetch = DataPrefetch<Bundle>;
+    static Prefetch MakePrefetch(SyncContext& context, const QList<Bundle>& records)
+    {
+        return Prefetch(
+            context.fetch, Download,
+            [&context](const Bundle& next) { return PartsToFetch(context.database, next, context.downloadAll); },
+            records);
+    }
+};
+
+struct DeletedGuidKind : ListOnlyKind
 {
     using List = DeletedGuidList;
     static QString Name() { return u"deleted_guid"_s; }
     static constexpr auto FetchPage = &KbServer::GetDeletedGuidList;
-    static bool Apply(const DeletedGuidRecord& record, SyncContext& context)
+    static bool Apply(const DeletedGuidRecord& record, SyncContext& context, NoPrefetch&)
     {
         return ApplyDeletedGuid(record, context);
     }
@@ -218,12 +246,12 @@ struct DeletedGuidKind
     }
 };
 
-struct TagGroupKind
+struct TagGroupKind : ListOnlyKind
 {
     using List = TagGroupList;
     static QString Name() { return u"tag_group"_s; }
     static constexpr auto FetchPage = &KbServer::GetTagGroupList;
-    static bool Apply(const TagGroupRecord& record, SyncContext& context)
+    static bool Apply(const TagGroupRecord& record, SyncContext& context, NoPrefetch&)
     {
         return SaveRecord(record, context, Name(), u"Failed to find tag group: %1"_s, &IndexBase::UpdateTagGroup,
             &IndexBase::InsertTagGroup);
@@ -234,12 +262,12 @@ struct TagGroupKind
     }
 };
 
-struct TagKind
+struct TagKind : ListOnlyKind
 {
     using List = TagList;
     static QString Name() { return u"tag"_s; }
     static constexpr auto FetchPage = &KbServer::GetTagList;
-    static bool Apply(const TagRecord& record, SyncContext& context)
+    static bool Apply(const TagRecord& record, SyncContext& context, NoPrefetch&)
     {
         return SaveRecord(
             record, context, Name(), u"Failed to find tag: %1"_s, &IndexBase::UpdateTag, &IndexBase::InsertTag);
@@ -250,12 +278,12 @@ struct TagKind
     }
 };
 
-struct StyleKind
+struct StyleKind : ListOnlyKind
 {
     using List = StyleList;
     static QString Name() { return u"style"_s; }
     static constexpr auto FetchPage = &KbServer::GetStyleList;
-    static bool Apply(const StyleRecord& record, SyncContext& context)
+    static bool Apply(const StyleRecord& record, SyncContext& context, NoPrefetch&)
     {
         return SaveRecord(
             record, context, Name(), u"Failed to find style: %1"_s, &IndexBase::UpdateStyle, &IndexBase::InsertStyle);
@@ -266,14 +294,15 @@ struct StyleKind
     }
 };
 
-struct DocumentKind
+struct DocumentKind : DataKind<DocumentBundle, DownloadDocumentParts>
 {
     using List = DocumentList;
     static QString Name() { return u"document"_s; }
     static constexpr auto FetchPage = &KbServer::GetDocumentList;
-    static bool Apply(const DocumentBundle& record, SyncContext& context)
+    static bool Apply(const DocumentBundle& record, SyncContext& context, Prefetch& prefetch)
     {
-        return UpdateLocalDocument(record, context.events, context.database, context.server, context.downloadAll);
+        return UpdateLocalDocument(
+            record, context.events, context.database, context.server, context.downloadAll, &prefetch);
     }
     // The only kind whose local changes go to the server.
     static bool ToServer(SyncContext& context)
@@ -282,14 +311,15 @@ struct DocumentKind
     }
 };
 
-struct AttachmentKind
+struct AttachmentKind : DataKind<AttachmentBundle, DownloadAttachmentParts>
 {
     using List = AttachmentList;
     static QString Name() { return u"attachment"_s; }
     static constexpr auto FetchPage = &KbServer::GetAttachmentList;
-    static bool Apply(const AttachmentBundle& record, SyncContext& context)
+    static bool Apply(const AttachmentBundle& record, SyncContext& context, Prefetch& prefetch)
     {
-        return UpdateLocalAttachment(record, context.events, context.database, context.server, context.downloadAll);
+        return UpdateLocalAttachment(
+            record, context.events, context.database, context.server, context.downloadAll, &prefetch);
     }
     static bool ToServer(SyncContext& context)
     {
@@ -372,11 +402,12 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
     if (total == 0)
         return fetched;
     AppliedVersions versions;
+    typename Kind::Prefetch prefetch = Kind::MakePrefetch(context, records);
     for (int i = 0; i < total; ++i) {
         if (context.events.IsCanceled())
             return true;
         const auto& record = records.at(i);
-        if (ApplyGuarded([&] { return Kind::Apply(record, context); }))
+        if (ApplyGuarded([&] { return Kind::Apply(record, context, prefetch); }))
             versions.Applied(record.version);
         else
             versions.Failed(record.version);
@@ -454,7 +485,8 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
         versions[i] = ReadLocalVersion(database, steps[i].kindName);
 
     // A kind that fails holds back none of the kinds after it; the sync ends as failed.
-    SyncContext context { events, database, server, downloadAll };
+    BackgroundFetch fetch(server);
+    SyncContext context { events, database, server, fetch, downloadAll };
     bool failed = false;
     for (size_t i = 0; i < std::size(steps); ++i) {
         events.SetPhase(steps[i].phase);

@@ -3,6 +3,8 @@
 #include "common/FileUtils.h"
 #include "common/LogFile.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 // Building the log path here also settles the home folder before this object is complete, so a
@@ -17,8 +19,15 @@ void SyncEnvironment::WriteLog(const QString& text)
 {
     if (text.isEmpty())
         return;
-    events_.ReportLog(text);
+    const QMutexLocker lock(&logMutex_);
     AppendLogLine(logPath_, text);
+    if (std::this_thread::get_id() != mainThread_) {
+        heldLines_.append(text);
+        return;
+    }
+    for (const QString& line : std::exchange(heldLines_, {}))
+        events_.ReportLog(line);
+    events_.ReportLog(text);
 }
 
 QString SyncEnvironment::GetTempFolder()

@@ -3,9 +3,16 @@
 #include "common/AppEnvironmentBase.h"
 #include "sync/SyncEvents.h"
 
+#include <QMutex>
+#include <QStringList>
+
+#include <thread>
+
 // The sync program's environment: every log line of every layer is reported to the explorer and
 // appended to the log file that both programs share. It owns the program's one reporter, so the
-// reporter lives exactly as long as the log that feeds it.
+// reporter lives exactly as long as the log that feeds it. Lines may come from the fetch thread as
+// well: they go to the file at once and to the explorer with the main thread's next line, as the
+// reporter belongs to the main thread.
 class SyncEnvironment final : public AppEnvironmentBase
 {
 public:
@@ -20,5 +27,8 @@ public:
 
 private:
     const QString logPath_;
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    QMutex logMutex_;
+    QStringList heldLines_;
     SyncEvents events_;
 };

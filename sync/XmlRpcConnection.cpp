@@ -49,7 +49,7 @@ bool CallXmlRpc(
         WriteLog(Capped(text));
         return false;
     }
-    text = text.trimmed();
+    text = std::move(text).trimmed();
     if (text.size() < kMinReplyChars) {
         WriteLog(FormatMessageText(u"Reply too short while calling xml-rpc: %1"_s, Capped(text)));
         return false;

@@ -12,7 +12,7 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-bool LoadFault(const XmlNode& valueNode, XmlRpcFault& fault)
+bool LoadFault(const XmlTreeNode& valueNode, XmlRpcFault& fault)
 {
     XmlRpcStruct members;
     if (!members.LoadFromValue(valueNode)) {
@@ -45,7 +45,7 @@ bool XmlRpcResponse::Load(const QString& text)
         WriteLog(u"Failed to get root node name: methodResponse"_s);
         return false;
     }
-    XmlNode faultValue;
+    XmlTreeNode faultValue;
     if (root_.GetNodeByPath(u"fault/value"_s, faultValue)) {
         fault_ = true;
         if (!LoadFault(faultValue, faultValue_)) {
@@ -58,7 +58,7 @@ bool XmlRpcResponse::Load(const QString& text)
         WriteLog(u"Failed to find methodResponse value node!"_s);
         return false;
     }
-    XmlNode typeNode;
+    XmlTreeNode typeNode;
     if (!value_.GetFirstChildElement(typeNode)) {
         WriteLog(u"Failed to find methodResponse value type node!"_s);
         return false;
@@ -92,7 +92,7 @@ bool XmlRpcResponse::GetStructArray(QList<XmlRpcStruct>& structs) const
         WriteLog(FormatMessageText(u"Type is not an array value: %1"_s, valueType_));
         return false;
     }
-    XmlNode arrayNode;
+    XmlTreeNode arrayNode;
     if (!value_.FindChild(u"array"_s, arrayNode)) {
         WriteLog(u"Failed to find array node"_s);
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/XmlDocument.h"
+#include "common/XmlTree.h"
 #include "sync/XmlRpcFault.h"
 #include "sync/XmlRpcValue.h"
 
@@ -56,9 +56,9 @@ public:
     bool DeliverResult(XmlRpcResult& result) const;
 
 private:
-    XmlDocument document_;
-    XmlNode root_;
-    XmlNode value_;
+    XmlTree document_;
+    XmlTreeNode root_;
+    XmlTreeNode value_;
     QString valueType_;
     bool fault_ = false;
     XmlRpcFault faultValue_;

@@ -13,11 +13,11 @@ namespace {
 // The child nodes of a struct or of an array's data: only elements belong there. An empty one
 // still holds the line break the sender put between its tags, which the XML reader keeps as text
 // because no element stands beside it.
-bool GetContainerChildren(const XmlNode& container, QList<XmlNode>& children)
+bool GetContainerChildren(const XmlTreeNode& container, QList<XmlTreeNode>& children)
 {
     if (!container.GetChildNodes(children))
         return false;
-    children.removeIf([](const XmlNode& child) {
+    children.removeIf([](const XmlTreeNode& child) {
         QString text;
         return child.GetName() == u"#text"_s && child.GetText(text) && text.trimmed().isEmpty();
     });
@@ -68,9 +68,9 @@ bool IsSimpleType(const QString& type)
 
 } // namespace
 
-bool XmlRpcValue::Load(const XmlNode& valueNode)
+bool XmlRpcValue::Load(const XmlTreeNode& valueNode)
 {
-    XmlNode typeNode;
+    XmlTreeNode typeNode;
     if (valueNode.GetFirstChildElement(typeNode)) {
         type = typeNode.GetName();
         if (type == u"array"_s) {
@@ -92,11 +92,11 @@ bool XmlRpcValue::Load(const XmlNode& valueNode)
     return true;
 }
 
-bool XmlRpcMember::Load(const XmlNode& memberNode)
+bool XmlRpcMember::Load(const XmlTreeNode& memberNode)
 {
-    QList<XmlNode> children;
+    QList<XmlTreeNode> children;
     memberNode.GetChildNodes(children);
-    for (const XmlNode& child : children) {
+    for (const XmlTreeNode& child : children) {
         const QString childName = child.GetName();
         if (childName == u"name"_s) {
             child.GetText(name);
@@ -119,14 +119,14 @@ bool XmlRpcMember::Load(const XmlNode& memberNode)
     return true;
 }
 
-bool XmlRpcStruct::Load(const XmlNode& structNode)
+bool XmlRpcStruct::Load(const XmlTreeNode& structNode)
 {
-    QList<XmlNode> children;
+    QList<XmlTreeNode> children;
     if (!GetContainerChildren(structNode, children)) {
         WriteLog(u"Failed to get struct member nodes"_s);
         return false;
     }
-    for (const XmlNode& child : children) {
+    for (const XmlTreeNode& child : children) {
         const QString childName = child.GetName();
         if (childName != u"member"_s) {
             WriteLog(FormatMessageText(u"%1 is ot a valid struct member node!"_s, childName));
@@ -143,9 +143,9 @@ bool XmlRpcStruct::Load(const XmlNode& structNode)
     return true;
 }
 
-bool XmlRpcStruct::LoadFromValue(const XmlNode& valueNode)
+bool XmlRpcStruct::LoadFromValue(const XmlTreeNode& valueNode)
 {
-    XmlNode structNode;
+    XmlTreeNode structNode;
     if (!valueNode.FindChild(u"struct"_s, structNode)) {
         WriteLog(u"Failed to get struct node in value!"_s);
         return false;
@@ -347,9 +347,9 @@ bool XmlRpcStruct::GetStructArray(const QString& name, QList<XmlRpcStruct>& stru
 
 namespace {
 
-bool GetArrayElements(const XmlNode& arrayNode, QList<XmlNode>& elements)
+bool GetArrayElements(const XmlTreeNode& arrayNode, QList<XmlTreeNode>& elements)
 {
-    XmlNode data;
+    XmlTreeNode data;
     if (!arrayNode.FindChild(u"data"_s, data)) {
         WriteLog(u"Failed to get array data node"_s);
         return false;
@@ -363,12 +363,12 @@ bool GetArrayElements(const XmlNode& arrayNode, QList<XmlNode>& elements)
 
 } // namespace
 
-bool LoadValueArray(const XmlNode& arrayNode, QList<XmlRpcValue>& values)
+bool LoadValueArray(const XmlTreeNode& arrayNode, QList<XmlRpcValue>& values)
 {
-    QList<XmlNode> elements;
+    QList<XmlTreeNode> elements;
     if (!GetArrayElements(arrayNode, elements))
         return false;
-    for (const XmlNode& element : elements) {
+    for (const XmlTreeNode& element : elements) {
         XmlRpcValue value;
         if (!value.Load(element)) {
             WriteLog(u"Failed to load value"_s);
@@ -379,12 +379,12 @@ bool LoadValueArray(const XmlNode& arrayNode, QList<XmlRpcValue>& values)
     return true;
 }
 
-bool LoadStructArray(const XmlNode& arrayNode, QList<XmlRpcStruct>& structs)
+bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs)
 {
-    QList<XmlNode> elements;
+    QList<XmlTreeNode> elements;
     if (!GetArrayElements(arrayNode, elements))
         return false;
-    for (const XmlNode& element : elements) {
+    for (const XmlTreeNode& element : elements) {
         XmlRpcStruct value;
         if (!value.LoadFromValue(element)) {
             WriteLog(u"Failed to load struct in array!"_s);

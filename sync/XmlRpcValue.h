@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/StringUtils.h"
-#include "common/XmlDocument.h"
+#include "common/XmlTree.h"
 #include "database/SqlValueText.h"
 
 #include <QDateTime>
@@ -17,17 +17,17 @@ struct XmlRpcValue
 {
     QString type; // the name of the type element; "string" for a value holding bare text
     QString text; // the type element's text (not read for a struct)
-    XmlNode arrayNode; // set for an array
-    XmlNode structNode; // set for a struct
+    XmlTreeNode arrayNode; // set for an array
+    XmlTreeNode structNode; // set for a struct
 
-    bool Load(const XmlNode& valueNode);
+    bool Load(const XmlTreeNode& valueNode);
 };
 
 struct XmlRpcMember : XmlRpcValue
 {
     QString name;
 
-    bool Load(const XmlNode& memberNode);
+    bool Load(const XmlTreeNode& memberNode);
 };
 
 // A received struct. The getters are lenient about types where the text can serve (a version
@@ -38,9 +38,9 @@ class XmlRpcStruct
 {
 public:
     // Adds the struct's members (a repeated name keeps the later member) and marks it valid.
-    bool Load(const XmlNode& structNode);
+    bool Load(const XmlTreeNode& structNode);
     // Load of the struct element inside a value element.
-    bool LoadFromValue(const XmlNode& valueNode);
+    bool LoadFromValue(const XmlTreeNode& valueNode);
 
     bool IsValid() const { return valid_; }
     void SetValid(bool valid) { valid_ = valid; }
@@ -77,8 +77,8 @@ private:
 };
 
 // The values inside an array element, in document order; values read before a failure stay.
-bool LoadValueArray(const XmlNode& arrayNode, QList<XmlRpcValue>& values);
-bool LoadStructArray(const XmlNode& arrayNode, QList<XmlRpcStruct>& structs);
+bool LoadValueArray(const XmlTreeNode& arrayNode, QList<XmlRpcValue>& values);
+bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs);
 
 // The XML-RPC time text yyyyMMddThh:mm:ss (no zone) as local time; on failure error holds the
 // reason ("Invalid date time format" or one of its forms).

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -288,6 +289,16 @@ TEST_F(SyncReportsTest, OnlyAHandleOfALiveWindowInTheValueCounts)
     }
 }
 
+// The shared log file, UTF-16LE after its byte order mark.
+QString ReadLogFile()
+{
+    QFile log(GetAppFolder() + u"NuoVault_log.txt"_s);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray logged = log.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(logged.constData()), logged.size() / 2);
+}
+
 TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
 {
     ReceiverThread details;
@@ -298,12 +309,8 @@ TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
     const QString line = u"Failed to open database: /home/someone/Data/Zoë \u4e2d/"_s;
 
     environment.WriteLog(line);
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray logged = log.readAll();
-    log.close();
-    EXPECT_TRUE(
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(logged.constData()), logged.size() / 2).contains(line));
+    const qint64 loggedSize = QFile(logPath).size();
+    EXPECT_TRUE(ReadLogFile().contains(line));
     ASSERT_EQ(details.Messages().size(), 1u);
     const WindowMessage packet = details.Messages()[0];
     EXPECT_EQ(packet.dataKind, quint64(SyncStatusKind::Log));
@@ -312,7 +319,26 @@ TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
 
     environment.WriteLog({});
     EXPECT_EQ(details.Messages().size(), 1u);
-    EXPECT_EQ(QFile(logPath).size(), logged.size());
+    EXPECT_EQ(QFile(logPath).size(), loggedSize);
+}
+
+// A fetch thread's line is in the file at once; the explorer gets it from the main thread, first
+// thing with the next line written there.
+TEST_F(SyncReportsTest, LogLinesOfAnotherThreadReachTheExplorerWithTheNextLine)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    SyncEnvironment environment;
+    environment.Events().SetDatabasePath(databasePath_);
+
+    std::thread([&] { environment.WriteLog(u"Failed to call xml rpc: 404, No such document"_s); }).join();
+    EXPECT_TRUE(ReadLogFile().contains(u"Failed to call xml rpc: 404, No such document"_s));
+    EXPECT_TRUE(details.Messages().empty());
+
+    environment.WriteLog(u"Failed to download object: Note 3"_s);
+    EXPECT_EQ(Describe(details),
+        (std::vector<std::string> { "packet 0: 0 0 0 'Failed to call xml rpc: 404, No such document'",
+            "packet 0: 0 0 0 'Failed to download object: Note 3'" }));
 }
 
 TEST(SyncCancel, IsReadAfreshEachTime)

@@ -1,5 +1,6 @@
 #include "common/MemoryStream.h"
 #include "common/XmlDocument.h"
+#include "common/XmlTree.h"
 #include "common/testing/TestEnvironment.h"
 #include "sync/XmlRpcConnection.h"
 #include "sync/XmlRpcRequest.h"
@@ -65,18 +66,18 @@ TEST_F(XmlRpcRequestTest, BodyIsUtf8WithDeclarationAndCrLfLineEnds)
             { u"program_type"_s, u"normal"_s }, { u"client_type"_s, u"WM"_s } }));
 
     // Each member is member, name, value, string in that nesting, in the order added.
-    XmlDocument document;
+    XmlTree document;
     ASSERT_TRUE(document.LoadXml(QString::fromUtf8(sent.body)));
-    XmlNode methodCall;
-    XmlNode structNode;
+    XmlTreeNode methodCall;
+    XmlTreeNode structNode;
     ASSERT_TRUE(document.FindChild(u"methodCall"_s, methodCall));
     ASSERT_TRUE(methodCall.GetNodeByPath(u"params/param/value/struct"_s, structNode));
-    QList<XmlNode> children;
+    QList<XmlTreeNode> children;
     ASSERT_TRUE(structNode.GetChildNodes(children));
     QStringList names;
-    for (const XmlNode& member : children) {
-        XmlNode name;
-        XmlNode string;
+    for (const XmlTreeNode& member : children) {
+        XmlTreeNode name;
+        XmlTreeNode string;
         EXPECT_EQ(member.GetName(), u"member"_s);
         ASSERT_TRUE(member.FindChild(u"name"_s, name));
         EXPECT_TRUE(member.GetNodeByPath(u"value/string"_s, string));

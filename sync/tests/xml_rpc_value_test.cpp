@@ -1,9 +1,15 @@
 #include "common/MemoryStream.h"
+#include "common/testing/PythonReferee.h"
 #include "common/testing/TestEnvironment.h"
 #include "sync/XmlRpcResponse.h"
 #include "sync/XmlRpcValue.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -309,6 +315,76 @@ TEST(XmlRpcResponse, ShapeMustBeExact)
         XmlRpcResponse response;
         EXPECT_FALSE(response.Load(item.text)) << qPrintable(item.text);
         EXPECT_TRUE(GetTestEnvironment().LogContains(item.logLine)) << qPrintable(item.text);
+    }
+}
+
+// Python's own client is the referee: each reply it reads, we read to the same text.
+TEST(XmlRpcResponse, ReadsStringsAsPythonsClientDoes)
+{
+    const QStringList values = {
+        u"<string>a &amp; b &lt;c&gt; &#233;&#x263A; &quot;q&quot; &apos;</string>"_s,
+        u"<string><![CDATA[<b>&amp;</b>]]></string>"_s,
+        u"<string>x<![CDATA[ <y> ]]>z</string>"_s,
+        u"<string>a<!-- note -->b<?pi data?>c</string>"_s,
+        u"<string>line\r\nbreak&#13;\n</string>"_s,
+        u"<string></string>"_s,
+        u"  bare &amp; <![CDATA[text]]>  "_s,
+    };
+    QJsonArray replies;
+    for (const QString& value : values)
+        replies.append(StructResponse(u"<member><name>v</name><value>%1</value></member>"_s.arg(value)));
+    const QByteArray read = RunPython(u"import sys, json, xmlrpc.client\n"
+                                      "replies = json.load(sys.stdin)\n"
+                                      "print(json.dumps([xmlrpc.client.loads(r)[0][0]['v'] for r in replies]))"_s,
+        QJsonDocument(replies).toJson());
+    const QJsonArray expected = QJsonDocument::fromJson(read).array();
+    ASSERT_EQ(expected.size(), values.size()) << read.toStdString();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        XmlRpcResponse response;
+        XmlRpcStruct value;
+        QString text;
+        ASSERT_TRUE(response.Load(replies[i].toString())) << qPrintable(values[i]);
+        ASSERT_TRUE(response.GetStruct(value));
+        ASSERT_TRUE(value.GetString(u"v"_s, text));
+        EXPECT_EQ(text, expected[i].toString()) << qPrintable(values[i]);
+    }
+}
+
+// A document's data as the server sends it: Python writes base64 in lines of 76 characters, and
+// structs and arrays inside each other.
+TEST(XmlRpcResponse, ReadsWhatPythonsServerWrites)
+{
+    const QByteArray reply
+        = RunPython(u"import sys, xmlrpc.client\n"
+                    "value = {'data': xmlrpc.client.Binary(bytes(range(256)) * 60), 'title': ' <t> & \"u\" ',\n"
+                    "         'docs': [{'guid': 'g1', 'tags': ['a&b', '<c>']}, {'guid': 'g2', 'tags': []}]}\n"
+                    "sys.stdout.buffer.write(xmlrpc.client.dumps((value,), methodresponse=True).encode('utf-8'))"_s);
+    ASSERT_TRUE(reply.contains("\n")) << reply.left(200).toStdString();
+
+    XmlRpcResponse response;
+    XmlRpcStruct value;
+    ASSERT_TRUE(response.Load(QString::fromUtf8(reply))) << reply.left(200).toStdString();
+    ASSERT_TRUE(response.GetStruct(value));
+    MemoryStreamPtr stream = CreateMemoryStream();
+    ASSERT_TRUE(value.GetBase64(u"data"_s, *stream));
+    QByteArray bytes(256, Qt::Uninitialized);
+    std::iota(bytes.begin(), bytes.end(), '\0');
+    EXPECT_EQ(stream->data(), bytes.repeated(60));
+    QString title;
+    ASSERT_TRUE(value.GetString(u"title"_s, title));
+    EXPECT_EQ(title, u" <t> & \"u\" "_s);
+
+    QList<XmlRpcStruct> docs;
+    ASSERT_TRUE(value.GetStructArray(u"docs"_s, docs));
+    ASSERT_EQ(docs.size(), 2);
+    const QStringList expectedTags[] = { { u"a&b"_s, u"<c>"_s }, {} };
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        QString guid;
+        StringArray tags;
+        ASSERT_TRUE(docs[i].GetString(u"guid"_s, guid));
+        EXPECT_EQ(guid, u"g%1"_s.arg(i + 1));
+        ASSERT_TRUE(docs[i].GetStringArray(u"tags"_s, tags));
+        EXPECT_EQ(tags, expectedTags[i]);
     }
 }
 

@@ -1,0 +1,109 @@
+#include "sync/BackgroundFetch.h"
+
+#include "sync/KbServer.h"
+#include "sync/SyncEvents.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How often a wait looks at the cancel flag and passes the byte counts on.
+constexpr std::chrono::milliseconds kWaitSlice { 50 };
+
+} // namespace
+
+void BackgroundFetch::Transfer::Reset()
+{
+    done_ = 0;
+    total_ = 0;
+    stop_ = false;
+}
+
+int BackgroundFetch::Transfer::OnTransferProgress(quint32 done, quint32 total)
+{
+    done_ = done;
+    total_ = total;
+    return 0;
+}
+
+BackgroundFetch::BackgroundFetch(KbServer& server)
+    : server_(server)
+{
+    for (Connection& connection : connections_)
+        connection.server = server.OpenSibling(&connection.transfer);
+    // The threads stay for the whole run: a thread made per call would cost more than the call.
+    threads_.setMaxThreadCount(kConnections);
+    threads_.setExpiryTimeout(-1);
+}
+
+BackgroundFetch::~BackgroundFetch()
+{
+    AbandonAll();
+}
+
+bool BackgroundFetch::IsUsable() const
+{
+    return !stopped_ && std::ranges::any_of(connections_, [](const Connection& c) { return c.server != nullptr; });
+}
+
+int BackgroundFetch::IdleConnection() const
+{
+    if (stopped_)
+        return -1;
+    const auto idle = std::ranges::find_if(
+        connections_, [](const Connection& c) { return c.server != nullptr && !c.running.valid(); });
+    return idle == connections_.end() ? -1 : int(idle - connections_.begin());
+}
+
+int BackgroundFetch::Start(std::function<bool(KbServer&)> call)
+{
+    const int ticket = IdleConnection();
+    Q_ASSERT(ticket >= 0);
+    Connection& connection = connections_[ticket];
+    connection.transfer.Reset();
+    auto task = std::make_shared<std::packaged_task<bool()>>(
+        [call = std::move(call), &server = *connection.server] { return call(server); });
+    connection.running = task->get_future();
+    threads_.start([task] { (*task)(); });
+    return ticket;
+}
+
+bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
+{
+    Connection& connection = connections_[ticket];
+    if (!connection.running.valid())
+        return false;
+    while (connection.running.wait_for(kWaitSlice) != std::future_status::ready) {
+        ReportTransfer(connection.transfer, events);
+        if (events.IsCanceled()) {
+            stopped_ = true;
+            AbandonAll();
+            return false;
+        }
+    }
+    ReportTransfer(connection.transfer, events);
+    const bool done = connection.running.get();
+    if (connection.server->GetClient().HasTimedOut())
+        server_.GetClient().MarkTimedOut();
+    return done;
+}
+
+void BackgroundFetch::AbandonAll()
+{
+    for (Connection& connection : connections_) {
+        if (connection.running.valid())
+            connection.transfer.Stop();
+    }
+    for (Connection& connection : connections_) {
+        if (connection.running.valid())
+            connection.running.wait();
+        connection.running = {};
+    }
+}
+
+void BackgroundFetch::ReportTransfer(const Transfer& transfer, SyncEvents& events)
+{
+    if (transfer.Done() != 0)
+        events.OnTransferProgress(transfer.Done(), transfer.Total());
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "sync/ProgressSink.h"
+
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+
+class KbServer;
+class SyncEvents;
+
+// More connections to the knowledge-base server of the run, whose calls run on threads of their
+// own, one call per connection at a time: the server prepares the next objects' replies while
+// this program reads and stores the one before. A call's thread touches nothing but its
+// connection and what its call is given; byte counts and the cancel reach the sync's events from
+// the thread that waits.
+class BackgroundFetch final
+{
+public:
+    static constexpr int kConnections = 2;
+
+    // Opens the connections with the session of the server; those that cannot be opened stay
+    // unused, and without any the sync makes every call itself.
+    explicit BackgroundFetch(KbServer& server);
+    // Calls still running are stopped and waited for.
+    ~BackgroundFetch();
+    BackgroundFetch(const BackgroundFetch&) = delete;
+    BackgroundFetch& operator=(const BackgroundFetch&) = delete;
+
+    // False without a connection, and once a cancel has stopped a call: nothing is started then.
+    bool IsUsable() const;
+    bool HasIdleConnection() const { return IdleConnection() >= 0; }
+
+    // Runs the call on an idle connection; the ticket names it to Wait. Only when one is idle.
+    int Start(std::function<bool(KbServer&)> call);
+    // Waits for the call and gives its result. Meanwhile its byte counts go to the events, and when
+    // the explorer asks the sync to stop, every call is stopped and the result is false. A call
+    // that timed out marks the run's own connection as timed out as well: the server has stopped
+    // answering, and the run ends without waiting on it again.
+    bool Wait(int ticket, SyncEvents& events);
+    // Stops the calls still running and waits for them to end; their results are dropped.
+    void AbandonAll();
+
+private:
+    // What a call's thread tells the waiting one, and the reverse.
+    class Transfer final : public ProgressSink
+    {
+    public:
+        void Reset();
+        int OnTransferProgress(quint32 done, quint32 total) override;
+        bool IsTransferCanceled() override { return stop_; }
+        void Stop() { stop_ = true; }
+        quint32 Done() const { return done_; }
+        quint32 Total() const { return total_; }
+
+    private:
+        std::atomic<quint32> done_ = 0;
+        std::atomic<quint32> total_ = 0;
+        std::atomic<bool> stop_ = false;
+    };
+
+    struct Connection
+    {
+        Transfer transfer;
+        std::unique_ptr<KbServer> server;
+        std::future<bool> running;
+    };
+
+    int IdleConnection() const;
+    static void ReportTransfer(const Transfer& transfer, SyncEvents& events);
+
+    KbServer& server_;
+    std::array<Connection, kConnections> connections_;
+    bool stopped_ = false;
+    // Last, so that its threads end before the connections they use go.
+    QThreadPool threads_;
+};
