@@ -72,6 +72,25 @@ bool DecodeCopyData(const char* body, qsizetype size, WindowMessage& message)
 
 } // namespace
 
+WindowMessage RegisteredMessage(QStringView name, quint64 wParam, qint64 lParam)
+{
+    WindowMessage message;
+    message.type = WindowMessage::Type::Registered;
+    message.name = name.toString();
+    message.wParam = wParam;
+    message.lParam = lParam;
+    return message;
+}
+
+WindowMessage CopyDataMessage(quint64 kind, const QByteArray& data)
+{
+    WindowMessage message;
+    message.type = WindowMessage::Type::CopyData;
+    message.dataKind = kind;
+    message.data = data;
+    return message;
+}
+
 QByteArray EncodeWindowMessage(const WindowMessage& message)
 {
     const bool sendable = message.type == WindowMessage::Type::CopyData

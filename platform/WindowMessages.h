@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // What the two programs send each other's windows: a block of copied data, or a message that both
@@ -31,6 +32,11 @@ struct WindowMessage final
 
     bool operator==(const WindowMessage&) const = default;
 };
+
+// A registered message, known by its name, with its two parameters.
+WindowMessage RegisteredMessage(QStringView name, quint64 wParam = 0, qint64 lParam = 0);
+// Copied data with the number that says what it holds.
+WindowMessage CopyDataMessage(quint64 kind, const QByteArray& data);
 
 // A message name is at most this long, as the names the host system registers.
 inline constexpr qsizetype kMaxWindowMessageNameLength = 255;

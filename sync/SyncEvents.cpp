@@ -28,23 +28,13 @@ bool IsSyncWindowValue(const QString& valueName)
         && valueName.compare(u"StopSync"_s, Qt::CaseInsensitive) != 0;
 }
 
-WindowMessage Registered(QStringView name, quint64 wParam, qint64 lParam)
-{
-    WindowMessage message;
-    message.type = WindowMessage::Type::Registered;
-    message.name = name.toString();
-    message.wParam = wParam;
-    message.lParam = lParam;
-    return message;
-}
-
 } // namespace
 
 SyncEvents::~SyncEvents()
 {
     SendHeld();
     if (explorerWindow_ != 0)
-        Send(explorerWindow_, Registered(kSyncEndMessage, 0, 0));
+        Send(explorerWindow_, RegisteredMessage(kSyncEndMessage, 0, 0));
 }
 
 void SyncEvents::FindWindows()
@@ -126,7 +116,7 @@ bool SyncEvents::ReadCanceled()
 void SyncEvents::BroadcastSyncMessage(QStringView name, quint64 wParam, qint64 lParam)
 {
     FindWindowsIfDue();
-    const WindowMessage message = Registered(name, wParam, lParam);
+    const WindowMessage message = RegisteredMessage(name, wParam, lParam);
     for (const WindowHandle window : std::as_const(broadcastWindows_))
         Send(window, message);
 }
@@ -182,10 +172,7 @@ void SyncEvents::SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, c
 {
     if (syncDetailsWindow_ == 0)
         return;
-    WindowMessage message;
-    message.type = WindowMessage::Type::CopyData;
-    message.dataKind = quint64(kind);
-    message.data = BuildSyncStatusPacket(a, b, c, text);
+    const WindowMessage message = CopyDataMessage(quint64(kind), BuildSyncStatusPacket(a, b, c, text));
     if (Send(syncDetailsWindow_, message))
         return;
     // The window may have closed since the last lookup, and the explorer registered a new one.

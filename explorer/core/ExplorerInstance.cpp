@@ -3,18 +3,6 @@
 #include "explorer/core/CommandLine.h"
 #include "platform/WindowChannel.h"
 
-namespace {
-
-WindowMessage Registered(QStringView name)
-{
-    WindowMessage message;
-    message.type = WindowMessage::Type::Registered;
-    message.name = name.toString();
-    return message;
-}
-
-} // namespace
-
 bool HandOverToRunningExplorer(const QString& commandLine)
 {
     const WindowHandle running = FindWindow(kMainWindowTitle.toString());
@@ -23,9 +11,9 @@ bool HandOverToRunningExplorer(const QString& commandLine)
     qint64 result = 0;
     if (!commandLine.isEmpty()) {
         SaveCommandLine(commandLine);
-        SendWindowMessage(running, Registered(kProcessCommandLineMessage), result);
+        SendWindowMessage(running, RegisteredMessage(kProcessCommandLineMessage), result);
         DeleteCommandLine();
     }
-    SendWindowMessage(running, Registered(kRestoreWindowMessage), result);
+    SendWindowMessage(running, RegisteredMessage(kRestoreWindowMessage), result);
     return true;
 }

@@ -21,25 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-WindowMessage Registered(const QString& name, quint64 wParam, qint64 lParam)
-{
-    WindowMessage message;
-    message.type = WindowMessage::Type::Registered;
-    message.name = name;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    return message;
-}
-
-WindowMessage CopyData(quint64 kind, const QByteArray& data)
-{
-    WindowMessage message;
-    message.type = WindowMessage::Type::CopyData;
-    message.dataKind = kind;
-    message.data = data;
-    return message;
-}
-
 QByteArray LittleEndian32(quint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
@@ -134,11 +115,11 @@ constexpr WindowHandle kMadeUpWindow = 0x7ffffff0;
 TEST(WindowMessageFrame, CarriesBothKindsUnchanged)
 {
     const WindowMessage messages[] = {
-        CopyData(4, QByteArray("\x00\x01\xff\x00", 4)),
-        CopyData(0xffffffffffffffffull, {}),
-        Registered(u"NuoPadSyncProgress"_s, 48, 100),
-        Registered(u"Ünïcödé \u4e2d"_s, 0xffffffffffffffffull, -1),
-        Registered(QString(kMaxWindowMessageNameLength, u'n'), 0, 0),
+        CopyDataMessage(4, QByteArray("\x00\x01\xff\x00", 4)),
+        CopyDataMessage(0xffffffffffffffffull, {}),
+        RegisteredMessage(u"NuoPadSyncProgress"_s, 48, 100),
+        RegisteredMessage(u"Ünïcödé \u4e2d"_s, 0xffffffffffffffffull, -1),
+        RegisteredMessage(QString(kMaxWindowMessageNameLength, u'n'), 0, 0),
     };
     for (const WindowMessage& sent : messages) {
         WindowMessage received;
@@ -149,15 +130,15 @@ TEST(WindowMessageFrame, CarriesBothKindsUnchanged)
 
 TEST(WindowMessageFrame, RefusesWhatCannotTravel)
 {
-    EXPECT_TRUE(EncodeWindowMessage(Registered({}, 0, 0)).isEmpty());
-    EXPECT_TRUE(EncodeWindowMessage(Registered(QString(kMaxWindowMessageNameLength + 1, u'n'), 0, 0)).isEmpty());
-    EXPECT_TRUE(EncodeWindowMessage(CopyData(0, QByteArray(kMaxWindowMessageFrameSize, 'x'))).isEmpty());
+    EXPECT_TRUE(EncodeWindowMessage(RegisteredMessage({}, 0, 0)).isEmpty());
+    EXPECT_TRUE(EncodeWindowMessage(RegisteredMessage(QString(kMaxWindowMessageNameLength + 1, u'n'), 0, 0)).isEmpty());
+    EXPECT_TRUE(EncodeWindowMessage(CopyDataMessage(0, QByteArray(kMaxWindowMessageFrameSize, 'x'))).isEmpty());
 }
 
 TEST(WindowMessageFrame, MalformedFramesAreRejected)
 {
-    const QByteArray copy = EncodeWindowMessage(CopyData(2, "packet"));
-    const QByteArray named = EncodeWindowMessage(Registered(u"Name"_s, 1, 2));
+    const QByteArray copy = EncodeWindowMessage(CopyDataMessage(2, "packet"));
+    const QByteArray named = EncodeWindowMessage(RegisteredMessage(u"Name"_s, 1, 2));
     const auto withLength = [](QByteArray frame, quint32 length) {
         qToLittleEndian(length, frame.data());
         return frame;
@@ -203,8 +184,8 @@ TEST(WindowChannel, MessagesArriveInOrderAndTheSenderGetsTheHandlersResult)
     ASSERT_NE(receiver.Handle(), 0u);
     std::vector<WindowMessage> sent;
     for (int i = 0; i < 20; ++i) {
-        const WindowMessage message = i % 2 == 0 ? CopyData(quint64(i), QByteArray::number(i))
-                                                 : Registered(u"NuoPadSyncProgress"_s, quint64(i), -i);
+        const WindowMessage message = i % 2 == 0 ? CopyDataMessage(quint64(i), QByteArray::number(i))
+                                                 : RegisteredMessage(u"NuoPadSyncProgress"_s, quint64(i), -i);
         qint64 result = 0;
         ASSERT_TRUE(SendWindowMessage(receiver.Handle(), message, result));
         sent.push_back(message);
@@ -222,7 +203,7 @@ TEST(WindowChannel, LargeCopiedDataArrivesWhole)
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char(i * 7);
     qint64 result = 0;
-    ASSERT_TRUE(SendWindowMessage(receiver.Handle(), CopyData(1, data), result));
+    ASSERT_TRUE(SendWindowMessage(receiver.Handle(), CopyDataMessage(1, data), result));
     ASSERT_EQ(receiver.Messages().size(), 1u);
     EXPECT_EQ(receiver.Messages()[0].data, data);
 }
@@ -244,7 +225,7 @@ TEST(WindowChannel, OnlyALiveListeningWindowIsAWindow)
     EXPECT_FALSE(IsWindow(gone));
     EXPECT_FALSE(QFile::exists(WindowSocketPath(gone))) << "a closed window removes its socket";
     qint64 result = 7;
-    EXPECT_FALSE(SendWindowMessage(gone, Registered(u"NuoPadSyncEnd"_s, 0, 0), result));
+    EXPECT_FALSE(SendWindowMessage(gone, RegisteredMessage(u"NuoPadSyncEnd"_s, 0, 0), result));
     EXPECT_EQ(result, 7);
 }
 
@@ -255,7 +236,7 @@ TEST(WindowChannel, SocketLeftByADeadProcessIsNoWindow)
     ASSERT_TRUE(QFile::exists(WindowSocketPath(kMadeUpWindow)));
     EXPECT_FALSE(IsWindow(kMadeUpWindow));
     qint64 result = 0;
-    EXPECT_FALSE(SendWindowMessage(kMadeUpWindow, Registered(u"NuoPadSyncEnd"_s, 0, 0), result));
+    EXPECT_FALSE(SendWindowMessage(kMadeUpWindow, RegisteredMessage(u"NuoPadSyncEnd"_s, 0, 0), result));
 }
 
 TEST(WindowChannel, AHungWindowDoesNotHoldTheSenderBeyondTheTimeout)
@@ -265,7 +246,7 @@ TEST(WindowChannel, AHungWindowDoesNotHoldTheSenderBeyondTheTimeout)
     QElapsedTimer clock;
     clock.start();
     qint64 result = 3;
-    EXPECT_FALSE(SendWindowMessage(kMadeUpWindow, CopyData(0, "line"), result, 300));
+    EXPECT_FALSE(SendWindowMessage(kMadeUpWindow, CopyDataMessage(0, "line"), result, 300));
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(result, 3);
 }
@@ -274,7 +255,7 @@ TEST(WindowChannel, OversizedAndMalformedFramesAreDroppedUnanswered)
 {
     ReceiverThread receiver;
     ASSERT_NE(receiver.Handle(), 0u);
-    const QByteArray valid = EncodeWindowMessage(CopyData(0, "x"));
+    const QByteArray valid = EncodeWindowMessage(CopyDataMessage(0, "x"));
     const struct
     {
         const char* what;
@@ -293,7 +274,7 @@ TEST(WindowChannel, OversizedAndMalformedFramesAreDroppedUnanswered)
     }
     EXPECT_TRUE(receiver.Messages().empty());
     qint64 result = 0;
-    EXPECT_TRUE(SendWindowMessage(receiver.Handle(), CopyData(0, "after"), result)) << "the window still works";
+    EXPECT_TRUE(SendWindowMessage(receiver.Handle(), CopyDataMessage(0, "after"), result)) << "the window still works";
     EXPECT_EQ(receiver.Messages().size(), 1u);
 }
 
@@ -304,7 +285,7 @@ TEST(WindowChannel, AnotherUsersConnectionIsDroppedUnanswered)
     ReceiverThread receiver;
     ASSERT_NE(receiver.Handle(), 0u);
     const sockaddr_un address = AddressOf(receiver.Handle());
-    const QByteArray frame = EncodeWindowMessage(Registered(u"NuoPadSyncEnd"_s, 0, 0));
+    const QByteArray frame = EncodeWindowMessage(RegisteredMessage(u"NuoPadSyncEnd"_s, 0, 0));
     const pid_t child = ::fork();
     if (child == 0) {
         // The peer's identity is its effective user id at connect time; the file-system id stays
@@ -348,7 +329,7 @@ TEST(WindowChannel, WindowsWorkUnderAVeryDeepHome)
         ASSERT_NE(receiver.Handle(), 0u) << runtime.constData();
         EXPECT_LT(QFile::encodeName(WindowSocketPath(receiver.Handle())).size(), 108);
         qint64 result = 0;
-        EXPECT_TRUE(SendWindowMessage(receiver.Handle(), Registered(u"NuoPadSyncBegin"_s, 0, 0), result));
+        EXPECT_TRUE(SendWindowMessage(receiver.Handle(), RegisteredMessage(u"NuoPadSyncBegin"_s, 0, 0), result));
         EXPECT_EQ(result, 1);
     }
     qputenv("NUOVAULT_HOME", savedHome);

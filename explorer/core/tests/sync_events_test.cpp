@@ -31,15 +31,6 @@ public:
     QStringList calls;
 };
 
-WindowMessage CopyData(quint64 kind, const QByteArray& data)
-{
-    WindowMessage message;
-    message.type = WindowMessage::Type::CopyData;
-    message.dataKind = kind;
-    message.data = data;
-    return message;
-}
-
 TEST(DispatchSyncEvent, EachKindReachesItsOperationWithItsFields)
 {
     const struct
@@ -63,7 +54,7 @@ TEST(DispatchSyncEvent, EachKindReachesItsOperationWithItsFields)
     };
     for (const auto& item : cases) {
         RecordingSink sink;
-        EXPECT_EQ(DispatchSyncEvent(CopyData(item.kind, item.packet), sink), !item.call.isEmpty())
+        EXPECT_EQ(DispatchSyncEvent(CopyDataMessage(item.kind, item.packet), sink), !item.call.isEmpty())
             << item.call.toStdString();
         EXPECT_EQ(sink.calls, item.call.isEmpty() ? QStringList() : QStringList { item.call });
     }
@@ -110,7 +101,7 @@ TEST(SyncMessageHandler, AnswersTheSyncProgramsMessagesAndActsOnTheEndOnly)
 
     FakeWindow window;
     qint64 result = 0;
-    EXPECT_FALSE(window.ProcessWindowMessage(CopyData(0, BuildSyncStatusPacket(0, 0, 0)), result));
+    EXPECT_FALSE(window.ProcessWindowMessage(CopyDataMessage(0, BuildSyncStatusPacket(0, 0, 0)), result));
 }
 
 } // namespace
