@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6svg6
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev
