@@ -2,6 +2,7 @@
 
 #include "common/StringUtils.h"
 #include "common/Translator.h"
+#include "explorer/core/DisplayText.h"
 
 #include <algorithm>
 
@@ -9,15 +10,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void SortLevel(FolderNode& node)
+// Folder names come from the server: one may be a folded path of thousands of levels or a single
+// name of megabytes. The tree shows at most this many characters of a name, its start and its end
+// around an ellipsis, so that its width and the count after it stay in reach.
+constexpr qsizetype kMaxShownNameLength = 200;
+
+QString ShortenName(const QString& name)
 {
-    std::sort(node.children.begin(), node.children.end(),
-        [](const auto& a, const auto& b) { return CompareFolderItems(a->data, b->data) < 0; });
-    int row = 0;
-    for (const auto& child : node.children) {
-        child->row = row++;
-        SortLevel(*child);
-    }
+    if (name.size() <= kMaxShownNameLength)
+        return name;
+    qsizetype head = kMaxShownNameLength / 2;
+    qsizetype tail = kMaxShownNameLength - head - 1;
+    // A surrogate pair is kept whole or left out whole.
+    if (name.at(head - 1).isHighSurrogate())
+        --head;
+    if (name.at(name.size() - tail).isLowSurrogate())
+        --tail;
+    return name.left(head) + QChar(0x2026) + name.right(tail);
 }
 
 } // namespace
@@ -32,10 +41,28 @@ int CompareFolderItems(const FolderItemData& a, const FolderItemData& b)
     return QString::compare(a.displayText, b.displayText, Qt::CaseInsensitive);
 }
 
-void FolderTree::Build(const LocationCountList& locations)
+FolderTree::~FolderTree()
 {
+    Clear();
+}
+
+void FolderTree::Clear()
+{
+    // Each node is destroyed after its children were taken from it, so no destructor reaches
+    // further down than one level.
+    std::vector<std::unique_ptr<FolderNode>> pending = std::move(root_.children);
     root_.children.clear();
     root_.childByFoldedName.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<FolderNode> node = std::move(pending.back());
+        pending.pop_back();
+        std::move(node->children.begin(), node->children.end(), std::back_inserter(pending));
+    }
+}
+
+void FolderTree::Build(const LocationCountList& locations)
+{
+    Clear();
     for (const LocationCount& location : locations)
         AddLocation(location);
     SortChildren();
@@ -45,10 +72,14 @@ void FolderTree::AddLocation(const LocationCount& location)
 {
     StringArray levels = SplitString(location.location, u'/');
     RemoveEmptyItems(levels);
+    if (levels.size() > kMaxFolderDepth) {
+        levels[kMaxFolderDepth - 1] = levels.mid(kMaxFolderDepth - 1).join(u'/');
+        levels.resize(kMaxFolderDepth);
+    }
     FolderNode* parent = &root_;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QString& name = levels[i];
-        QString display = parent == &root_ ? GetTranslatedText(name) : name;
+        QString display = ShortenName(TextForDisplay(parent == &root_ ? GetTranslatedText(name) : name));
         if (i == levels.size() - 1)
             display += u" ("_s + QString::number(location.count) + u')';
         parent = &FindOrInsertChild(*parent, name, display);
@@ -57,7 +88,18 @@ void FolderTree::AddLocation(const LocationCount& location)
 
 void FolderTree::SortChildren()
 {
-    SortLevel(root_);
+    std::vector<FolderNode*> pending { &root_ };
+    while (!pending.empty()) {
+        FolderNode& node = *pending.back();
+        pending.pop_back();
+        std::sort(node.children.begin(), node.children.end(),
+            [](const auto& a, const auto& b) { return CompareFolderItems(a->data, b->data) < 0; });
+        int row = 0;
+        for (const auto& child : node.children) {
+            child->row = row++;
+            pending.push_back(child.get());
+        }
+    }
 }
 
 QString FolderTree::GetItemLocation(const FolderNode& node)

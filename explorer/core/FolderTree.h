@@ -9,13 +9,16 @@
 #include <vector>
 
 // The folders of a knowledge base as a tree, built from the document locations ("/a/b/") with
-// their document counts.
+// their document counts. Locations come from the server, so their depth is not ours to choose: the
+// tree is at most kMaxFolderDepth levels deep, and nothing that builds, sorts or destroys it
+// recurses along its depth.
 
 struct FolderItemData
 {
     // The location level as stored, untranslated and without count.
     QString name;
-    // What the tree shows: top-level names translated, the count after the last level.
+    // What the tree shows: top-level names translated, directional controls shown (TextForDisplay),
+    // a very long name shortened in its middle, the count after the last level.
     QString displayText;
 };
 
@@ -34,9 +37,20 @@ struct FolderNode
 // case, so translated names and counts take part in the order.
 int CompareFolderItems(const FolderItemData& a, const FolderItemData& b);
 
+// The deepest level the tree shows. A deeper location folds its remaining levels into one item at
+// this level, named by them joined with '/' ("d64/d65/d66") and showing the location's count, so
+// its location and its documents stay those of the stored one; a long fold shows its first and last
+// levels around an ellipsis.
+constexpr int kMaxFolderDepth = 64;
+
 class FolderTree final
 {
 public:
+    FolderTree() = default;
+    FolderTree(const FolderTree&) = delete;
+    FolderTree& operator=(const FolderTree&) = delete;
+    ~FolderTree();
+
     // Starts afresh: adds every location in the given order, then sorts every level.
     void Build(const LocationCountList& locations);
     // Adds the levels of the location that are not there yet; a level met again keeps the letters
@@ -44,6 +58,8 @@ public:
     void AddLocation(const LocationCount& location);
     // Orders the children of every node.
     void SortChildren();
+    // Removes every item.
+    void Clear();
 
     const FolderNode& Root() const { return root_; }
     // "/a/b/" for b below a, from the stored names; empty for the root.

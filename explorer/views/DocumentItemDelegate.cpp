@@ -22,6 +22,7 @@ DocumentItemDelegate::DocumentItemDelegate(const DocumentListModel& model, QObje
 void DocumentItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
+    ClipToRow(*painter, option);
     DrawListRow(*painter, option);
     const DocumentRecord* document = model_.At(index.row());
     if (!document) {
@@ -34,10 +35,11 @@ void DocumentItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(option.font);
 
     DrawRowText(*painter, option, titleLine, document->title, QPalette::WindowText, Qt::AlignLeft | Qt::AlignVCenter);
+    // The date is drawn whole, measured as the painter lays it out; the folder takes what is left.
     const QString ago = FormatRelativeTime(document->created, clock_());
-    const QRect agoRect(dateLine.left(), dateLine.top(),
-        std::min(option.fontMetrics.horizontalAdvance(ago), dateLine.width()), dateLine.height());
-    DrawRowText(*painter, option, agoRect, ago, QPalette::Dark, Qt::AlignLeft | Qt::AlignVCenter);
+    const Qt::Alignment dateAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect agoRect = painter->boundingRect(dateLine, int(dateAlignment | Qt::TextSingleLine), ago);
+    DrawRowText(*painter, option, dateLine, ago, QPalette::Dark, dateAlignment, Qt::ElideNone);
     if (agoRect.right() + kFolderGap < dateLine.right()) {
         const QRect folderRect(QPoint(agoRect.right() + kFolderGap, dateLine.top()), dateLine.bottomRight());
         DrawRowText(
@@ -48,5 +50,5 @@ void DocumentItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 QSize DocumentItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return { option.rect.width(), 2 * MeasureLineHeight(option.fontMetrics) + 10 };
+    return ListRowSize(2 * MeasureLineHeight(option.fontMetrics) + 10);
 }

@@ -19,6 +19,8 @@ DocumentListView::DocumentListView(AccountDatabase& database, QWidget* parent)
     setItemDelegate(delegate_);
     // Every row is as high as the others: a folder of thousands of documents lays out at once.
     setUniformItemSizes(true);
+    // Rows are as wide as the list: the folder path gives way, nothing is scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

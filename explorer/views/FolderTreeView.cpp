@@ -5,6 +5,10 @@
 #include "explorer/views/FolderTreeModel.h"
 #include "explorer/views/WaitCursor.h"
 
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+
 FolderTreeView::FolderTreeView(AccountDatabase& database, QWidget* parent)
     : QTreeView(parent)
     , database_(database)
@@ -12,6 +16,10 @@ FolderTreeView::FolderTreeView(AccountDatabase& database, QWidget* parent)
 {
     setObjectName(ControlName(IdcFolderTree));
     setHeaderHidden(true);
+    // The column is as wide as the view, or as its widest shown item when that is wider: a deep
+    // folder is scrolled to sideways instead of falling outside the column, out of sight.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -41,4 +49,21 @@ QString FolderTreeView::GetItemLocation(const QModelIndex& index) const
 bool FolderTreeView::HasSelection() const
 {
     return selectionModel()->hasSelection();
+}
+
+void FolderTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTreeView::scrollTo(index, hint);
+    // The tree scrolls sideways only to the start of its one column; a deep folder's name starts
+    // far to the right of it. It is brought in, its branch mark included, when little of it shows.
+    const QRect item = visualRect(index);
+    if (item.isValid() && (item.left() < 0 || item.left() > viewport()->width() * 3 / 4))
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + item.left() - indentation());
+}
+
+bool FolderTreeView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        header()->setMinimumSectionSize(viewport()->width());
+    return QTreeView::viewportEvent(event);
 }

@@ -22,6 +22,11 @@ public:
     QString GetItemLocation(const QModelIndex& index) const;
     bool HasSelection() const;
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     AccountDatabase& database_;
     FolderTreeModel* model_ = nullptr;

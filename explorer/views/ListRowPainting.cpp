@@ -1,5 +1,7 @@
 #include "explorer/views/ListRowPainting.h"
 
+#include "explorer/core/DisplayText.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -9,6 +11,16 @@ using namespace Qt::StringLiterals;
 int MeasureLineHeight(const QFontMetrics& metrics)
 {
     return metrics.size(Qt::TextSingleLine, u"Kg"_s).height();
+}
+
+QSize ListRowSize(int height)
+{
+    return { 0, height };
+}
+
+void ClipToRow(QPainter& painter, const QStyleOptionViewItem& option)
+{
+    painter.setClipRect(option.rect, Qt::IntersectClip);
 }
 
 void DrawListRow(QPainter& painter, const QStyleOptionViewItem& option)
@@ -25,9 +37,10 @@ void DrawListRow(QPainter& painter, const QStyleOptionViewItem& option)
 }
 
 void DrawRowText(QPainter& painter, const QStyleOptionViewItem& option, const QRect& rect, const QString& text,
-    QPalette::ColorRole role, Qt::Alignment alignment)
+    QPalette::ColorRole role, Qt::Alignment alignment, Qt::TextElideMode elide)
 {
     painter.setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : role));
-    painter.drawText(
-        rect, alignment | Qt::TextSingleLine, option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width()));
+    const QString shown = TextForDisplay(text);
+    painter.drawText(rect, alignment | Qt::TextSingleLine,
+        elide == Qt::ElideNone ? shown : option.fontMetrics.elidedText(shown, elide, rect.width()));
 }

@@ -20,6 +20,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
+        ClipToRow(*painter, option);
         DrawListRow(*painter, option);
         painter->setFont(option.font);
         const int h = MeasureLineHeight(option.fontMetrics);
@@ -34,7 +35,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return { option.rect.width(), (MeasureLineHeight(option.fontMetrics) + 3) * view_.LinesPerRow() + 4 };
+        return ListRowSize((MeasureLineHeight(option.fontMetrics) + 3) * view_.LinesPerRow() + 4);
     }
 
 private:
@@ -49,6 +50,7 @@ MultiLineListView::MultiLineListView(int linesPerRow, QWidget* parent)
 {
     setItemDelegate(new MultiLineItemDelegate(*this));
     setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

@@ -92,6 +92,9 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     connect(tabs_, &QTabBar::currentChanged, this, &MainDlg::OnTabSelChange);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainDlg::UpdateLeftKeyState);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainDlg::UpdateLeftKeyState);
+    // A reload resets a model, which clears its selection without telling of a selection change.
+    connect(tree_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
+    connect(list_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
     connect(list_, &DocumentListView::clicked, this, &MainDlg::OpenSelectedDocument);
     connect(list_, &DocumentListView::ReturnPressed, this, &MainDlg::OpenSelectedDocument);
     connect(&syncPage_->UserNameEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);

@@ -1,5 +1,6 @@
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/ListRowPainting.h"
+#include "explorer/views/tests/DrawnTexts.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
 #include <QTest>
@@ -27,10 +28,28 @@ TEST(AccountListView, ListsEachAccountInTwoLinesAndGivesTheOneSelected)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     EXPECT_EQ(list.visualRect(list.model()->index(0, 0)).height(), (list.LineHeight() + 3) * 2 + 4);
+    EXPECT_EQ(list.visualRect(list.model()->index(0, 0)).width(), list.viewport()->width());
 
     ASSERT_TRUE(AccountList().CreateAccount(u"cy"_s, u"pw"_s));
     list.LoadAccounts();
     EXPECT_EQ(list.model()->rowCount(), 3);
+}
+
+TEST(AccountListView, DrawsNamesWithTheirDirectionalControlsShown)
+{
+    const QString userName = u"ann\u202Emoc.elpmaxe@"_s;
+    TestKnowledgeBase account(userName);
+    AccountListView list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QString drawn = Strings(DrawnTextsOf(*list.viewport())).join(u'|');
+    EXPECT_TRUE(drawn.contains(u"ann\uFFFDmoc.elpmaxe@"_s)) << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains(u"/ann\uFFFDmoc"_s)) << "the folder too: " << drawn.toStdString();
+    EXPECT_FALSE(drawn.contains(QChar(0x202E)));
+    AccountInfo chosen;
+    list.setCurrentIndex(list.model()->index(0, 0));
+    ASSERT_TRUE(list.GetSelectedAccount(chosen));
+    EXPECT_EQ(chosen.userName, userName);
 }
 
 } // namespace

@@ -1,7 +1,17 @@
+#include "explorer/core/FolderTree.h"
+#include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
+#include "explorer/views/tests/DrawnTexts.h"
+#include "explorer/views/tests/ModelTexts.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
+#include <QHeaderView>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +54,58 @@ TEST(FolderTreeView, ShowsTheKnowledgeBasesFoldersWithCountsAndGivesTheSelectedL
     tree.Reload();
     EXPECT_FALSE(tree.HasSelection()) << "a reload starts with nothing selected";
     EXPECT_EQ(tree.model()->index(0, 0, tree.model()->index(0, 0)).data().toString(), u"Work (2)"_s);
+}
+
+TEST(FolderTreeView, ADocumentAHundredThousandLevelsDeepIsReloadedExpandedShownAndDestroyed)
+{
+    QString deep = u"/"_s;
+    for (int level = 1; level <= 100000; ++level)
+        deep += u'd' + QString::number(level) + u'/';
+    TestKnowledgeBase base;
+    base.AddDocument(u"Deep"_s, deep, kCreated);
+    base.AddDocument(u"Near"_s, u"/d1/d2/"_s, kCreated);
+    QString folded = u"/"_s;
+    for (int level = 1; level <= kMaxFolderDepth + 6; ++level)
+        folded += u'f' + QString::number(level) + u'/';
+    base.AddDocument(u"Folded"_s, folded, kCreated);
+
+    auto tree = std::make_unique<FolderTreeView>(base.Database());
+    tree->resize(300, 400);
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    tree->Reload();
+    EXPECT_EQ(tree->header()->sectionSize(0), tree->viewport()->width()) << "short names: the column fills the view";
+    tree->expandAll();
+    QModelIndex deepest;
+    int depth = 0;
+    for (QModelIndex index = tree->model()->index(0, 0); index.isValid();
+         index = tree->model()->index(tree->model()->rowCount(index) - 1, 0, index)) {
+        deepest = index;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kMaxFolderDepth);
+    tree->setCurrentIndex(deepest);
+    EXPECT_EQ(tree->GetSelectedLocation(), deep);
+
+    // Choosing the deepest item brings it into sight, drawn with its count.
+    const QRect shown = tree->visualRect(deepest);
+    EXPECT_TRUE(tree->viewport()->rect().contains(shown.topLeft())) << "item at " << shown.x() << "," << shown.y();
+    const QStringList drawn = Strings(DrawnTextsOf(*tree->viewport()));
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QString& text) {
+        return text.endsWith(u"d100000 (1)"_s);
+    })) << drawn.join(u" | "_s).left(2000).toStdString();
+
+    // A folded folder lists its documents. (The database's LIKE takes no pattern of 200 KB, so the
+    // document as deep as that is reached in the tree only.)
+    QModelIndex foldedItem = tree->model()->index(1, 0);
+    ASSERT_EQ(foldedItem.data().toString(), u"f1"_s);
+    while (tree->model()->rowCount(foldedItem) > 0)
+        foldedItem = tree->model()->index(0, 0, foldedItem);
+    EXPECT_EQ(foldedItem.data().toString(), u"f64/f65/f66/f67/f68/f69/f70 (1)"_s);
+    DocumentListView list(base.Database());
+    list.ShowLocation(tree->GetItemLocation(foldedItem));
+    EXPECT_EQ(RowTexts(*list.model()), QStringList({ u"Folded"_s }));
+    tree.reset();
 }
 
 } // namespace

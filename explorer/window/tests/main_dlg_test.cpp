@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -111,6 +112,69 @@ TEST_F(MainWindow, TheDocumentListIsFilledWhenItsPageIsShownAndOnlyWhenTheFolder
     window_->RefreshAll();
     EXPECT_EQ(Tree().model()->index(0, 0).data().toString(), u"Notes (3)"_s);
 }
+
+// What reloads the tree and the list: Refresh All, the end of a sync, a new note (a photo reloads as
+// a note does).
+struct ReloadCase
+{
+    const char* name;
+    int page;
+    std::function<void(MainDlg&)> reload;
+};
+
+void PrintTo(const ReloadCase& reloadCase, std::ostream* out)
+{
+    *out << reloadCase.name;
+}
+
+class LeftKeyAfterAReload : public MainWindow, public testing::WithParamInterface<ReloadCase>
+{
+};
+
+TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadCleared)
+{
+    SelectFolder(0);
+    if (GetParam().page == DocumentsPage) {
+        window_->ShowPage(DocumentsPage);
+        List().setCurrentIndex(List().model()->index(0, 0));
+    }
+    ASSERT_TRUE(Key(true).isEnabled());
+    GetParam().reload(*window_);
+    EXPECT_EQ(window_->CurrentPage(), GetParam().page);
+    EXPECT_FALSE(Tree().HasSelection());
+    EXPECT_EQ(List().GetSelectedIndex(), -1);
+    EXPECT_FALSE(Key(true).isEnabled()) << "the key would act on a selection that is gone";
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), GetParam().page);
+}
+
+void RefreshAllCommand(MainDlg& window)
+{
+    window.OnCommand(IdmRefreshAll);
+}
+
+void SyncEnd(MainDlg& window)
+{
+    window.OnSyncEnd();
+}
+
+void NewNote(MainDlg& window)
+{
+    OnNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(ControlName(IdcNoteEdit)), u"Harbour walk"_s);
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+    });
+    window.OnCommand(IdmNewNote);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reloads, LeftKeyAfterAReload,
+    testing::Values(ReloadCase { "RefreshAllOnTheFolders", FoldersPage, RefreshAllCommand },
+        ReloadCase { "RefreshAllOnTheDocuments", DocumentsPage, RefreshAllCommand },
+        ReloadCase { "SyncEndOnTheFolders", FoldersPage, SyncEnd },
+        ReloadCase { "SyncEndOnTheDocuments", DocumentsPage, SyncEnd },
+        ReloadCase { "NewNoteOnTheFolders", FoldersPage, NewNote },
+        ReloadCase { "NewNoteOnTheDocuments", DocumentsPage, NewNote }),
+    [](const testing::TestParamInfo<ReloadCase>& info) { return info.param.name; });
 
 TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThereOrCanBeFetched)
 {
