@@ -106,9 +106,9 @@ std::optional<bool> IndexBase::QueryTitleExists(const QString& location, const Q
     // SQLite's lower() folds only ASCII letters, so the titles are compared here with Qt's case
     // folding. Folding maps each code point to one code point, so SQLite's character count can
     // narrow the rows down first without losing a match.
-    const QString sql = FillSQL(u"select DOCUMENT_TITLE from NUO_DOCUMENT where DOCUMENT_LOCATION like %s escape '\\' "
+    const QString sql = FillSQL(u"select DOCUMENT_TITLE from NUO_DOCUMENT where DOCUMENT_LOCATION=%s collate nocase "
                                 u"and length(DOCUMENT_TITLE)=%d"_s,
-        { SqlValue::Text(EscapeLikePattern(location)), SqlValue::Int(title.toUcs4().size()) });
+        { SqlValue::Text(location), SqlValue::Int(title.toUcs4().size()) });
     bool exists = false;
     const bool read = ForEachRow(sql, [&](const CppSQLite3Query& query) {
         if (!exists && query.GetStringField(0).compare(title, Qt::CaseInsensitive) == 0)

@@ -38,11 +38,11 @@ bool RecordFromGuid(const QString& guid, const IndexTable& table, bool (IndexBas
 
 bool IndexBase::GetDocumentsByLocation(const QString& location, DocumentList& documents)
 {
-    // LIKE keeps the letter case rule the stored folders were always matched with; the escapes
-    // make a '%' or '_' in a folder name stand for itself.
+    // NOCASE folds ASCII letters only, the letter case rule the stored folders were always matched
+    // with. An equality, unlike a LIKE pattern, has no length limit: a server may send a location of
+    // any depth.
     return SQLToDocumentList(
-        SelectWhere(DocumentTable(), u"DOCUMENT_LOCATION like %s escape '\\'"_s, EscapeLikePattern(location)),
-        documents);
+        SelectWhere(DocumentTable(), u"DOCUMENT_LOCATION=%s collate nocase"_s, location), documents);
 }
 
 bool IndexBase::GetDocumentsByTag(const QString& tagGuid, DocumentList& documents)

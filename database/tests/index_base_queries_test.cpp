@@ -10,7 +10,7 @@ class DocumentQueries : public IndexDatabase
 {
 };
 
-// Folder names that a careless LIKE pattern or quoting would mix up.
+// Folder names that a careless pattern or quoting would mix up.
 const QStringList kLocations = {
     u"/Notes/"_s,
     u"/notes/"_s,
@@ -31,7 +31,7 @@ const QStringList kLocations = {
     u"/日本語/"_s,
 };
 
-// LIKE folds the case of ASCII letters only.
+// Folders are matched with the case of ASCII letters folded, and nothing else.
 QString AsciiLower(const QString& text)
 {
     QString lowered = text;
@@ -63,6 +63,20 @@ TEST_F(DocumentQueries, DocumentsOfAFolderAreExactlyItsOwn)
     DocumentList none;
     EXPECT_TRUE(db_.GetDocumentsByLocation({}, none));
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(DocumentQueries, AFolderDeeperThanAnyPatternLimitListsItsDocuments)
+{
+    // 30,000 levels: 90 KB of UTF-8, beyond what SQLite allows a LIKE pattern.
+    const QString deep = u"/"_s + u"d/"_s.repeated(30000);
+    ASSERT_TRUE(db_.InsertDocument(StoredDocument(u"deep"_s, deep)));
+
+    DocumentList documents;
+    ASSERT_TRUE(db_.GetDocumentsByLocation(deep.toUpper(), documents));
+    EXPECT_EQ(Guids(documents), QStringList { u"deep"_s });
+    EXPECT_TRUE(db_.TitleExistsInLocation(deep, u"title DEEP"_s));
+    // A failed query would count as taken.
+    EXPECT_FALSE(db_.TitleExistsInLocation(deep, u"Another title"_s));
 }
 
 TEST_F(DocumentQueries, DocumentsByTagAndByStyle)
