@@ -5,15 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct PassedCase
 {
+    const char* name;
     QString folder;
     QString guid;
 };
+
+// Cases show by name in test lists.
+void PrintTo(const PassedCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class SyncCommandLineTest : public testing::TestWithParam<PassedCase>
 {
@@ -32,8 +41,9 @@ TEST_P(SyncCommandLineTest, TheSyncProgramReadsWhatTheExplorerPassed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SyncCommandLineTest,
-    testing::Values(PassedCase { u"/home/u/.local/share/NuoVault/Data/u/"_s, u"5f2c-aa"_s },
-        PassedCase { u"/home/u/My Notes /Data/u/"_s, u"a-route /ObjectType=attachment"_s },
-        PassedCase { u"/home/u/Data/a /DatabasePath=/tmp/"_s, u" /ObjectGUID=other "_s }));
+    testing::Values(PassedCase { "Plain", u"/home/u/.local/share/NuoVault/Data/u/"_s, u"5f2c-aa"_s },
+        PassedCase { "GuidHoldingAnotherType", u"/home/u/My Notes /Data/u/"_s, u"a-route /ObjectType=attachment"_s },
+        PassedCase { "FolderHoldingAnotherPath", u"/home/u/Data/a /DatabasePath=/tmp/"_s, u" /ObjectGUID=other "_s }),
+    [](const testing::TestParamInfo<PassedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
