@@ -159,6 +159,59 @@ QString AccountDatabase::GetDocumentFileNameByGuid(const QString& documentGuid)
     return GetDocumentFileName(record);
 }
 
+QString AccountDatabase::GetAttachmentsFolder(const DocumentRecord& document)
+{
+    const QString path = GetDocumentFileName(document);
+    if (path.isEmpty())
+        return {};
+    return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
+}
+
+bool AccountDatabase::AddDocumentFileNamesIn(const QString& location, const QString& otherSpelling,
+    const QString& folder, const QString& exceptGuid, QSet<QString>& names)
+{
+    QList<DocumentPlace> places;
+    if (!GetDocumentPlaces(location, otherSpelling, exceptGuid, places))
+        return false;
+    const bool inAccountFolder = folder == folder_;
+    for (const DocumentPlace& place : std::as_const(places)) {
+        if (place.location == location || GetLocationFolder(place.location) == folder)
+            names.insert(MakeSafeAccountName(place.name, AccountEntry::DataFile, inAccountFolder));
+    }
+    return true;
+}
+
+bool AccountDatabase::AddAttachmentFileNamesIn(const QString& location, const QString& folder, QSet<QString>& names)
+{
+    // Only a folder named "<title>_Attachments" can be a document's attachments folder, which spares
+    // every other location the lookup.
+    const QString folderName = ExtractFolderName(folder);
+    if (folder == folder_ || !folderName.endsWith(kAttachmentsFolderSuffix))
+        return true;
+    QStringList parentNames = LocationNames(location);
+    if (parentNames.isEmpty())
+        return true;
+    const QString title = folderName.chopped(kAttachmentsFolderSuffix.size());
+    parentNames.removeLast();
+    const QString parent = u'/' + parentNames.join(u'/') + (parentNames.isEmpty() ? u""_s : u"/"_s);
+    const QString parentFolder = GetLocationFolder(parent);
+    DocumentList owners;
+    if (!GetDocumentsByLocation(parent, owners))
+        return false;
+    for (const DocumentBundle& owner : std::as_const(owners)) {
+        if (GetLocationFolder(owner.location) != parentFolder
+            || ExtractFileTitle(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parentFolder == folder_))
+                != title)
+            continue;
+        AttachmentList attachments;
+        if (!GetDocumentAttachments(owner.guid, attachments))
+            return false;
+        for (const AttachmentBundle& attachment : std::as_const(attachments))
+            names.insert(MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false));
+    }
+    return true;
+}
+
 bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name)
 {
     name.clear();
@@ -170,16 +223,52 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     // Documents of one folder share its location text, as the server and the explorer write it;
     // the usual spelling of the same folder ("/A/" for "A") is looked at too.
     const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
-    QList<DocumentPlace> others;
-    if (!GetDocumentPlaces(document.location, usualSpelling, document.guid, others))
-        return false;
     QSet<QString> taken;
-    for (const DocumentPlace& other : std::as_const(others)) {
-        if (other.location == document.location || GetLocationFolder(other.location) == folder)
-            taken.insert(MakeSafeAccountName(other.name, AccountEntry::DataFile, inAccountFolder));
-    }
+    if (!AddDocumentFileNamesIn(document.location, usualSpelling, folder, document.guid, taken)
+        || !AddAttachmentFileNamesIn(document.location, folder, taken))
+        return false;
     name = safeName;
     for (int number = 2; taken.contains(name) || (avoidExistingFiles && IsTakenPath(folder + name)); ++number)
         name = NumberedAccountName(safeName, number, AccountEntry::DataFile);
+    return true;
+}
+
+bool AccountDatabase::MakeUniqueAttachmentName(
+    const AttachmentRecord& attachment, const QString& keptName, QString& name)
+{
+    name.clear();
+    constexpr AccountEntry kEntry = AccountEntry::AttachmentFile;
+    DocumentRecord document;
+    if (attachment.documentGuid.isEmpty() || !DocumentFromGuid(attachment.documentGuid, document))
+        return true;
+    const QString folder = GetAttachmentsFolder(document);
+    const QString safeName = MakeSafeAccountName(attachment.name, kEntry, false);
+    if (folder.isEmpty() || safeName.isEmpty())
+        return true;
+    AttachmentList siblings;
+    if (!GetDocumentAttachments(document.guid, siblings))
+        return false;
+    QSet<QString> taken;
+    for (const AttachmentBundle& sibling : std::as_const(siblings)) {
+        if (sibling.guid != attachment.guid)
+            taken.insert(MakeSafeAccountName(sibling.name, kEntry, false));
+    }
+    // A location named like the attachments folder has its documents' data files there.
+    QStringList folderNames = LocationNames(document.location);
+    folderNames.append(ExtractFolderName(folder));
+    const QString location = u'/' + folderNames.join(u'/') + u'/';
+    if (!AddDocumentFileNamesIn(location, location, folder, {}, taken))
+        return false;
+    // A name numbered around another row's file is kept while that row is there and after it has
+    // gone, so the file stays where it is.
+    const QString kept = MakeSafeAccountName(keptName, kEntry, false);
+    if (!kept.isEmpty() && !taken.contains(kept)
+        && NumberedAccountName(kept, 2, kEntry) == NumberedAccountName(safeName, 2, kEntry)) {
+        name = kept;
+        return true;
+    }
+    name = safeName;
+    for (int number = 2; taken.contains(name); ++number)
+        name = NumberedAccountName(safeName, number, kEntry);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "database/AccountFileNames.h"
 #include "database/IndexBase.h"
 
+#include <QSet>
 #include <QString>
 
 // The knowledge base of one account: the index database "index.db" in the account folder, the
@@ -47,14 +48,35 @@ public:
     QString GetDocumentFileName(const DocumentRecord& document);
     QString GetDocumentFileNameByGuid(const QString& documentGuid);
 
+    // "<data file folder><data file title>_Attachments/"; empty when the document has no data file
+    // path.
+    QString GetAttachmentsFolder(const DocumentRecord& document);
+
     // A data file belongs to one document: the name the document's file gets in the folder of its
     // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
-    // document's data file has that path or, with avoidExistingFiles, while anything is there. The
+    // document's data file or an attachment's file has that path (a location may be named like a
+    // document's attachments folder) or, with avoidExistingFiles, while anything is there. The
     // name is empty when the location has no folder or the name cannot be made a file name. False
-    // when the other documents cannot be read. A document without a GUID (one about to be
-    // created) has every row of its folder as others.
+    // when the other rows cannot be read. A document without a GUID (one about to be created) has
+    // every row of its folder as others.
     bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
 
+    // An attachment's file belongs to one attachment, too: the name its file gets in its document's
+    // attachments folder is keptName (the name its row has) while that is still no other row's and
+    // is the attachment's name made safe or a numbering of it; else the name made safe, numbered
+    // while another attachment of the document or a document filed in that folder (as a location)
+    // has a file of that name. Empty when the document is not stored or has no data file path, or
+    // the name cannot be made a file name. False when the other rows cannot be read.
+    bool MakeUniqueAttachmentName(const AttachmentRecord& attachment, const QString& keptName, QString& name);
+
 private:
+    // Adds the file names of the attachments of the documents whose attachments folder is the
+    // folder of the location.
+    bool AddAttachmentFileNamesIn(const QString& location, const QString& folder, QSet<QString>& names);
+    // Adds the data file names of the documents but exceptGuid filed in the folder under either
+    // location text.
+    bool AddDocumentFileNamesIn(const QString& location, const QString& otherSpelling, const QString& folder,
+        const QString& exceptGuid, QSet<QString>& names);
+
     QString folder_;
 };

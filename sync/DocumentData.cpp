@@ -108,8 +108,12 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
     DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
 
     // The files come first: a data file that cannot be written leaves the row as it was, so the
-    // next sync still sees the server's data as new and fetches it again.
-    if ((!exists || (parts & DocumentPartInfo)) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
+    // next sync still sees the server's data as new and fetches it again. Without the server's
+    // info the file is the one the stored row names, whatever name and location the server sent.
+    if (exists && !(parts & DocumentPartInfo)) {
+        record.location = stored.location;
+        record.name = stored.name;
+    } else if (!PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
         WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
         return false;
     }
@@ -141,7 +145,17 @@ bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bun
 bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts)
 {
     bool exists = false;
-    if (!database.ObjectExists(bundle.guid, u"attachment"_s, exists)) {
+    AttachmentRecord stored;
+    if (!database.ObjectExists(bundle.guid, u"attachment"_s, exists)
+        || (exists && !database.AttachmentFromGuid(bundle.guid, stored))) {
+        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
+        return false;
+    }
+    // The file goes by the row, as for documents: the stored one unless the server's info is taken.
+    AttachmentRecord record = bundle;
+    if (exists && !(parts & DocumentPartInfo))
+        record = stored;
+    else if (!PlaceAttachmentFile(database, exists ? &stored : nullptr, record)) {
         WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
         return false;
     }
@@ -151,15 +165,15 @@ bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle&
             WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, bundle.name));
             return false;
         }
-        if (!SaveAttachmentStream(database, bundle, bundle.dataStream)) {
+        if (!SaveAttachmentStream(database, record, bundle.dataStream)) {
             WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.name));
             return false;
         }
     }
     if (!exists)
-        return database.InsertAttachment(bundle);
+        return database.InsertAttachment(record);
     if (parts & DocumentPartInfo)
-        return database.UpdateAttachment(bundle);
+        return database.UpdateAttachment(record);
     return true;
 }
 
@@ -168,11 +182,20 @@ namespace {
 // What differs between bringing in a document and an attachment.
 template <typename Record, typename Bundle> struct LocalUpdateSteps
 {
+    QStringView typeName;
     DocumentPartFlags (*compareWithLocal)(IndexBase&, const Record&);
     bool (*download)(KbServer&, Bundle&, DocumentPartFlags);
     bool (*save)(AccountDatabase&, const Bundle&, DocumentPartFlags);
+    bool (IndexBase::*fromGuid)(const QString&, Record&);
     bool (*deleteFile)(AccountDatabase&, const Record&);
 };
+
+// True only when the object has a row; a failed lookup counts as none.
+bool IsStored(AccountDatabase& database, const QString& guid, QStringView typeName)
+{
+    bool exists = false;
+    return database.ObjectExists(guid, typeName.toString(), exists) && exists;
+}
 
 // The parts to fetch: those the server holds newer, without the data unless all data is wanted.
 DocumentPartFlags WantedParts(DocumentPartFlags parts, bool downloadAll)
@@ -191,6 +214,8 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
         if (!displayName.isEmpty())
             events.ReportStatus(displayName);
         const DocumentPartFlags wanted = WantedParts(parts, downloadAll);
+        // Only an object stored before has a file of an older state here.
+        const bool outdatesFile = wanted != parts && IsStored(database, bundle.guid, steps.typeName);
         Bundle fetched = bundle;
         const std::optional<bool> prefetched
             = prefetch != nullptr ? prefetch->Take(bundle, wanted, events, fetched) : std::nullopt;
@@ -203,9 +228,11 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
             return false;
         }
         // The file on disk is older than the server's; the explorer fetches the current one when
-        // the object is opened.
-        if (wanted != parts)
-            steps.deleteFile(database, fetched);
+        // the object is opened. It is the file the stored row names: the server's name may be
+        // another row's file.
+        Record stored;
+        if (outdatesFile && (database.*steps.fromGuid)(bundle.guid, stored))
+            steps.deleteFile(database, stored);
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
         return false;
@@ -218,16 +245,17 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
 bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
     bool downloadAll, DataPrefetch<DocumentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { CompareWithLocalDocument,
-        DownloadDocumentParts, SaveDownloadedDocument, DeleteDocumentFile };
+    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { u"document", CompareWithLocalDocument,
+        DownloadDocumentParts, SaveDownloadedDocument, &IndexBase::DocumentFromGuid, DeleteDocumentFile };
     return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll, prefetch);
 }
 
 bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
     KbServer& server, bool downloadAll, DataPrefetch<AttachmentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { CompareWithLocalAttachment,
-        DownloadAttachmentParts, SaveDownloadedAttachment, DeleteAttachmentFile };
+    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { u"attachment",
+        CompareWithLocalAttachment, DownloadAttachmentParts, SaveDownloadedAttachment, &IndexBase::AttachmentFromGuid,
+        DeleteAttachmentFile };
     return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll, prefetch);
 }
 

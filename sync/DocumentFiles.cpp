@@ -107,10 +107,7 @@ bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& att
 
 QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document)
 {
-    const QString path = database.GetDocumentFileName(document);
-    if (path.isEmpty())
-        return {};
-    return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
+    return database.GetAttachmentsFolder(document);
 }
 
 namespace {
@@ -238,6 +235,17 @@ bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored,
     if (!database.MakeUniqueDocumentName(record, false, name))
         return false;
     if (!name.isEmpty())
+        record.name = name;
+    return true;
+}
+
+bool PlaceAttachmentFile(AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record)
+{
+    const bool sameDocument = stored != nullptr && stored->documentGuid == record.documentGuid;
+    QString name;
+    if (!database.MakeUniqueAttachmentName(record, sameDocument ? stored->name : QString(), name))
+        return false;
+    if (!name.isEmpty() && name != MakeSafeAccountName(record.name, AccountEntry::AttachmentFile, false))
         record.name = name;
     return true;
 }

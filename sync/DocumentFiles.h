@@ -48,6 +48,12 @@ void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const Strin
 // there is no data file.
 bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord);
 
+// Gives the record of an attachment about to be stored the name of its file, one that no other
+// row's file has (AccountDatabase::MakeUniqueAttachmentName); a stored attachment of the same
+// document keeps the name its row has while it can. The record keeps the server's name unless it
+// had to be numbered. False when the other rows cannot be read.
+bool PlaceAttachmentFile(AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record);
+
 // Gives the record of a document about to be stored the name of its data file, one that no other
 // document's file has. A new document (no stored row) takes its own name made unique; a stored one
 // keeps the name its row has, and when its location's folder changed its files move there

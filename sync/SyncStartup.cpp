@@ -52,14 +52,14 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
 
 } // namespace
 
-StringArray ParseSyncCommandLine(const QString& commandLine)
-{
-    return SplitStringByText(u' ' + commandLine, u" /"_s, Qt::CaseInsensitive);
-}
-
 StringArray ParseSyncArguments(const StringArray& arguments)
 {
-    return ParseSyncCommandLine(JoinStrings(arguments, u" "_s));
+    StringArray items;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'/'))
+            items.append(argument.mid(1));
+    }
+    return items;
 }
 
 void ResetSyncFlags()

@@ -10,14 +10,9 @@ class SyncEvents;
 // The named mutex a running sync program holds; the explorer tests it to learn whether one runs.
 inline constexpr QStringView kSyncProgramMutexName = u"Tidewell";
 
-// The command line's name=value items: the text is split at every " /" (letter case aside), a
-// leading "/" counting as one; items are kept as they are, untrimmed. A value holding " /" is cut
-// there.
-StringArray ParseSyncCommandLine(const QString& commandLine);
-
-// The same items from an argument vector, whether each "/Name=value" item comes as its own
-// argument or several share one: the arguments are joined with blanks, as a shell would have
-// received them, and parsed as one command line.
+// The command line's name=value items, one per argument: an argument that begins with "/" gives
+// the item after it, kept as it is (untrimmed); any other argument is no option and gives none. A
+// value is the whole rest of its argument, " /" and all, so no value can add or change an option.
 StringArray ParseSyncArguments(const StringArray& arguments);
 
 // "Syncing" = 0, then "Canceled" = 0.

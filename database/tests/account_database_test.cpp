@@ -225,3 +225,65 @@ TEST_F(AccountDatabaseTest, AMissingNameOrLocationIsReadFromTheStoredRow)
     EXPECT_EQ(db_.GetDocumentFileName(DocumentRecord()), QString());
     EXPECT_EQ(db_.GetDocumentFileNameByGuid(u"missing"_s), QString());
 }
+
+// A file in an attachments folder belongs to one row: an attachment of the document, or a document
+// filed in a location named like that folder.
+TEST_F(AccountDatabaseTest, AttachmentsAndDocumentsNeverShareAFile)
+{
+    DocumentRecord owner;
+    owner.guid = u"doc"_s;
+    owner.location = u"/Notes/"_s;
+    owner.name = u"n.ouz"_s;
+    DocumentRecord inside;
+    inside.guid = u"inside"_s;
+    inside.location = u"/Notes/n_Attachments/"_s;
+    inside.name = u"page.htm"_s;
+    AttachmentRecord sibling;
+    sibling.guid = u"a0"_s;
+    sibling.documentGuid = u"doc"_s;
+    sibling.name = u"pic.png"_s;
+    ASSERT_TRUE(db_.InsertDocument(owner));
+    ASSERT_TRUE(db_.InsertDocument(inside));
+    ASSERT_TRUE(db_.InsertAttachment(sibling));
+    EXPECT_EQ(db_.GetAttachmentsFolder(owner), db_.GetFolder() + u"Notes/n_Attachments/"_s);
+
+    const struct
+    {
+        QString guid;
+        QString documentGuid;
+        QString name;
+        QString kept;
+        QString expected;
+    } cases[] = {
+        { u"a1"_s, u"doc"_s, u"other.png"_s, {}, u"other.png"_s },
+        { u"a1"_s, u"doc"_s, u"pic.png"_s, {}, u"pic_2.png"_s },
+        { u"a0"_s, u"doc"_s, u"pic.png"_s, u"pic.png"_s, u"pic.png"_s },
+        { u"a1"_s, u"doc"_s, u"page.htm"_s, {}, u"page_2.htm"_s },
+        { u"a1"_s, u"doc"_s, u"a/b.png"_s, {}, u"a_b.png"_s },
+        // The name its row has stays while it is free and still the attachment's name.
+        { u"a1"_s, u"doc"_s, u"other.png"_s, u"other_3.png"_s, u"other_3.png"_s },
+        { u"a1"_s, u"doc"_s, u"other.png"_s, u"else.png"_s, u"other.png"_s },
+        { u"a1"_s, u"doc"_s, u"pic.png"_s, u"pic.png"_s, u"pic_2.png"_s },
+        { u"a1"_s, u"missing"_s, u"pic.png"_s, {}, {} },
+        { u"a1"_s, u"doc"_s, u".."_s, {}, {} },
+    };
+    for (const auto& c : cases) {
+        AttachmentRecord attachment;
+        attachment.guid = c.guid;
+        attachment.documentGuid = c.documentGuid;
+        attachment.name = c.name;
+        QString name = u"left over"_s;
+        EXPECT_TRUE(db_.MakeUniqueAttachmentName(attachment, c.kept, name));
+        EXPECT_EQ(name, c.expected) << c.name.toStdString() << " kept " << c.kept.toStdString();
+    }
+
+    DocumentRecord arriving;
+    arriving.location = u"/Notes/n_Attachments/"_s;
+    arriving.name = u"pic.png"_s;
+    QString name;
+    EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, false, name));
+    EXPECT_EQ(name, u"pic_2.png"_s);
+    arriving.location = u"/Notes/other_Attachments/"_s;
+    EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, false, name));
+    EXPECT_EQ(name, u"pic.png"_s);
+}

@@ -67,6 +67,28 @@ protected:
         return document;
     }
 
+    // The document with other data on the server, in a later version.
+    static QJsonObject WithNewData(QJsonObject document, const char* text, int version)
+    {
+        document[u"data_md5"_s] = u"data-%1"_s.arg(version);
+        document[u"document_zip_data"_s]
+            = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, QString::fromLatin1(text) } } } };
+        document[u"version"_s] = version;
+        return document;
+    }
+
+    // The sample's attachment under another GUID, its file holding the text.
+    static QJsonObject AttachmentWith(const QString& guid, const char* text, int version)
+    {
+        QJsonObject attachment = ServerAttachment();
+        attachment[u"attachment_guid"_s] = guid;
+        attachment[u"data_md5"_s] = u"data-"_s + QString::fromLatin1(text);
+        attachment[u"attachment_zip_data"_s]
+            = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"notes.txt"_s, QString::fromLatin1(text) } } } };
+        attachment[u"version"_s] = version;
+        return attachment;
+    }
+
     QByteArray ServerZipOf(const QString& guid)
     {
         return ServerBytes(u"documents"_s, u"document_guid"_s, guid, u"document_zip_data"_s);
@@ -419,6 +441,126 @@ TEST_F(DocumentDataTest, AServerDocumentNeverTakesTheFileOfALocalOne)
     EXPECT_EQ(ServerZipOf(local.guid), "local content");
     EXPECT_EQ(ServerZip(), FileBytes(account + u"My Notes/Welcome_2.ouz"_s));
 }
+
+// A file belongs to the row stored under its name: what the server sends for another object, with
+// or without "Download all data", is written and deleted under that object's own name.
+class FileOwnerTest : public DocumentDataTest, public testing::WithParamInterface<bool>
+{
+protected:
+    bool DownloadAll() const { return GetParam(); }
+
+    // A document made here and not uploaded yet, with its data file.
+    DocumentRecord MakeLocalDocument(const QString& location, const QString& name)
+    {
+        DocumentRecord local;
+        EXPECT_TRUE(database.CreateDocumentShort(u"Mine"_s, name, location, {}, local));
+        const QString path = database.GetDocumentFileName(local);
+        EXPECT_TRUE(WriteFile(path, "local content"));
+        EXPECT_TRUE(database.UpdateDocumentData(local, path));
+        return local;
+    }
+
+    // The upload sends the local document with its own file.
+    void ExpectUploaded(const DocumentRecord& local)
+    {
+        ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+        EXPECT_EQ(ServerZipOf(local.guid), "local content");
+    }
+
+    QString StoredAttachmentName(const QString& guid)
+    {
+        AttachmentRecord attachment;
+        EXPECT_TRUE(database.AttachmentFromGuid(guid, attachment));
+        return attachment.name;
+    }
+};
+
+TEST_P(FileOwnerTest, AServerDocumentNeverTouchesTheFileOfALocalOne)
+{
+    const DocumentRecord local = MakeLocalDocument(u"/My Notes/"_s, u"Welcome.ouz"_s);
+    const QString ownFile = account + u"My Notes/Welcome_2.ouz"_s;
+    ASSERT_TRUE(Serve({ ServerDocument() }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(StoredDocument().name, u"Welcome_2.ouz"_s);
+    EXPECT_EQ(FileBytes(DataFile()), "local content");
+
+    // Then only its data changes on the server, whose list may name the document's place as well:
+    // the local document's.
+    ASSERT_TRUE(Serve({ WithNewData(ServerDocument(), "changed", 2) }));
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, listed));
+    ASSERT_EQ(listed.size(), 1);
+    DocumentBundle changed = listed.at(0);
+    changed.location = u"/My Notes/"_s;
+    changed.name = u"Welcome.ouz"_s;
+    ASSERT_TRUE(UpdateLocalDocument(changed, events, database, *kb, DownloadAll()));
+    EXPECT_EQ(FileBytes(DataFile()), "local content");
+    EXPECT_EQ(QFile::exists(ownFile), DownloadAll());
+    if (DownloadAll()) {
+        EXPECT_EQ(FileBytes(ownFile), ServerZip());
+    }
+    ExpectUploaded(local);
+}
+
+// A location may be named like a document's attachments folder.
+TEST_P(FileOwnerTest, AServerAttachmentNeverTouchesTheFileOfALocalDocument)
+{
+    const DocumentRecord local = MakeLocalDocument(u"/My Notes/Welcome_Attachments/"_s, u"notes.txt"_s);
+    ASSERT_EQ(database.GetDocumentFileName(local), AttachmentFile());
+    const QString ownFile = account + u"My Notes/Welcome_Attachments/notes_2.txt"_s;
+    ASSERT_TRUE(Serve({ ServerDocument() }, { AttachmentWith(u"a1"_s, "first", 2) }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(StoredAttachmentName(u"a1"_s), u"notes_2.txt"_s);
+    EXPECT_EQ(FileBytes(AttachmentFile()), "local content");
+
+    ASSERT_TRUE(Serve({ ServerDocument() }, { AttachmentWith(u"a1"_s, "second", 3) }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(FileBytes(AttachmentFile()), "local content");
+    EXPECT_EQ(FileBytes(ownFile), DownloadAll() ? QByteArray("second") : QByteArray());
+    EXPECT_EQ(QFile::exists(ownFile), DownloadAll());
+    ExpectUploaded(local);
+}
+
+// Two attachments of one document may share a name.
+TEST_P(FileOwnerTest, AServerAttachmentNeverTouchesTheFileOfAnotherOfItsName)
+{
+    const QJsonObject earlier = AttachmentWith(u"a0"_s, "zero", 1);
+    ASSERT_TRUE(Serve({ ServerDocument() }, { earlier }));
+    ASSERT_TRUE(ApplyAll(true));
+    ASSERT_EQ(FileBytes(AttachmentFile()), "zero");
+    const QString ownFile = account + u"My Notes/Welcome_Attachments/notes_2.txt"_s;
+
+    ASSERT_TRUE(Serve({ ServerDocument() }, { earlier, AttachmentWith(u"a1"_s, "first", 2) }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(StoredAttachmentName(u"a0"_s), u"notes.txt"_s);
+    EXPECT_EQ(StoredAttachmentName(u"a1"_s), u"notes_2.txt"_s);
+    EXPECT_EQ(FileBytes(AttachmentFile()), "zero");
+
+    ASSERT_TRUE(Serve({ ServerDocument() }, { earlier, AttachmentWith(u"a1"_s, "second", 3) }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(FileBytes(AttachmentFile()), "zero");
+    EXPECT_EQ(FileBytes(ownFile), DownloadAll() ? QByteArray("second") : QByteArray());
+    EXPECT_EQ(StoredAttachmentName(u"a1"_s), u"notes_2.txt"_s);
+}
+
+TEST_P(FileOwnerTest, AServerDocumentNeverTouchesTheFileOfAnAttachment)
+{
+    StoreSample();
+    const QJsonObject inside = DocumentAt(u"d2"_s, u"/My Notes/Welcome_Attachments/"_s, u"notes.txt"_s);
+    const QString ownFile = account + u"My Notes/Welcome_Attachments/notes_2.txt"_s;
+    ASSERT_TRUE(Serve({ ServerDocument(), inside }, { ServerAttachment() }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(database.GetDocumentFileNameByGuid(u"d2"_s), ownFile);
+    EXPECT_EQ(FileBytes(AttachmentFile()), "first entry");
+
+    ASSERT_TRUE(Serve({ ServerDocument(), WithNewData(inside, "changed", 3) }, { ServerAttachment() }));
+    ASSERT_TRUE(ApplyAll(DownloadAll()));
+    EXPECT_EQ(FileBytes(AttachmentFile()), "first entry");
+    EXPECT_EQ(QFile::exists(ownFile), DownloadAll());
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, FileOwnerTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "DownloadAll" : "DataOnDemand"; });
 
 TEST_F(DocumentDataTest, AFailedDatabaseUpdateFailsTheObject)
 {

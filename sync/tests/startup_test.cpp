@@ -1,4 +1,4 @@
-// The sync program's command line: the items its options give, in one text or as an argument vector.
+// The sync program's command line: each argument is one item, whatever its value holds.
 #include "sync/SyncStartup.h"
 
 #include <gtest/gtest.h>
@@ -9,53 +9,59 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ParseCase
+struct ArgumentsCase
 {
     const char* name;
-    QString commandLine;
-    StringArray items;
+    StringArray arguments;
+    QString databasePath;
+    QString objectGuid;
+    QString objectType;
 };
 
 // Cases show by name in test lists.
-void PrintTo(const ParseCase& value, std::ostream* out)
+void PrintTo(const ArgumentsCase& value, std::ostream* out)
 {
     *out << value.name;
 }
 
-class ParseSyncCommandLineTest : public testing::TestWithParam<ParseCase>
+class ParseSyncArgumentsTest : public testing::TestWithParam<ArgumentsCase>
 {
 };
 
-TEST_P(ParseSyncCommandLineTest, SplitsAtBlankSlash)
+TEST_P(ParseSyncArgumentsTest, EachArgumentIsOneItem)
 {
-    EXPECT_EQ(ParseSyncCommandLine(GetParam().commandLine), GetParam().items);
+    const StringArray items = ParseSyncArguments(GetParam().arguments);
+    EXPECT_EQ(GetValueByName(items, u"DatabasePath"_s), GetParam().databasePath);
+    EXPECT_EQ(GetValueByName(items, u"ObjectGUID"_s), GetParam().objectGuid);
+    EXPECT_EQ(GetValueByName(items, u"ObjectType"_s), GetParam().objectType);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ParseSyncCommandLineTest,
-    testing::Values(ParseCase { "Empty", u""_s, { u" "_s } },
-        ParseCase { "FullSync", u"/DatabasePath=/home/a/Data/u/"_s, { u"DatabasePath=/home/a/Data/u/"_s } },
-        ParseCase { "SingleObject", u"/DatabasePath=/home/a/Data/u/ /ObjectGUID=g1 /ObjectType=document"_s,
-            { u"DatabasePath=/home/a/Data/u/"_s, u"ObjectGUID=g1"_s, u"ObjectType=document"_s } },
-        // Items are kept as they come: blanks inside and at the end stay.
-        ParseCase {
-            "Untrimmed", u"/DatabasePath=/My Notes/u/  /X=1 "_s, { u"DatabasePath=/My Notes/u/ "_s, u"X=1 "_s } },
-        // The text before the first option stays an item of its own, behind the inserted blank.
-        ParseCase { "NoLeadingSlash", u"DatabasePath=/a/ /X=1"_s, { u" DatabasePath=/a/"_s, u"X=1"_s } },
-        // A value holding " /" is cut there.
-        ParseCase { "BlankSlashInValue", u"/DatabasePath=/a /b/"_s, { u"DatabasePath=/a"_s, u"b/"_s } }),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
-
-TEST(ParseSyncArgumentsTest, ArgumentVectorGivesTheItemsOfTheJoinedCommandLine)
-{
-    const StringArray items { u"DatabasePath=/home/a/Data/u/"_s, u"ObjectGUID=g1"_s, u"ObjectType=document"_s };
-    const StringArray forms[] = {
-        { u"/DatabasePath=/home/a/Data/u/"_s, u"/ObjectGUID=g1"_s, u"/ObjectType=document"_s },
-        { u"/DatabasePath=/home/a/Data/u/ /ObjectGUID=g1 /ObjectType=document"_s },
-        { u"/DatabasePath=/home/a/Data/u/"_s, u"/ObjectGUID=g1 /ObjectType=document"_s },
-    };
-    for (const StringArray& arguments : forms)
-        EXPECT_EQ(ParseSyncArguments(arguments), items) << arguments.join(u'|').toStdString();
-    EXPECT_EQ(ParseSyncArguments({}), ParseSyncCommandLine({}));
-}
+INSTANTIATE_TEST_SUITE_P(Items, ParseSyncArgumentsTest,
+    testing::Values(ArgumentsCase { "Empty", {}, {}, {}, {} },
+        ArgumentsCase { "FullSync", { u"/DatabasePath=/home/a/Data/u/"_s }, u"/home/a/Data/u/"_s, {}, {} },
+        ArgumentsCase { "SingleObject",
+            { u"/DatabasePath=/home/a/Data/u/"_s, u"/ObjectGUID=g1"_s, u"/ObjectType=document"_s },
+            u"/home/a/Data/u/"_s, u"g1"_s, u"document"_s },
+        // A value is its whole argument: what looks like another option inside it stays in it.
+        ArgumentsCase { "GuidHoldingAnOption",
+            { u"/DatabasePath=/d/"_s, u"/ObjectGUID=a-route /ObjectType=attachment"_s, u"/ObjectType=document"_s },
+            u"/d/"_s, u"a-route /ObjectType=attachment"_s, u"document"_s },
+        ArgumentsCase { "FolderHoldingBlankSlash", { u"/DatabasePath=/home/a /b/"_s }, u"/home/a /b/"_s, {}, {} },
+        ArgumentsCase { "SeveralOptionsInOneArgument", { u"/DatabasePath=/d/ /ObjectGUID=g1 /ObjectType=document"_s },
+            u"/d/ /ObjectGUID=g1 /ObjectType=document"_s, {}, {} },
+        // Values are kept as they come: blanks inside and at the end stay.
+        ArgumentsCase {
+            "Untrimmed", { u"/DatabasePath=/My Notes/u/ "_s, u"/ObjectGUID= g1"_s }, u"/My Notes/u/ "_s, u" g1"_s, {} },
+        ArgumentsCase { "NamesInAnyLetterCase",
+            { u"/databasepath=/d/"_s, u"/OBJECTGUID=g1"_s, u"/objecttype=Document"_s }, u"/d/"_s, u"g1"_s,
+            u"Document"_s },
+        // Only an argument that begins with "/" is an option.
+        ArgumentsCase { "NoLeadingSlash", { u"DatabasePath=/a/"_s, u" /ObjectGUID=g1"_s }, {}, {}, {} },
+        ArgumentsCase { "NotAnOptionInBetween", { u"/DatabasePath=/a/"_s, u"b/"_s, u"/ObjectType=document"_s },
+            u"/a/"_s, {}, u"document"_s },
+        ArgumentsCase { "FirstOccurrenceWins", { u"/DatabasePath=/a/"_s, u"/DatabasePath=/b/"_s }, u"/a/"_s, {}, {} },
+        ArgumentsCase { "EmptyValue", { u"/DatabasePath="_s, u"/DatabasePath=/b/"_s }, {}, {}, {} },
+        ArgumentsCase { "NameWithoutEquals", { u"/DatabasePath"_s, u"//DatabasePath=/b/"_s }, {}, {}, {} }),
+    [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -267,8 +267,8 @@ class TidewellCommandLineTest : public TidewellStartupTest, public testing::With
 {
 };
 
-// A type other than "document" and "attachment" logs in, fetches nothing and succeeds, whichever
-// way the items arrive.
+// A type other than "document" and "attachment" logs in, fetches nothing and succeeds; each
+// argument is one item, whatever its value holds.
 TEST_P(TidewellCommandLineTest, SingleObjectOfAnUnknownTypeSucceedsWithoutFetching)
 {
     CreateAccount();
@@ -288,8 +288,9 @@ TEST_P(TidewellCommandLineTest, SingleObjectOfAnUnknownTypeSucceedsWithoutFetchi
 INSTANTIATE_TEST_SUITE_P(Forms, TidewellCommandLineTest,
     testing::Values(
         CommandLineCase { "SeparateArguments", { u"/DatabasePath=%1"_s, u"/ObjectGUID=d1"_s, u"/ObjectType=note"_s } },
-        CommandLineCase { "OneArgument", { u"/DatabasePath=%1 /ObjectGUID=d1 /ObjectType=note"_s } },
-        CommandLineCase { "LowerCaseNames", { u"/databasepath=%1"_s, u"/objectguid=d1 /objecttype=note"_s } },
+        CommandLineCase { "GuidHoldingAnotherType",
+            { u"/DatabasePath=%1"_s, u"/ObjectGUID=d1 /ObjectType=document"_s, u"/ObjectType=note"_s } },
+        CommandLineCase { "LowerCaseNames", { u"/databasepath=%1"_s, u"/objectguid=d1"_s, u"/objecttype=note"_s } },
         CommandLineCase { "OtherItemsIgnored",
             { u"/Verbose=1"_s, u"/DatabasePath=%1"_s, u"/ObjectType=note"_s, u"/ObjectGUID=d1"_s } }),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
