@@ -51,7 +51,7 @@ public:
     BenchKnowledgeBase()
     {
         PrepareApplication(dir_.path());
-        if (!db_.OpenFolder(dir_.path() + u"/account/"_s) || !db_.ExecSQL(u"BEGIN"_s))
+        if (!db_.CreateFolder(dir_.path() + u"/account/"_s) || !db_.ExecSQL(u"BEGIN"_s))
             return;
         for (int i = 0; i < kDocuments; ++i) {
             const QString location = i < kBigFolderDocuments ? kBigFolder : SmallFolder(i % (kFolders - 1));
