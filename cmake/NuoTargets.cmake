@@ -18,18 +18,19 @@ function(nuo_add_library target)
   endif()
 endfunction()
 
-# nuo_add_tests(LINKS <libs...> [WIDGETS] [WEBENGINE] [LONG <test names...>])
+# nuo_add_tests(LINKS <libs...> [WIDGETS] [SETUP <object library>] [LONG <test names...>])
 # Each tests/*_test.cpp of the calling folder becomes one test program, registered with CTest.
 # Every test program runs with a fresh home folder of its own (see common/testing/TestMain.cpp);
 # WIDGETS gives it a QApplication instead of a QCoreApplication, and QTest to drive widgets;
-# WEBENGINE also prepares the web engine before the application exists, as the explorer's main()
-# does, with the reader's scheme. The programs named under LONG (file names without extension) run
-# many programs of their own and may take up to 20 minutes when the machine is busy, beside the
-# presets' shorter limit for every other test.
+# SETUP names an object library of the calling library's own test support that defines
+# PrepareTestApplication() (common/testing/TestApplicationSetUp.h), run before the application
+# exists; without it nothing more is prepared. The programs named under LONG (file names without
+# extension) run many programs of their own and may take up to 20 minutes when the machine is
+# busy, beside the presets' shorter limit for every other test.
 function(nuo_add_tests)
-  cmake_parse_arguments(ARG "WIDGETS;WEBENGINE" "" "LINKS;LONG" ${ARGN})
-  if(ARG_WEBENGINE)
-    set(ARG_WIDGETS TRUE)
+  cmake_parse_arguments(ARG "WIDGETS" "SETUP" "LINKS;LONG" ${ARGN})
+  if(NOT ARG_SETUP)
+    set(ARG_SETUP nuo_testing_setup)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -40,14 +41,10 @@ function(nuo_add_tests)
     set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Tests read the shipped files (table definitions, settings) from the build tree.
     add_dependencies(${test_target} nuo_sql_files nuo_shared_files)
-    target_link_libraries(${test_target} PRIVATE ${ARG_LINKS} nuo_testing GTest::gtest GTest::gmock)
+    target_link_libraries(${test_target} PRIVATE ${ARG_LINKS} ${ARG_SETUP} nuo_testing GTest::gtest GTest::gmock)
     if(ARG_WIDGETS)
       target_link_libraries(${test_target} PRIVATE Qt6::Widgets Qt6::Test)
       target_compile_definitions(${test_target} PRIVATE NUO_TEST_WIDGETS)
-    endif()
-    if(ARG_WEBENGINE)
-      target_link_libraries(${test_target} PRIVATE nuo_viewer Qt6::WebEngineWidgets)
-      target_compile_definitions(${test_target} PRIVATE NUO_TEST_WEBENGINE)
     endif()
     target_compile_definitions(${test_target} PRIVATE
       NUO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

@@ -4,10 +4,14 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +25,49 @@ int ExitCodeOf(int status)
     if (WIFEXITED(status))
         return static_cast<qint8>(WEXITSTATUS(status));
     return 128 + WTERMSIG(status);
+}
+
+std::atomic<bool> descriptorsRefused = false;
+
+// A descriptor that turns readable when the process ends; -1 when the system has none to give.
+int OpenProcessDescriptor(pid_t pid)
+{
+    if (descriptorsRefused)
+        return -1;
+    // The system call itself: Debian's C library declares its wrapper for C only.
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The same from a thread that waits for the process to end and then makes an event descriptor
+// readable; -1 when no thread can be started. The thread leaves the process to be reaped by its
+// owner, and outlives the notifier when the process outlives it: it keeps a descriptor of its own.
+// A thread, rather than a handler of SIGCHLD, so that no signal disposition of the whole program
+// changes under the toolkit's and the web engine's own child processes.
+int StartWaitingThread(pid_t pid)
+{
+    const int endFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (endFd < 0)
+        return -1;
+    const int threadFd = ::fcntl(endFd, F_DUPFD_CLOEXEC, 0);
+    if (threadFd < 0) {
+        ::close(endFd);
+        return -1;
+    }
+    try {
+        std::thread([pid, threadFd] {
+            siginfo_t info = {};
+            // ECHILD: reaped already by its owner, so it has ended too.
+            while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) { }
+            const quint64 one = 1;
+            while (::write(threadFd, &one, sizeof(one)) < 0 && errno == EINTR) { }
+            ::close(threadFd);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(threadFd);
+        ::close(endFd);
+        return -1;
+    }
+    return endFd;
 }
 
 } // namespace
@@ -88,12 +135,12 @@ ProcessExitNotifier::ProcessExitNotifier(const ChildProcess& process, std::funct
     // Once reaped, the process id may name another process already.
     if (process.ended_)
         return;
-    // The system call itself: Debian's C library declares its wrapper for C only.
-    processFd_ = int(::syscall(SYS_pidfd_open, process.pid_, 0));
-    if (processFd_ < 0)
+    endFd_ = OpenProcessDescriptor(process.pid_);
+    if (endFd_ < 0)
+        endFd_ = StartWaitingThread(process.pid_);
+    if (endFd_ < 0)
         return;
-    // A process descriptor turns readable when the process ends, and stays so.
-    notifier_ = std::make_unique<QSocketNotifier>(processFd_, QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(endFd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, onExit = std::move(onExit)] {
         notifier_->setEnabled(false);
         onExit();
@@ -103,6 +150,11 @@ ProcessExitNotifier::ProcessExitNotifier(const ChildProcess& process, std::funct
 ProcessExitNotifier::~ProcessExitNotifier()
 {
     notifier_.reset();
-    if (processFd_ >= 0)
-        ::close(processFd_);
+    if (endFd_ >= 0)
+        ::close(endFd_);
+}
+
+void ProcessExitNotifier::SetProcessDescriptorsRefused(bool refused)
+{
+    descriptorsRefused = refused;
 }

@@ -46,6 +46,10 @@ private:
 // Tells the event loop of the thread that makes it when a process has ended, without polling and
 // without reaping it: GetExitCode then reads the code. The callback comes once, on that loop. A
 // process whose exit code has been read already is not watched.
+//
+// The kernel's process descriptor tells of the end. Where there is none (an older kernel, or a
+// container whose filter refuses the call), a thread of its own waits for the end, leaving the
+// process to be reaped, and wakes the loop.
 class ProcessExitNotifier final
 {
 public:
@@ -57,7 +61,11 @@ public:
     // False when the process cannot be watched; the callback never comes then.
     bool IsWatching() const { return notifier_ != nullptr; }
 
+    // Tests take the road of systems without process descriptors.
+    static void SetProcessDescriptorsRefused(bool refused);
+
 private:
-    int processFd_ = -1;
+    // The descriptor that turns readable when the process ends, and stays so.
+    int endFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main command: installs what is needed, builds, syncs the sample knowledge base from the
 # stand-in server into a fresh home (scripts/demo-sync.sh), then opens it in the explorer,
-# Quillmere. Without a display the explorer runs offscreen instead: it opens the first document in
-# the reader and saves a picture of each of its five pages, and says where they are.
+# Quillmere. Without a display it runs the picture tool offscreen instead: the main window on the
+# home's account, the first folder that holds documents and its newest document in the reader, a
+# picture of each of the five pages, and where they are.
 #
 #     scripts/demo.sh [home folder]     (default: a new folder under $TMPDIR or /tmp)
 set -euo pipefail
@@ -23,7 +24,7 @@ echo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   pictures="$home/pictures"
   QT_QPA_PLATFORM=offscreen build/default/bin/quillmere_pictures "$pictures"
-  echo "demo: no display, so the explorer ran offscreen; the pictures of its pages are in $pictures"
+  echo "demo: no display, so the explorer's main window ran offscreen; the pictures of its pages are in $pictures"
 else
   echo "demo: starting the explorer, Quillmere, on $home"
   exec build/default/bin/Quillmere

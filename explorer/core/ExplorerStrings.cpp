@@ -54,6 +54,16 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSecondsAgo, u"%1 seconds ago" },
     { IdsYesterday, u"Yesterday" },
     { IdsDayBeforeYesterday, u"The day before yesterday" },
+    { IdsSyncEndAlreadyRunning, u"Sync not started: another sync is running." },
+    { IdsSyncEndNoDatabase, u"Sync failed: the account's database could not be opened." },
+    { IdsSyncEndLoginFailed, u"Sync failed: the server could not be reached or did not let you log in." },
+    { IdsSyncEndCredentialsRefused, u"Sync failed: wrong user name or password." },
+    { IdsSyncEndNoKbServer, u"Sync failed: the server named no knowledge base for this account." },
+    { IdsSyncEndKbServerUnreachable, u"Sync failed: the knowledge-base server could not be reached." },
+    { IdsSyncEndFailed, u"Sync incomplete: some objects could not be synced and will be tried again." },
+    { IdsSyncEndCanceled, u"Sync stopped by you." },
+    { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },
+    { IdsSyncNotStarted, u"Sync not started: the sync program could not be run." },
 };
 
 } // namespace

@@ -49,6 +49,17 @@ enum ExplorerString : StringId
     IdsSecondsAgo = 213,
     IdsYesterday = 214,
     IdsDayBeforeYesterday = 215,
+    // How a sync this explorer started ended, when not with success (SyncEnding.h).
+    IdsSyncEndAlreadyRunning = 230,
+    IdsSyncEndNoDatabase = 231,
+    IdsSyncEndLoginFailed = 232,
+    IdsSyncEndCredentialsRefused = 233,
+    IdsSyncEndNoKbServer = 234,
+    IdsSyncEndKbServerUnreachable = 235,
+    IdsSyncEndFailed = 236,
+    IdsSyncEndCanceled = 237,
+    IdsSyncEndUnexpected = 238,
+    IdsSyncNotStarted = 239,
 };
 
 // Hands the explorer's table to the library, once at start-up.

@@ -5,6 +5,7 @@
 #include "explorer/core/SyncEventSink.h"
 #include "explorer/core/SyncMessageHandler.h"
 #include "explorer/core/SyncWindowRegistration.h"
+#include "explorer/window/StartedSyncPrograms.h"
 #include "platform/WindowChannel.h"
 
 #include <QWidget>
@@ -71,7 +72,8 @@ public:
     bool DownloadDocument(const DocumentRecord& document, const QString& dataFilePath);
     // "Stop Sync" while a sync runs; else "Start Sync", or the sync page when credentials are missing.
     void OnStopSync();
-    // The sync has ended: the views are reloaded and "Sync Complete" is logged.
+    // The sync has ended: the views are reloaded. "Sync Complete" is logged here only for a sync
+    // program this window did not start; one it started ends with a line of its exit code.
     void OnSyncEnd();
     void AppendLog(const QString& text);
     void OnSyncLog(const QString& text) override;
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<PhotoCapture> capture_;
     SyncWindowRegistration syncRegistration_;
     QString syncProgram_ = GetSyncProgramPath();
+    StartedSyncPrograms syncPrograms_;
     bool busy_ = false;
     int shownPage_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "database/AccountDatabase.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
+#include "explorer/core/SyncEnding.h"
 #include "explorer/core/SyncState.h"
 #include "explorer/window/MainDlg.h"
 #include "explorer/window/StatusPageWidget.h"
@@ -16,6 +17,9 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -68,8 +72,12 @@ void MainDlg::StartSync()
     database_.SetUserName(syncPage_->UserNameEdit().text());
     database_.SetPassword(syncPage_->PasswordEdit().text());
     database_.SetDownloadAll(syncPage_->DownloadAllCheck().isChecked());
-    // Not waited for: the reports and the end message tell how it goes.
-    StartSyncProgram(syncProgram_, FullSyncCommandLine(database_.GetFolder()));
+    // Not waited for: the reports tell how it goes, and its exit code how it ended.
+    ProcessHandle program = StartSyncProgram(syncProgram_, FullSyncCommandLine(database_.GetFolder()));
+    if (!program)
+        AppendLog(GetTranslatedString(IdsSyncNotStarted));
+    else
+        syncPrograms_.Watch(std::move(program), [this](int exitCode) { AppendLog(SyncEndLine(exitCode)); });
     ShowPage(StatusPage);
 }
 
@@ -77,26 +85,32 @@ bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& da
 {
     AppendLog(FormatMessageText(IdsDownloadDocument, document.title));
     const BusyScope busy(*this);
-    const ProcessHandle process
+    ProcessHandle program
         = StartSyncProgram(syncProgram_, DocumentDownloadCommandLine(database_.GetFolder(), document.guid));
-    if (process) {
+    bool downloaded = false;
+    if (program) {
         // The sync program waits for this window to answer each of its reports, so the wait goes on
         // handling them until the program ends. A window closed meanwhile ends the wait and is left
         // alone; the program finishes its file by itself.
         QEventLoop wait;
+        const QPointer<QEventLoop> waiting(&wait);
+        const auto exitCode = std::make_shared<int>(ChildProcess::kStillActive);
         bool closed = false;
-        const ProcessExitNotifier exited(*process, [&wait] { wait.quit(); });
         const QMetaObject::Connection onClose = connect(this, &MainDlg::Closed, &wait, [&] {
             closed = true;
             wait.quit();
         });
-        if (exited.IsWatching())
+        if (syncPrograms_.Watch(std::move(program), [waiting, exitCode](int code) {
+                *exitCode = code;
+                if (waiting)
+                    waiting->quit();
+            }))
             wait.exec();
         disconnect(onClose);
         if (closed)
             return false;
+        downloaded = *exitCode == 0 && PathExists(dataFilePath);
     }
-    const bool downloaded = process && process->GetExitCode() == 0 && PathExists(dataFilePath);
     AppendLog(GetTranslatedString(downloaded ? IdsDownloadComplete : IdsDownloadFailed));
     return downloaded;
 }
@@ -124,7 +138,10 @@ qint64 MainDlg::OnSyncWindowMessage(const WindowMessage& message)
 void MainDlg::OnSyncEnd()
 {
     RefreshAll();
-    AppendLog(GetTranslatedString(IdsSyncComplete));
+    // A program this window started still runs, waiting for this answer: its exit code, not yet
+    // known, gives the last line. Another's end message is all there is to go by.
+    if (!syncPrograms_.IsAnyRunning())
+        AppendLog(GetTranslatedString(IdsSyncComplete));
 }
 
 void MainDlg::AppendLog(const QString& text)

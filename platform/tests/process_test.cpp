@@ -103,13 +103,48 @@ TEST(ChildProcess, InheritsTheStandardStreamsAndNoOtherDescriptor)
     EXPECT_EQ(WaitForExitCode(*process), 0);
 }
 
-TEST(ProcessExitNotifier, CallsBackOnTheEventLoopOnceTheProcessEnds)
+// A program that runs until it is released, then exits with its code; released at the latest when
+// the test ends, so a failed test leaves nothing running.
+class HeldProgram final
 {
-    QTemporaryDir folder;
-    const QString release = folder.filePath(u"release"_s);
-    auto process = ChildProcess::Start(kPython,
-        { u"-c"_s, u"import os, sys, time\nwhile not os.path.exists(sys.argv[1]): time.sleep(0.005)\nsys.exit(5)"_s,
-            release });
+public:
+    explicit HeldProgram(int code)
+        : process_(ChildProcess::Start(kPython,
+            { u"-c"_s,
+                u"import os, sys, time\nwhile not os.path.exists(sys.argv[1]): time.sleep(0.005)\nsys.exit(%1)"_s.arg(
+                    code),
+                ReleasePath() }))
+    { }
+    ~HeldProgram() { Release(); }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    // Null when it did not start.
+    ChildProcess* operator->() const { return process_.get(); }
+    ChildProcess& operator*() const { return *process_; }
+    explicit operator bool() const { return process_ != nullptr; }
+
+    void Release() const { QFile(ReleasePath()).open(QIODevice::WriteOnly); }
+
+private:
+    QString ReleasePath() const { return folder_.filePath(u"release"_s); }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// Both roads to the end of a process: the kernel's process descriptor, and where the system gives
+// none, the waiting thread.
+class ProcessExitNotifierTest : public testing::TestWithParam<bool>
+{
+protected:
+    ProcessExitNotifierTest() { ProcessExitNotifier::SetProcessDescriptorsRefused(GetParam()); }
+    ~ProcessExitNotifierTest() override { ProcessExitNotifier::SetProcessDescriptorsRefused(false); }
+};
+
+TEST_P(ProcessExitNotifierTest, CallsBackOnTheEventLoopOnceTheProcessEnds)
+{
+    const HeldProgram process(5);
     ASSERT_TRUE(process);
     QEventLoop loop;
     int calls = 0;
@@ -118,7 +153,7 @@ TEST(ProcessExitNotifier, CallsBackOnTheEventLoopOnceTheProcessEnds)
         loop.exit(0);
     });
     ASSERT_TRUE(notifier.IsWatching());
-    QTimer::singleShot(50, [&] { QFile(release).open(QIODevice::WriteOnly); });
+    QTimer::singleShot(50, [&] { process.Release(); });
     QTimer::singleShot(30000, [&] { loop.exit(1); });
     EXPECT_EQ(process->GetExitCode(), ChildProcess::kStillActive);
     ASSERT_EQ(loop.exec(), 0) << "no call within 30 s";
@@ -130,6 +165,24 @@ TEST(ProcessExitNotifier, CallsBackOnTheEventLoopOnceTheProcessEnds)
     const ProcessExitNotifier late(*process, [] {});
     EXPECT_FALSE(late.IsWatching());
 }
+
+TEST_P(ProcessExitNotifierTest, ANotifierGoneBeforeTheEndCallsNothingAndLeavesTheCode)
+{
+    const HeldProgram process(6);
+    ASSERT_TRUE(process);
+    bool called = false;
+    {
+        const ProcessExitNotifier notifier(*process, [&called] { called = true; });
+        ASSERT_TRUE(notifier.IsWatching());
+    }
+    process.Release();
+    EXPECT_EQ(WaitForExitCode(*process), 6);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ProcessExitNotifierTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& road) { return road.param ? "WaitingThread" : "ProcessDescriptor"; });
 
 TEST(ChildProcess, StillActiveWhileRunning)
 {

@@ -13,6 +13,7 @@
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/tests/ModelTexts.h"
 #include "explorer/window/MainDlg.h"
+#include "platform/Process.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
@@ -21,9 +22,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -40,6 +43,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -51,8 +56,7 @@ const QStringList kPhaseLines = { u"Open database"_s, u"Logon to server"_s, u"Co
     u"Sync Attachment"_s, u"Sync Complete"_s };
 constexpr int kWaitMs = 60000;
 
-// The explorer keeps no handle of a full sync, so the tests start Tidewell through a script that
-// notes the exit code of each run.
+// The tests start Tidewell through a script that notes the exit code of each run.
 class RecordingTidewell final
 {
 public:
@@ -350,9 +354,10 @@ TEST_F(MainWindowSyncTest, StopSyncEndsARunningSyncWithTheCancelCodeAndStartSync
         hold.Release();
         EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitCanceled });
     }
-    ASSERT_TRUE(WaitForLogLine(u"Sync Complete"_s));
-    EXPECT_EQ(
-        PhaseLines(), (QStringList { u"Connect to database server"_s, u"Sync deleted GUID"_s, u"Sync Complete"_s }));
+    ASSERT_TRUE(WaitForLogLine(u"Sync stopped by you."_s));
+    EXPECT_EQ(LogLines().last(), u"Sync stopped by you."_s);
+    EXPECT_EQ(PhaseLines(), (QStringList { u"Connect to database server"_s, u"Sync deleted GUID"_s }))
+        << "a stopped sync is not complete";
     EXPECT_FALSE(Methods(server_.Requests()).contains(u"deleted.getList"_s)) << "stopped before its first list";
 
     // No sync runs now: the same item starts one, and with a credential missing shows where to
@@ -369,7 +374,16 @@ TEST_F(MainWindowSyncTest, StopSyncEndsARunningSyncWithTheCancelCodeAndStartSync
     EXPECT_EQ(window_->CurrentPage(), SyncPage);
 }
 
-TEST_F(MainWindowSyncTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
+// The wait for the download ends with the program, also where the system gives no process
+// descriptor to wait on (older kernels, container filters).
+class MainWindowDownloadTest : public MainWindowSyncTest, public testing::WithParamInterface<bool>
+{
+protected:
+    MainWindowDownloadTest() { ProcessExitNotifier::SetProcessDescriptorsRefused(GetParam()); }
+    ~MainWindowDownloadTest() override { ProcessExitNotifier::SetProcessDescriptorsRefused(false); }
+};
+
+TEST_P(MainWindowDownloadTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
 {
     SyncWithoutData();
     OpenWindow();
@@ -390,6 +404,9 @@ TEST_F(MainWindowSyncTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
     EXPECT_EQ(*text, u"Welcome"_s);
 }
 
+INSTANTIATE_TEST_SUITE_P(Roads, MainWindowDownloadTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& road) { return road.param ? "WaitingThread" : "ProcessDescriptor"; });
+
 TEST_F(MainWindowSyncTest, AFailedDownloadLeavesTheStatusPageShownAndOpensNothing)
 {
     SyncWithoutData();
@@ -400,6 +417,7 @@ TEST_F(MainWindowSyncTest, AFailedDownloadLeavesTheStatusPageShownAndOpensNothin
 
     EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitFailed });
     EXPECT_EQ(LogLines().last(), u"Download Failed."_s);
+    EXPECT_FALSE(LogLines().contains(u"Sync Complete"_s)) << "its end message is no success";
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
     EXPECT_EQ(Find<DocumentViewer>(IdcHtmlViewer).url(), before);
     EXPECT_FALSE(QFile::exists(DataFile()));
@@ -434,6 +452,104 @@ TEST_F(MainWindowSyncTest, ADownloadKeepsTheWindowBusyAndClosingItEndsTheWaitNot
         EXPECT_FALSE(LogLines().contains(outcome)) << "the wait ended with the window, without a word";
     EXPECT_TRUE(Find<DocumentViewer>(IdcHtmlViewer).url().isEmpty());
     EXPECT_EQ(DataFileBytes(), ServerDataFile()) << "written whole";
+}
+
+// How a sync this window started can fail, and the line its end leaves on the status page.
+enum class SyncFault
+{
+    WrongPassword,
+    AccountsServerGone,
+    KbServerGone,
+    KindFails,
+};
+
+struct SyncEndingCase
+{
+    const char* name;
+    SyncFault fault;
+    int exitCode;
+    QString line;
+};
+
+void PrintTo(const SyncEndingCase& item, std::ostream* out)
+{
+    *out << item.name;
+}
+
+class MainWindowSyncEndingTest : public MainWindowSyncTest, public testing::WithParamInterface<SyncEndingCase>
+{
+protected:
+    void Prepare(SyncFault fault)
+    {
+        switch (fault) {
+        case SyncFault::WrongPassword:
+            Find<QLineEdit>(IdcPasswordEdit).setText(u"wrong"_s);
+            break;
+        case SyncFault::AccountsServerGone:
+            // Nothing listens there.
+            home_.SetAccountsServer(u"127.0.0.1:1"_s);
+            break;
+        case SyncFault::KbServerGone: {
+            QJsonObject kb = server_.KnowledgeBase();
+            QJsonArray users = kb.value(u"users"_s).toArray();
+            QJsonObject user = users.at(0).toObject();
+            user.insert(u"server"_s, u"127.0.0.1:1/kb"_s);
+            users.replace(0, user);
+            kb.insert(u"users"_s, users);
+            ASSERT_TRUE(server_.Load(kb));
+            break;
+        }
+        case SyncFault::KindFails:
+            ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"broken"_s } } }));
+            break;
+        }
+    }
+};
+
+TEST_P(MainWindowSyncEndingTest, AFailedSyncEndsWithWhatHappenedInsteadOfSyncComplete)
+{
+    CreateAccount(u"demo"_s);
+    OpenWindow();
+    Prepare(GetParam().fault);
+    window_->StartSync();
+    EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { GetParam().exitCode });
+    ASSERT_TRUE(WaitForLogLine(GetParam().line)) << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(LogLines().last(), GetParam().line);
+    EXPECT_FALSE(LogLines().contains(u"Sync Complete"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MainWindowSyncEndingTest,
+    testing::Values(SyncEndingCase { "WrongPassword", SyncFault::WrongPassword, SyncExitCredentialsRefused,
+                        u"Sync failed: wrong user name or password."_s },
+        SyncEndingCase { "AccountsServerGone", SyncFault::AccountsServerGone, SyncExitLoginFailed,
+            u"Sync failed: the server could not be reached or did not let you log in."_s },
+        SyncEndingCase { "KbServerGone", SyncFault::KbServerGone, SyncExitKbServerUnreachable,
+            u"Sync failed: the knowledge-base server could not be reached."_s },
+        SyncEndingCase { "KindFails", SyncFault::KindFails, SyncExitFailed,
+            u"Sync incomplete: some objects could not be synced and will be tried again."_s }),
+    [](const testing::TestParamInfo<SyncEndingCase>& item) { return std::string(item.param.name); });
+
+TEST_F(MainWindowSyncTest, AFullSyncWhoseProgramCannotBeStartedSaysSoOnTheStatusPage)
+{
+    CreateAccount(u"demo"_s);
+    OpenWindow();
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    window_->StartSync();
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(LogLines(), QStringList { u"Sync not started: the sync program could not be run."_s });
+}
+
+// A sync program this window did not start can be told by nothing but its end message.
+TEST_F(MainWindowSyncTest, ASyncStartedElsewhereEndsWithSyncCompleteOnItsEndMessage)
+{
+    CreateAccount(u"demo"_s);
+    OpenWindow();
+    QProcess elsewhere;
+    TidewellHome::Start(elsewhere, { u"/DatabasePath="_s + folder_ });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(elsewhere.exitCode(), SyncExitSuccess);
+    ASSERT_TRUE(WaitForLogLine(u"Sync Complete"_s));
+    EXPECT_EQ(RowTexts(*Tree().model()), QStringList { u"My Notes (1)"_s }) << "and the views are reloaded";
 }
 
 } // namespace

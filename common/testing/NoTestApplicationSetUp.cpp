@@ -1,0 +1,3 @@
+#include "common/testing/TestApplicationSetUp.h"
+
+void PrepareTestApplication() { }

@@ -1,0 +1,37 @@
+#include "explorer/core/SyncEnding.h"
+
+#include "common/MessageText.h"
+#include "explorer/core/ExplorerStrings.h"
+#include "sync/ServerSession.h"
+
+StringId SyncEndTextId(int exitCode)
+{
+    switch (exitCode) {
+    case SyncExitSuccess:
+        return IdsSyncComplete;
+    case SyncExitAlreadyRunning:
+        return IdsSyncEndAlreadyRunning;
+    case SyncExitNoDatabase:
+        return IdsSyncEndNoDatabase;
+    case SyncExitLoginFailed:
+        return IdsSyncEndLoginFailed;
+    case SyncExitCredentialsRefused:
+        return IdsSyncEndCredentialsRefused;
+    case SyncExitNoKbServer:
+        return IdsSyncEndNoKbServer;
+    case SyncExitKbServerUnreachable:
+        return IdsSyncEndKbServerUnreachable;
+    case SyncExitFailed:
+        return IdsSyncEndFailed;
+    case SyncExitCanceled:
+        return IdsSyncEndCanceled;
+    default:
+        // Killed, crashed, or a program that is not the sync program.
+        return IdsSyncEndUnexpected;
+    }
+}
+
+QString SyncEndLine(int exitCode)
+{
+    return FormatMessageText(SyncEndTextId(exitCode), QString::number(exitCode));
+}

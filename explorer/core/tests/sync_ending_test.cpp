@@ -1,0 +1,53 @@
+#include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/SyncEnding.h"
+#include "explorer/core/tests/TestTranslations.h"
+#include "sync/ServerSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SyncEndingTest : public testing::Test
+{
+protected:
+    SyncEndingTest() { SetExplorerStringResources(); }
+    ~SyncEndingTest() override { SetStringResources({}); }
+};
+
+// Only success is "Sync Complete"; every other end of the sync program says what happened.
+TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
+{
+    const struct
+    {
+        int exitCode;
+        QString line;
+    } cases[] = {
+        { SyncExitSuccess, u"Sync Complete"_s },
+        { SyncExitAlreadyRunning, u"Sync not started: another sync is running."_s },
+        { SyncExitNoDatabase, u"Sync failed: the account's database could not be opened."_s },
+        { SyncExitLoginFailed, u"Sync failed: the server could not be reached or did not let you log in."_s },
+        { SyncExitCredentialsRefused, u"Sync failed: wrong user name or password."_s },
+        { SyncExitNoKbServer, u"Sync failed: the server named no knowledge base for this account."_s },
+        { SyncExitKbServerUnreachable, u"Sync failed: the knowledge-base server could not be reached."_s },
+        { SyncExitFailed, u"Sync incomplete: some objects could not be synced and will be tried again."_s },
+        { SyncExitCanceled, u"Sync stopped by you."_s },
+        // No such codes in the table: a killed program (128 + the signal), or another program.
+        { 128 + 9, u"Sync failed: the sync program ended unexpectedly (code 137)."_s },
+        { -3, u"Sync failed: the sync program ended unexpectedly (code -3)."_s },
+        { 1, u"Sync failed: the sync program ended unexpectedly (code 1)."_s },
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(SyncEndLine(item.exitCode), item.line) << item.exitCode;
+}
+
+TEST_F(SyncEndingTest, TheLinesAreTranslated)
+{
+    const TestTranslations german("Sync stopped by you.=Vom Benutzer angehalten.\n"
+                                  "Sync failed: the sync program ended unexpectedly (code %1).=Abbruch (%1).\n");
+    EXPECT_EQ(SyncEndLine(SyncExitCanceled), u"Vom Benutzer angehalten."_s);
+    EXPECT_EQ(SyncEndLine(-8), u"Abbruch (-8)."_s);
+}
+
+} // namespace
