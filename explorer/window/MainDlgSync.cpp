@@ -77,8 +77,11 @@ bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& da
 {
     AppendLog(FormatMessageText(IdsDownloadDocument, document.title));
     const BusyScope busy(*this);
-    const ProcessHandle process
-        = StartSyncProgram(syncProgram_, DocumentDownloadCommandLine(database_.GetFolder(), document.guid));
+    const StringArray commandLine = DocumentDownloadCommandLine(database_.GetFolder(), document.guid);
+    if (commandLine.isEmpty())
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Document GUID is not plain, not downloaded: %1"_s, document.guid));
+    const ProcessHandle process = commandLine.isEmpty() ? nullptr : StartSyncProgram(syncProgram_, commandLine);
     if (process) {
         // The sync program waits for this window to answer each of its reports, so the wait goes on
         // handling them until the program ends. A window closed meanwhile ends the wait and is left
