@@ -1,0 +1,104 @@
+// Shows data files in the reader, one after the other, as the explorer does, and ends: a test runs it
+// as a program of its own to watch what showing a document makes the process do (lookup_test.cpp).
+// Each document stays shown a while after its load, for anything its page starts meanwhile.
+//
+//     show_documents <data file>...     (a document's GUID is its file's base name)
+//     show_documents --probe            (names the library that serves each watched call)
+#include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/DocumentViewer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 30000;
+constexpr int kSettleMs = 1500;
+
+void Wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool ShowAndWait(DocumentViewer& viewer, const QString& guid)
+{
+    QEventLoop loop;
+    bool loaded = false;
+    const auto connection = QObject::connect(&viewer, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(kLoadTimeoutMs, &loop, &QEventLoop::quit);
+    viewer.ShowDocument(guid);
+    loop.exec();
+    QObject::disconnect(connection);
+    Wait(kSettleMs);
+    return loaded;
+}
+
+// Which library a call of the program lands in, found without making the call: nothing may reach
+// the network when the shim is missing.
+void PrintProviders()
+{
+    for (const char* name : { "getaddrinfo", "connect", "sendto", "sendmsg" }) {
+        Dl_info info {};
+        const void* function = dlsym(RTLD_DEFAULT, name);
+        std::printf("%s %s\n", name, function && dladdr(function, &info) && info.dli_fname ? info.dli_fname : "?");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--probe") == 0) {
+        PrintProviders();
+        return 0;
+    }
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("NUOVAULT_HOME", QFile::encodeName(home.path()));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    RegisterDocumentUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the test programs: the engine's sandbox will not start as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+
+    QHash<QString, QString> documents;
+    for (const QString& path : app.arguments().mid(1))
+        documents.insert(QFileInfo(path).completeBaseName(), path);
+    std::unique_ptr<DocumentProtocolSession> session
+        = RegisterDocumentProtocol([&documents](const QString& guid) { return documents.value(guid); });
+    if (!session)
+        return 2;
+    int failed = 0;
+    {
+        DocumentViewer viewer(*session);
+        viewer.resize(800, 600);
+        viewer.show();
+        for (const QString& path : app.arguments().mid(1)) {
+            const bool shown = ShowAndWait(viewer, QFileInfo(path).completeBaseName());
+            std::printf("%s %s\n", shown ? "shown" : "failed", qPrintable(path));
+            failed += shown ? 0 : 1;
+        }
+    }
+    UnregisterDocumentProtocol(session);
+    return failed == 0 ? 0 : 1;
+}
