@@ -62,6 +62,15 @@ void PrintProviders()
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// As in the test programs: the web engine deletes some of its own objects through a pointer of
+// another size, which AddressSanitizer would report.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--probe") == 0) {
