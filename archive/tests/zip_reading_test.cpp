@@ -1,7 +1,6 @@
 #include "PythonZip.h"
 #include "ZipTestFiles.h"
 
-#include "archive/ZipArchiveWriter.h"
 #include "archive/ZipReading.h"
 #include "archive/ZipWriting.h"
 
@@ -175,20 +174,16 @@ TEST_F(ZipReadingTest, FindsEntriesByTheNamesItReports)
 TEST_F(ZipReadingTest, FindsEntriesAmongManyWithoutComparingEveryName)
 {
     // A page may refer to thousands of entries of a data file with as many: comparing each sought
-    // name with every entry took 13 s for 2,000 references into 100,000 entries. (Without zip64 an
-    // archive holds fewer than 65,536.)
-    constexpr int kEntries = 60000;
+    // name with every entry took 13 s for 2,000 references into 100,000 entries.
+    constexpr int kEntries = 100000;
+    QList<PeerEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries.append({ u"index_files/%1.png"_s.arg(i), "p", false });
+    // Two entries with one name ignoring case: the first is found.
+    entries.append({ u"Twice.txt"_s, "first", false });
+    entries.append({ u"TWICE.TXT"_s, "second", false });
     const QString path = dir_.filePath(u"many.zip"_s);
-    {
-        ZipArchiveWriter writer;
-        ASSERT_TRUE(writer.Create(path));
-        for (int i = 0; i < kEntries; ++i)
-            ASSERT_TRUE(writer.AddMemory("p", u"index_files/%1.png"_s.arg(i)));
-        // Two entries with one name ignoring case: the first is found.
-        ASSERT_TRUE(writer.AddMemory("first", u"Twice.txt"_s));
-        ASSERT_TRUE(writer.AddMemory("second", u"TWICE.TXT"_s));
-        ASSERT_TRUE(writer.Close());
-    }
+    WritePeerArchive(path, entries);
     // As the reader opens its data files.
     ZipHandle* handle = ZipOpenMemory(ReadFile(path));
     ASSERT_TRUE(handle);
