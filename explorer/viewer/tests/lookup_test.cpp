@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <link.h>
 
 using namespace Qt::StringLiterals;
@@ -78,8 +79,19 @@ TEST_F(LookupTest, TheShimIsInPlace)
 {
     QByteArray output;
     EXPECT_EQ(Run({ u"--probe"_s }, &output), QStringList());
-    for (const char* call : { "getaddrinfo", "connect", "sendto", "sendmsg" })
-        EXPECT_TRUE(output.contains(call + QByteArray(" ") + NUO_LOOKUP_SHIM + '\n')) << output.toStdString();
+    const QList<QByteArray> lines = output.split('\n');
+    for (const QByteArray call : { "getaddrinfo", "connect", "sendto", "sendmsg" }) {
+        const auto line
+            = std::find_if(lines.begin(), lines.end(), [&](const QByteArray& l) { return l.startsWith(call + ' '); });
+        ASSERT_NE(line, lines.end()) << output.toStdString();
+        // The libraries that define the call, in the order a call looks for them: the shim comes
+        // before the C library.
+        const QList<QByteArray> providers = line->split(' ').mid(1);
+        const auto libc = std::find_if(
+            providers.begin(), providers.end(), [](const QByteArray& p) { return p.contains("/libc.so"); });
+        const qsizetype shim = providers.indexOf(NUO_LOOKUP_SHIM);
+        EXPECT_TRUE(shim >= 0 && shim < libc - providers.begin()) << line->toStdString();
+    }
 }
 
 TEST_F(LookupTest, ShowingDocumentsLooksUpNoName)

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -49,14 +50,30 @@ bool ShowAndWait(DocumentViewer& viewer, const QString& guid)
     return loaded;
 }
 
-// Which library a call of the program lands in, found without making the call: nothing may reach
-// the network when the shim is missing.
+// The libraries that define each watched call, in the order a call looks for them (a sanitizer's
+// runtime first passes it on to the next), found without making the call: nothing may reach the
+// network when the shim is missing.
 void PrintProviders()
 {
+    QList<QByteArray> libraries;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* list) {
+            static_cast<QList<QByteArray>*>(list)->append(info->dlpi_name);
+            return 0;
+        },
+        &libraries);
     for (const char* name : { "getaddrinfo", "connect", "sendto", "sendmsg" }) {
-        Dl_info info {};
-        const void* function = dlsym(RTLD_DEFAULT, name);
-        std::printf("%s %s\n", name, function && dladdr(function, &info) && info.dli_fname ? info.dli_fname : "?");
+        std::printf("%s", name);
+        for (const QByteArray& library : std::as_const(libraries)) {
+            void* handle = library.isEmpty() ? nullptr : dlopen(library.constData(), RTLD_LAZY | RTLD_NOLOAD);
+            Dl_info info {};
+            const void* function = handle ? dlsym(handle, name) : nullptr;
+            if (function && dladdr(function, &info) && library == info.dli_fname)
+                std::printf(" %s", library.constData());
+            if (handle)
+                dlclose(handle);
+        }
+        std::printf("\n");
     }
 }
 
