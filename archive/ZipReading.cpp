@@ -14,6 +14,7 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 #include <zlib.h>
 
@@ -451,10 +452,9 @@ public:
         if (name.isEmpty())
             return ZipResult::BadArguments;
         const QString sought = CleanEntryName(name);
-        const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-            return entry.name.compare(sought, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-        });
-        if (found == entries_.end()) {
+        const auto& names = ignoreCase ? entriesByFoldedName_ : entriesByName_;
+        const auto found = names.find(ignoreCase ? sought.toCaseFolded() : sought);
+        if (found == names.end()) {
             if (index)
                 *index = -1;
             if (info) {
@@ -464,10 +464,9 @@ public:
             return ZipResult::NotFound;
         }
         openEntry_.reset();
-        const int foundIndex = int(found - entries_.begin());
         if (index)
-            *index = foundIndex;
-        return info ? GetEntry(foundIndex, *info) : ZipResult::Success;
+            *index = found->second;
+        return info ? GetEntry(found->second, *info) : ZipResult::Success;
     }
 
     ZipResult ExtractToMemory(int index, char* buffer, qint64 bufferSize)
@@ -544,6 +543,8 @@ public:
         unzip_ = nullptr;
         source_.reset();
         entries_.clear();
+        entriesByName_.clear();
+        entriesByFoldedName_.clear();
         cachedIndex_ = -1;
     }
 
@@ -556,7 +557,8 @@ private:
 
     int EntryCount() const { return int(entries_.size()); }
 
-    // One pass over the central directory, so that every later lookup goes straight to its entry.
+    // One pass over the central directory, so that every later lookup goes straight to its entry,
+    // by position or by name: a page may ask for thousands of entries of an archive with as many.
     bool ListEntries()
     {
         unz_global_info64 global {};
@@ -573,6 +575,9 @@ private:
                     != UNZ_OK)
                 return false;
             entry.name = CleanEntryName(QString::fromUtf8(name.data(), qsizetype(info.size_filename)));
+            // Of entries with one name, the first in the archive is the one found.
+            entriesByName_.try_emplace(entry.name, int(i));
+            entriesByFoldedName_.try_emplace(entry.name.toCaseFolded(), int(i));
             entries_.push_back(entry);
         }
         return true;
@@ -628,6 +633,9 @@ private:
     unzFile unzip_ = nullptr;
     std::unique_ptr<ZipSource> source_;
     std::vector<Entry> entries_;
+    std::unordered_map<QString, int> entriesByName_;
+    // Case folding makes two names equal exactly when they compare equal ignoring case.
+    std::unordered_map<QString, int> entriesByFoldedName_;
     int cachedIndex_ = -1;
     ZipEntryInfo cachedInfo_;
     // The entry being read piecewise into memory, if any.

@@ -5,6 +5,7 @@
 #include "archive/ZipWriting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,6 +168,43 @@ TEST_F(ZipReadingTest, FindsEntriesByTheNamesItReports)
         }
     }
     EXPECT_EQ(ZipFindEntry(handle, QString(), true, nullptr, nullptr), ZipResult::BadArguments);
+    ZipClose(handle);
+}
+
+TEST_F(ZipReadingTest, FindsEntriesAmongManyWithoutComparingEveryName)
+{
+    // A page may refer to thousands of entries of a data file with as many: comparing each sought
+    // name with every entry took 13 s for 2,000 references into 100,000 entries.
+    constexpr int kEntries = 100000;
+    QList<PeerEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries.append({ u"index_files/%1.png"_s.arg(i), "p", false });
+    // Two entries with one name ignoring case: the first is found.
+    entries.append({ u"Twice.txt"_s, "first", false });
+    entries.append({ u"TWICE.TXT"_s, "second", false });
+    const QString path = dir_.filePath(u"many.zip"_s);
+    WritePeerArchive(path, entries);
+    // As the reader opens its data files.
+    ZipHandle* handle = ZipOpenMemory(ReadFile(path));
+    ASSERT_TRUE(handle);
+    int index = -1;
+    EXPECT_EQ(ZipFindEntry(handle, u"twice.txt"_s, true, &index, nullptr), ZipResult::Success);
+    EXPECT_EQ(index, kEntries);
+    EXPECT_EQ(ZipFindEntry(handle, u"TWICE.TXT"_s, false, &index, nullptr), ZipResult::Success);
+    EXPECT_EQ(index, kEntries + 1);
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 2000; ++i) {
+        const bool ignoreCase = i % 2 == 0;
+        const QString last = u"%1/%2.png"_s.arg(ignoreCase ? u"INDEX_FILES"_s : u"index_files"_s).arg(kEntries - 1 - i);
+        ZipEntryInfo info;
+        ASSERT_EQ(ZipFindEntry(handle, last, ignoreCase, &index, &info), ZipResult::Success) << i;
+        ASSERT_EQ(index, kEntries - 1 - i);
+        ASSERT_EQ(ZipFindEntry(handle, u"missing/%1.png"_s.arg(i), ignoreCase, nullptr, nullptr), ZipResult::NotFound);
+    }
+    // Found by an index of the names, this takes milliseconds; name by name, seconds.
+    EXPECT_LT(timer.elapsed(), 1000);
     ZipClose(handle);
 }
 

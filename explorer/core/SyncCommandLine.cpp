@@ -1,5 +1,7 @@
 #include "explorer/core/SyncCommandLine.h"
 
+#include "common/Guid.h"
+
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,8 @@ StringArray FullSyncCommandLine(const QString& accountFolder)
 
 StringArray DocumentDownloadCommandLine(const QString& accountFolder, const QString& documentGuid)
 {
+    if (!IsPlainGuid(documentGuid))
+        return {};
     return FullSyncCommandLine(accountFolder)
         + StringArray { u"/ObjectGUID="_s + documentGuid, u"/ObjectType=document"_s };
 }

@@ -12,5 +12,7 @@ QString GetSyncProgramPath();
 // A full sync of the account in the folder (with its trailing '/').
 StringArray FullSyncCommandLine(const QString& accountFolder);
 
-// The data file of one document, fetched alone.
+// The data file of one document, fetched alone. Empty for a GUID that is not plain (IsPlainGuid):
+// one from the server could otherwise carry a blank, a '/' or "/ObjectType=" into the sync
+// program's options.
 StringArray DocumentDownloadCommandLine(const QString& accountFolder, const QString& documentGuid);

@@ -58,29 +58,36 @@ bool DocumentDataFile::IsCurrent(const QString& path) const
     return info.exists() && info.size() == size_ && info.lastModified() == modified_;
 }
 
-bool DocumentDataFile::ReadIndexPage(QByteArray& data)
+bool DocumentDataFile::FindIndexPage(ZipEntryInfo& entry)
 {
-    ZipEntryInfo entry;
-    data.clear();
-    return Archive().FindEntry(indexFileName_, entry) && Extract(entry, data);
+    return Archive().FindEntry(indexFileName_, entry);
 }
 
-bool DocumentDataFile::ReadEntry(const QString& entryPath, QByteArray& data)
+bool DocumentDataFile::FindEntry(const QString& entryPath, ZipEntryInfo& entry)
 {
-    ZipEntryInfo entry;
-    data.clear();
     if (Archive().FindEntry(entryPath, entry))
-        return Extract(entry, data);
+        return true;
     const QString decoded = QUrl::fromPercentEncoding(entryPath.toUtf8());
-    return decoded != entryPath && Archive().FindEntry(decoded, entry) && Extract(entry, data);
+    return decoded != entryPath && Archive().FindEntry(decoded, entry);
 }
 
 bool DocumentDataFile::Extract(const ZipEntryInfo& entry, QByteArray& data)
 {
-    if (entry.uncompressedSize > kMaxDocumentDataBytes) {
-        GetAppEnvironment()->WriteLog(FormatMessageText(
-            u"Data file entry is too large: %1 (%2 bytes)"_s, entry.name, QString::number(entry.uncompressedSize)));
-        return false;
-    }
     return Archive().ExtractToMemory(entry.index, data);
+}
+
+ServedEntryPtr DocumentDataFile::FindServed(int index, const QString& formKey) const
+{
+    const auto found = served_.find({ index, formKey });
+    return found == served_.end() ? nullptr : found->second;
+}
+
+void DocumentDataFile::KeepServed(int index, const QString& formKey, ServedEntryPtr served)
+{
+    served_[{ index, formKey }] = std::move(served);
+}
+
+void DocumentDataFile::DropUnusedServed()
+{
+    std::erase_if(served_, [](const auto& item) { return item.second.use_count() == 1; });
 }

@@ -1,10 +1,12 @@
 #include "DocumentProtocol.h"
 
 #include "common/AppEnvironment.h"
+#include "common/Guid.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
 #include "common/Registry.h"
 #include "explorer/reader/DataFileCache.h"
+#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentText.h"
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,16 @@ bool ParseDocumentUrl(const QString& url, DocumentUrl& parsed)
     return true;
 }
 
+void LogGuidNotPlain(const QString& guid)
+{
+    GetAppEnvironment()->WriteLog(FormatMessageText(u"Document GUID is not plain, not shown: %1"_s, guid));
+}
+
+bool IsDocumentScheme(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1StringView(kDocumentScheme), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 DocumentProtocol::DocumentProtocol(DocumentFileNameProvider provider)
@@ -42,31 +54,70 @@ DocumentProtocol::DocumentProtocol(DocumentFileNameProvider provider)
 
 QString DocumentProtocol::MakeDocumentUrl(const QString& guid)
 {
+    if (!IsPlainGuid(guid)) {
+        LogGuidNotPlain(guid);
+        return {};
+    }
     guidSpellings_.insert(guid.toLower(), guid);
     return QString::fromLatin1(kDocumentScheme) + u"://"_s + guid + u'/';
 }
 
-bool DocumentProtocol::Start(const QString& url, DocumentReply& reply)
+bool DocumentProtocol::Resolve(const QString& url, DocumentRequest& request)
 {
-    reply = {};
+    request = {};
     DocumentUrl parsed;
     if (!ParseDocumentUrl(url, parsed)) {
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Invalid url: %1"_s, url));
         return false;
     }
-    const QString path = GetDocumentFileName(guidSpellings_.value(parsed.guid.toLower(), parsed.guid));
-    if (parsed.entryPath.isEmpty()) {
-        if (!ReadDocumentIndexPage(path, reply.data))
-            return false;
-        // Whatever the index entry is called, it is served as the page it is.
-        parsed.entryPath = u"index.htm"_s;
-    } else if (!ReadDocumentEntry(path, parsed.entryPath, reply.data)) {
+    if (!IsPlainGuid(parsed.guid)) {
+        LogGuidNotPlain(parsed.guid);
         return false;
     }
-    reply.mimeType = GetRegString(RegRoot::ClassesRoot, ExtractFileExt(parsed.entryPath), u"Content Type"_s);
-    if (ConvertTextToUtf8(parsed.entryPath, reply.data))
-        reply.encoding = u"utf-8"_s;
+    request.path = GetDocumentFileName(guidSpellings_.value(parsed.guid.toLower(), parsed.guid));
+    request.entryPath = parsed.entryPath;
     return true;
+}
+
+bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply)
+{
+    reply = {};
+    // Whatever the index entry is called, it is served as the page it is.
+    const QString servedPath = request.entryPath.isEmpty() ? u"index.htm"_s : request.entryPath;
+    const QString extension = ExtractFileExt(servedPath);
+    const QString mimeType = GetRegString(RegRoot::ClassesRoot, extension, u"Content Type"_s);
+    // What is served depends only on the entry and on what is done to its bytes, so requests
+    // under other spellings of the same path share the result.
+    const QString formKey
+        = QString::number(int(GetTextEntryKind(servedPath))) + u'|' + (IsGuardedType(mimeType) ? mimeType : QString());
+    const EntryForm form { formKey, [&](QByteArray& bytes, QString& encoding) {
+                              if (ConvertTextToUtf8(servedPath, bytes))
+                                  encoding = u"utf-8"_s;
+                              if (GuardDocument(mimeType, bytes))
+                                  return true;
+                              GetAppEnvironment()->WriteLog(FormatMessageText(
+                                  u"Document entry not served, it could reach out: %1"_s, servedPath));
+                              return false;
+                          } };
+    DataFileCache& cache = GetDataFileCache();
+    const bool read = request.entryPath.isEmpty() ? cache.ReadIndexPage(request.path, form, reply.held)
+                                                  : cache.ReadEntry(request.path, request.entryPath, form, reply.held);
+    if (!read)
+        return false;
+    reply.data = reply.held->Bytes();
+    reply.mimeType = mimeType;
+    reply.encoding = reply.held->Encoding();
+    return true;
+}
+
+bool DocumentProtocol::Start(const QString& url, DocumentReply& reply)
+{
+    DocumentRequest request;
+    if (!Resolve(url, request)) {
+        reply = {};
+        return false;
+    }
+    return Read(request, reply);
 }
 
 QString DocumentProtocol::GetDocumentFileName(const QString& guid) const
@@ -79,9 +130,18 @@ QString DocumentProtocol::GetDocumentFileName(const QString& guid) const
     return path;
 }
 
-bool IsDocumentRequestAllowed(const QUrl& url)
+bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navigation)
 {
-    const QString scheme = url.scheme();
-    return scheme.compare(QLatin1StringView(kDocumentScheme), Qt::CaseInsensitive) == 0
-        || scheme.compare(u"data"_s, Qt::CaseInsensitive) == 0;
+    if (url.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (!IsDocumentScheme(url))
+        return false;
+    // The host is the document's GUID, which the web view has lower-cased in both.
+    return navigation
+        || (IsDocumentScheme(initiator) && url.host().compare(initiator.host(), Qt::CaseInsensitive) == 0);
+}
+
+bool IsDocumentNavigationAllowed(const QUrl& url, bool byTheProgram)
+{
+    return IsDocumentScheme(url) || (byTheProgram && url == QUrl(u"about:blank"_s));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explorer/reader/ServedEntry.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -15,30 +17,50 @@ inline constexpr char kDocumentScheme[] = "nuopad";
 // The data-file path of a document, empty when there is none. Asked on the main thread.
 using DocumentFileNameProvider = std::function<QString(const QString& guid)>;
 
+// A document request with its data file found: what is left to do needs no provider, and may run
+// on any thread.
+struct DocumentRequest
+{
+    QString path;
+    // Empty for the index page.
+    QString entryPath;
+};
+
 // What a document request is answered with.
 struct DocumentReply
 {
+    // Shares the bytes of `held`.
     QByteArray data;
     // Empty when the system knows no type for the entry's extension.
     QString mimeType;
     // "utf-8" when a UTF-16 text was converted, else empty.
     QString encoding;
+    // Holds the served bytes, shared with every other request for the same entry, against the
+    // data-file cache's budget: the reply's user keeps it for as long as it uses the bytes.
+    ServedEntryPtr held;
 };
 
 // Answers the reader's requests: finds the data file through the provider, reads the page or entry
-// through the data-file cache and turns UTF-16 texts into UTF-8. Used on the main thread, where the
-// web view asks its scheme handlers.
+// through the data-file cache, turns UTF-16 texts into UTF-8 and puts the prefetch control first in
+// every document.
 class DocumentProtocol final
 {
 public:
     explicit DocumentProtocol(DocumentFileNameProvider provider);
 
-    // The URL that shows the document. The web view lower-cases a URL's host, so the GUID's
-    // spelling is kept here and handed to the provider when the request comes back.
+    // The URL that shows the document; empty, and logged, for a GUID that is not plain, which the
+    // URL would read as another document or as no URL at all. The web view lower-cases a URL's
+    // host, so the GUID's spelling is kept here and handed to the provider when the request comes
+    // back.
     QString MakeDocumentUrl(const QString& guid);
 
-    // False for a URL that is not a document URL and for a document without a data file (both
-    // logged, as the cache logs a data file it cannot load), and for a missing entry.
+    // On the main thread: the data file and entry a URL asks for. False, and logged, for a URL that
+    // is not a document URL or names no plain GUID, and for a document without a data file.
+    bool Resolve(const QString& url, DocumentRequest& request);
+    // On any thread: the bytes, type and encoding. False for a missing entry, and (logged) for a
+    // data file or entry that cannot be served.
+    static bool Read(const DocumentRequest& request, DocumentReply& reply);
+    // Both at once.
     bool Start(const QString& url, DocumentReply& reply);
 
 private:
@@ -51,5 +73,15 @@ private:
 };
 
 // The reader loads nothing but documents and the data: URLs pages may carry: every other scheme
-// (remote servers, local files) is refused, so a document can neither reach out nor read this machine.
-bool IsDocumentRequestAllowed(const QUrl& url);
+// (remote servers, local files) is refused, so a document can neither reach out nor read this
+// machine. A document's own resources (pictures, style sheets, frames) come from its own data file
+// only, so a page cannot read other documents or keep the cache loading them; going to another
+// document (a navigation of the view) stays allowed. The initiator is the origin of the page that
+// asks; empty for the program's own navigations.
+bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navigation);
+
+// Where a frame of the reader may go: to documents only. A link, form, refresh or frame that leads
+// anywhere else would hand the URL to the network, to a desktop program or to an error page, and a
+// frame with inline content (data:, about:srcdoc, blob:) would be a page the protocol never sees.
+// The empty page is allowed when the program itself goes there.
+bool IsDocumentNavigationAllowed(const QUrl& url, bool byTheProgram);

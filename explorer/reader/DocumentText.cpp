@@ -11,16 +11,6 @@ namespace {
 constexpr char kUtf16Mark[] = "\xFF\xFE";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-bool IsTextEntry(const QString& extension)
-{
-    return extension == u".htm"_s || extension == u".html"_s || extension == u".css"_s || extension == u".txt"_s;
-}
-
-bool IsPage(const QString& extension)
-{
-    return extension == u".htm"_s || extension == u".html"_s;
-}
-
 // The end (one past the '>') of the first content-type meta tag that names a charset, and its start.
 bool FindCharsetMeta(const QByteArray& text, qsizetype& start, qsizetype& end)
 {
@@ -51,16 +41,26 @@ qsizetype CharsetMetaPosition(const QByteArray& text)
 
 bool ConvertTextToUtf8(const QString& entryPath, QByteArray& buffer)
 {
-    const QString extension = ExtractFileExt(entryPath).toLower();
-    if (!IsTextEntry(extension) || buffer.isEmpty() || buffer.size() % 2 != 0 || !buffer.startsWith(kUtf16Mark))
+    const TextEntryKind kind = GetTextEntryKind(entryPath);
+    if (kind == TextEntryKind::Other || buffer.isEmpty() || buffer.size() % 2 != 0 || !buffer.startsWith(kUtf16Mark))
         return false;
     QByteArray text = UnicodeToMultiByte(kCodePageUtf8, MultiByteToUnicode(kCodePageUtf16, buffer.sliced(2)));
     // A charset tag has no place in a style sheet or a plain text, where it would be shown or break
     // the rules that follow it.
-    if (IsPage(extension))
+    if (kind == TextEntryKind::Page)
         FixCharsetMeta(text);
     buffer = kUtf8Mark + text;
     return true;
+}
+
+TextEntryKind GetTextEntryKind(const QString& entryPath)
+{
+    const QString extension = ExtractFileExt(entryPath).toLower();
+    if (extension == u".htm"_s || extension == u".html"_s)
+        return TextEntryKind::Page;
+    if (extension == u".css"_s || extension == u".txt"_s)
+        return TextEntryKind::Text;
+    return TextEntryKind::Other;
 }
 
 void FixCharsetMeta(QByteArray& text)

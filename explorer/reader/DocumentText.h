@@ -12,6 +12,16 @@ inline constexpr char kUtf8CharsetMeta[] = "<meta http-equiv=\"content-type\" co
 // pages get the charset tag. True when the buffer was converted.
 bool ConvertTextToUtf8(const QString& entryPath, QByteArray& buffer);
 
+// What ConvertTextToUtf8 does with an entry, by its path: nothing, convert it, or convert it and
+// give it the charset tag.
+enum class TextEntryKind
+{
+    Other,
+    Text,
+    Page,
+};
+TextEntryKind GetTextEntryKind(const QString& entryPath);
+
 // Removes the first content-type meta tag that names a charset, which would contradict the text's
 // new encoding, and puts the UTF-8 tag right after the head tag (at the start without one).
 void FixCharsetMeta(QByteArray& text);

@@ -42,6 +42,10 @@ DocumentProtocolSession::DocumentProtocolSession(DocumentFileNameProvider provid
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // A click on a link of a scheme the engine does not know would hand the URL to the desktop,
+    // which starts whatever program is installed for it.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     profile_->setUrlRequestInterceptor(interceptor_.get());
     profile_->installUrlSchemeHandler(kDocumentScheme, handler_.get());
 }

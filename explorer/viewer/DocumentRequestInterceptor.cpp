@@ -4,6 +4,7 @@
 
 void DocumentRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (!IsDocumentRequestAllowed(info.requestUrl()))
+    const bool navigation = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    if (!IsDocumentRequestAllowed(info.requestUrl(), info.initiator(), navigation))
         info.block(true);
 }

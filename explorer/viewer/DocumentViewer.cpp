@@ -1,17 +1,20 @@
 #include "DocumentViewer.h"
 
+#include "explorer/viewer/DocumentPage.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 
-#include <QWebEnginePage>
+using namespace Qt::StringLiterals;
 
 DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent)
     : QWebEngineView(parent)
     , session_(session)
 {
-    setPage(new QWebEnginePage(session.Profile(), this));
+    setPage(new DocumentPage(session.Profile(), this));
 }
 
 void DocumentViewer::ShowDocument(const QString& guid)
 {
-    setUrl(session_.DocumentUrl(guid));
+    const QUrl url = session_.DocumentUrl(guid);
+    // A GUID that no URL may carry shows nothing, not the document shown before.
+    setUrl(url.isEmpty() ? QUrl(u"about:blank"_s) : url);
 }

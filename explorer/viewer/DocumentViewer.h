@@ -5,7 +5,7 @@
 
 class DocumentProtocolSession;
 
-// The reader: a web view whose page lives on the session's locked-down profile.
+// The reader: a web view whose page (DocumentPage) lives on the session's locked-down profile.
 class DocumentViewer final : public QWebEngineView
 {
     Q_OBJECT
@@ -13,7 +13,8 @@ class DocumentViewer final : public QWebEngineView
 public:
     explicit DocumentViewer(DocumentProtocolSession& session, QWidget* parent = nullptr);
 
-    // Goes to "nuopad://<GUID>/"; loadFinished tells when the page is shown.
+    // Goes to "nuopad://<GUID>/"; loadFinished tells when the page is shown. A GUID that is not plain
+    // (IsPlainGuid) shows the empty page, and the log says why.
     void ShowDocument(const QString& guid);
 
 private:

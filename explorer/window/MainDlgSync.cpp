@@ -85,8 +85,11 @@ bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& da
 {
     AppendLog(FormatMessageText(IdsDownloadDocument, document.title));
     const BusyScope busy(*this);
-    ProcessHandle program
-        = StartSyncProgram(syncProgram_, DocumentDownloadCommandLine(database_.GetFolder(), document.guid));
+    const StringArray commandLine = DocumentDownloadCommandLine(database_.GetFolder(), document.guid);
+    if (commandLine.isEmpty())
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Document GUID is not plain, not downloaded: %1"_s, document.guid));
+    ProcessHandle program = commandLine.isEmpty() ? nullptr : StartSyncProgram(syncProgram_, commandLine);
     bool downloaded = false;
     if (program) {
         // The sync program waits for this window to answer each of its reports, so the wait goes on

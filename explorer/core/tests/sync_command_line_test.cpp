@@ -1,5 +1,5 @@
 // What the explorer puts on the sync program's command line is what the sync program reads, whatever
-// the account folder and the document's GUID hold.
+// the account folder holds; a document's GUID goes there only in its plain form.
 #include "explorer/core/SyncCommandLine.h"
 #include "sync/SyncStartup.h"
 
@@ -42,8 +42,20 @@ TEST_P(SyncCommandLineTest, TheSyncProgramReadsWhatTheExplorerPassed)
 
 INSTANTIATE_TEST_SUITE_P(Values, SyncCommandLineTest,
     testing::Values(PassedCase { "Plain", u"/home/u/.local/share/NuoVault/Data/u/"_s, u"5f2c-aa"_s },
-        PassedCase { "GuidHoldingAnotherType", u"/home/u/My Notes /Data/u/"_s, u"a-route /ObjectType=attachment"_s },
-        PassedCase { "FolderHoldingAnotherPath", u"/home/u/Data/a /DatabasePath=/tmp/"_s, u" /ObjectGUID=other "_s }),
+        PassedCase { "FolderHoldingAnotherType", u"/home/u/My Notes /ObjectType=attachment/"_s, u"{5F2C-aa}"_s },
+        PassedCase { "FolderHoldingAnotherPath", u"/home/u/Data/a /DatabasePath=/tmp/"_s, u"other_1"_s }),
     [](const testing::TestParamInfo<PassedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST(SyncCommandLine, ADownloadCarriesOnlyAPlainGuid)
+{
+    const QString folder = u"/home/me/Data/Ann Smith/"_s;
+    EXPECT_EQ(DocumentDownloadCommandLine(folder, u"{0A1B-c2_d3}"_s),
+        StringArray(
+            { u"/DatabasePath=/home/me/Data/Ann Smith/"_s, u"/ObjectGUID={0A1B-c2_d3}"_s, u"/ObjectType=document"_s }));
+    // Each would reach the sync program as another option, another object or no GUID at all.
+    for (const QString& guid : { QString(), u"a /ObjectType=folder"_s, u"a/b"_s, u"a@b"_s, u"a:b"_s, u"%61"_s,
+             u"a\nb"_s, u"a\"b"_s, QString(129, u'a') })
+        EXPECT_TRUE(DocumentDownloadCommandLine(folder, guid).isEmpty()) << guid.toStdString();
+}

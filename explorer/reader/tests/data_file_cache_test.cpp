@@ -191,14 +191,40 @@ TEST_F(DataFileCacheTest, RefusesDataFilesAndEntriesBeyondTheLimit)
     const qsizetype central = archive.lastIndexOf("bomb.bin") - 46;
     ASSERT_EQ(archive.mid(local, 4), "PK\x03\x04");
     ASSERT_EQ(archive.mid(central, 4), "PK\x01\x02");
-    qToLittleEndian<quint32>(quint32(kMaxDocumentDataBytes + 1), archive.data() + local + 22);
-    qToLittleEndian<quint32>(quint32(kMaxDocumentDataBytes + 1), archive.data() + central + 24);
+    qToLittleEndian<quint32>(quint32(kMaxServedEntryBytes + 1), archive.data() + local + 22);
+    qToLittleEndian<quint32>(quint32(kMaxServedEntryBytes + 1), archive.data() + central + 24);
     WriteFile(Path(u"bomb.ouz"_s), archive);
 
     EXPECT_FALSE(ReadDocumentEntry(Path(u"bomb.ouz"_s), u"bomb.bin"_s, data));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Data file entry is too large: bomb.bin"_s));
     ASSERT_TRUE(ReadDocumentIndexPage(Path(u"bomb.ouz"_s), data));
     EXPECT_EQ(data, "<p>page</p>");
+}
+
+TEST_F(DataFileCacheTest, HoldsNoMoreServedBytesThanItsBudget)
+{
+    constexpr qint64 kEntry = 600 * 1024;
+    WriteDataFile(Path(u"a.ouz"_s),
+        { { u"index.html"_s, "<p>" }, { u"a.bin"_s, QByteArray(kEntry, 'a') },
+            { u"b.bin"_s, QByteArray(kEntry, 'b') } });
+    DataFileCache cache(1024 * 1024);
+    ServedEntryPtr a;
+    ASSERT_TRUE(cache.ReadEntry(Path(u"a.ouz"_s), u"a.bin"_s, {}, a));
+    EXPECT_EQ(cache.HeldBytes(), kEntry);
+
+    // While a request holds one, the other does not fit.
+    ServedEntryPtr b;
+    EXPECT_FALSE(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b));
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Too much of the documents is held to serve b.bin (614400 bytes)"_s));
+    // Once nobody but the cache holds it, the cache lets it go for the other.
+    a.reset();
+    ASSERT_TRUE(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b));
+    EXPECT_EQ(b->Bytes(), QByteArray(kEntry, 'b'));
+    EXPECT_EQ(cache.HeldBytes(), kEntry);
+    b.reset();
+    cache.Clear();
+    EXPECT_EQ(cache.HeldBytes(), 0);
 }
 
 TEST_F(DataFileCacheTest, FindsEntriesByTheirPercentDecodedNames)

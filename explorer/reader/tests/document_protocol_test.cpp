@@ -2,6 +2,7 @@
 
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
+#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentProtocol.h"
 #include "explorer/reader/DocumentText.h"
 
@@ -44,7 +45,8 @@ protected:
 
 TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
 {
-    const QByteArray page = "\xEF\xBB\xBF<html><HEAD>" + QByteArray(kUtf8CharsetMeta)
+    const QByteArray page = "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + "<html><HEAD>"
+        + QByteArray(kUtf8CharsetMeta)
         + u"<title>Gr\u00fc\u00dfe</title></HEAD><body><img src=\"index_files/a.jpg\"></body></html>"_s.toUtf8();
     struct Case
     {
@@ -58,7 +60,7 @@ TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
         { u"NuoPad://5E0C-Note//"_s, page, u"text/html"_s, u"utf-8"_s },
         { u"nuopad://5E0C-Note/index_files/a.jpg"_s, kJpeg, u"image/jpeg"_s, {} },
         { u"nuopad://5E0C-Note/index_files/my%20pic.jpg"_s, kJpeg.left(50), u"image/jpeg"_s, {} },
-        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPlainPage, u"text/html"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPrefetchOffMeta + kPlainPage, u"text/html"_s, {} },
         { u"nuopad://5E0C-Note/index_files/style.css"_s, kStyle, u"text/css"_s, {} },
         { u"nuopad://5E0C-Note/index_files/odd.txt"_s, kOddText, u"text/plain"_s, {} },
     };
@@ -104,26 +106,109 @@ TEST_F(DocumentProtocolTest, FailsAndLogsWhatCannotBeServed)
     }
 }
 
-TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineData)
+TEST_F(DocumentProtocolTest, AnEntryAskedForUnderManySpellingsIsHeldOnce)
+{
+    // Spellings the web view takes for different addresses, each once a request of its own.
+    const QByteArray big(4 * 1024 * 1024, 'z');
+    const QString page = u"<p>"_s + QString(512 * 1024, u'\u00e9') + u"</p>"_s;
+    WriteDataFile(path_, { { u"index.html"_s, Utf16Text(page) }, { u"z.bin"_s, big } });
+    struct Case
+    {
+        QStringList urls;
+        QByteArray served;
+    } cases[] = {
+        { { u"nuopad://5E0C-Note/z.bin"_s, u"nuopad://5E0C-Note/z.bin/"_s, u"nuopad://5E0C-Note/z.bin//"_s,
+              u"nuopad://5E0C-Note/Z.BIN"_s, u"nuopad://5E0C-Note/z%2Ebin"_s },
+            big },
+        { { u"nuopad://5E0C-Note/"_s, u"nuopad://5E0C-Note"_s, u"nuopad://5E0C-Note//"_s,
+              u"nuopad://5E0C-Note/index.html"_s },
+            "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + QByteArray(kUtf8CharsetMeta) + page.toUtf8() },
+    };
+    std::vector<DocumentReply> replies;
+    qint64 served = 0;
+    for (const Case& c : cases) {
+        for (const QString& url : c.urls) {
+            SCOPED_TRACE(url.toStdString());
+            DocumentReply reply;
+            ASSERT_TRUE(protocol_.Start(url, reply));
+            EXPECT_EQ(reply.data, c.served);
+            // The same bytes, not a copy of them.
+            EXPECT_EQ(reply.data.constData(), reply.held->Bytes().constData());
+            if (url != c.urls.first()) {
+                EXPECT_EQ(reply.data.constData(), replies.back().data.constData());
+            }
+            replies.push_back(std::move(reply));
+        }
+        served += c.served.size();
+    }
+    EXPECT_EQ(GetDataFileCache().HeldBytes(), served);
+    replies.clear();
+    GetDataFileCache().Clear();
+    EXPECT_EQ(GetDataFileCache().HeldBytes(), 0);
+}
+
+TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineDataAndAPagesOwnEntries)
+{
+    const char* const page = "nuopad://5e0c-note/";
+    struct Case
+    {
+        const char* url;
+        const char* initiator;
+        bool navigation;
+        bool allowed;
+    } cases[] = {
+        { "nuopad://5e0c-note/index_files/a.jpg", page, false, true },
+        { "NUOPAD://5E0C-Note/index_files/a.jpg", "nuopad://5e0c-note", false, true },
+        { "data:image/png;base64,iVBORw0KGgo=", page, false, true },
+        // Another document's entries are not a page's to read; going to that document is.
+        { "nuopad://7a11-other/index_files/a.jpg", page, false, false },
+        { "nuopad://7a11-other/", page, false, false },
+        { "nuopad://7a11-other/", page, true, true },
+        { "nuopad://5e0c-note/", "", true, true },
+        { "nuopad://5e0c-note/index_files/a.jpg", "", false, false },
+        { "nuopad://5e0c-note/index_files/a.jpg", "null", false, false },
+        { "http://127.0.0.1:8080/beacon.png", page, false, false },
+        { "https://example.com/", page, true, false },
+        { "file:///etc/passwd", page, false, false },
+        { "ftp://example.com/a", page, true, false },
+        { "ws://example.com/", page, false, false },
+        { "blob:nuopad://5e0c-note/1234", page, false, false },
+        { "index_files/a.jpg", page, false, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDocumentRequestAllowed(
+                      QUrl(QString::fromLatin1(c.url)), QUrl(QString::fromLatin1(c.initiator)), c.navigation),
+            c.allowed)
+            << c.url << " from " << c.initiator;
+    }
+}
+
+TEST(DocumentRequestTest, FramesGoToDocumentsOnly)
 {
     struct Case
     {
         const char* url;
+        bool byTheProgram;
         bool allowed;
     } cases[] = {
-        { "nuopad://5e0c-note/index_files/a.jpg", true },
-        { "NUOPAD://5e0c-note/", true },
-        { "data:image/png;base64,iVBORw0KGgo=", true },
-        { "http://127.0.0.1:8080/beacon.png", false },
-        { "https://example.com/", false },
-        { "file:///etc/passwd", false },
-        { "ftp://example.com/a", false },
-        { "ws://example.com/", false },
-        { "blob:nuopad://5e0c-note/1234", false },
-        { "index_files/a.jpg", false },
+        { "nuopad://5e0c-note/", false, true },
+        { "nuopad://7a11-other/index_files/inner.htm", false, true },
+        { "about:blank", true, true },
+        { "about:blank", false, false },
+        { "about:srcdoc", false, false },
+        { "data:text/html,<p>frame</p>", false, false },
+        { "blob:nuopad://5e0c-note/1234", false, false },
+        { "http://example.com/", false, false },
+        { "http://example.com/", true, false },
+        { "mailto:someone@example.com", false, false },
+        { "ftp://example.com/a", false, false },
+        { "smb://server/share", false, false },
+        { "made-up:anything", false, false },
+        { "file:///etc/passwd", true, false },
+        { "javascript:alert(1)", false, false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsDocumentRequestAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+        EXPECT_EQ(IsDocumentNavigationAllowed(QUrl(QString::fromLatin1(c.url)), c.byTheProgram), c.allowed) << c.url;
 }
 
 } // namespace

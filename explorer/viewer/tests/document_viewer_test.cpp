@@ -1,9 +1,11 @@
+#include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QHash>
 #include <QImage>
 #include <QSignalSpy>
@@ -16,6 +18,13 @@
 #include <QWebEngineSettings>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +65,10 @@ protected:
     void SetUp() override
     {
         GetDataFileCache().Clear();
-        session_ = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
+        session_ = RegisterDocumentProtocol([this](const QString& guid) {
+            asked_.append(guid);
+            return documents_.value(guid);
+        });
         ASSERT_TRUE(session_);
     }
 
@@ -89,7 +101,36 @@ protected:
 
     QTemporaryDir dir_;
     QHash<QString, QString> documents_;
+    // The GUIDs the provider was asked for.
+    QStringList asked_;
     std::unique_ptr<DocumentProtocolSession> session_;
+};
+
+// Stands in for the desktop's handlers: a URL the web engine hands to the desktop (xdg-open) lands
+// here instead.
+class DesktopLaunches final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopLaunches(const QStringList& schemes)
+        : schemes_(schemes)
+    {
+        for (const QString& scheme : schemes_)
+            QDesktopServices::setUrlHandler(scheme, this, "Launch");
+    }
+    ~DesktopLaunches() override
+    {
+        for (const QString& scheme : schemes_)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    Q_INVOKABLE void Launch(const QUrl& url) { urls.append(url); }
+
+    QList<QUrl> urls;
+
+private:
+    const QStringList schemes_;
 };
 
 TEST_F(DocumentViewerTest, ShowsDocumentsStraightFromTheirDataFiles)
@@ -166,6 +207,120 @@ TEST_F(DocumentViewerTest, KeepsDocumentsFromRunningCodeOrReachingOut)
     EXPECT_TRUE(viewer->page()->profile()->isOffTheRecord());
 }
 
+TEST_F(DocumentViewerTest, AClickGoesNowhereButToDocuments)
+{
+    DesktopLaunches launches({ u"ftp"_s, u"mailto"_s, u"smb"_s, u"made-up"_s, u"http"_s, u"file"_s });
+    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                             u"border:0;margin:0;background:#00ff00\""_s;
+    struct Case
+    {
+        QString href;
+        // The link is in a frame of the page, which fills it.
+        bool inFrame;
+    } cases[] = {
+        { u"ftp://files.example/a.txt"_s, false },
+        { u"mailto:someone@example.com"_s, false },
+        { u"smb://server.example/share"_s, false },
+        { u"made-up:anything"_s, false },
+        { u"http://server.example/"_s, false },
+        { u"file:///etc/passwd"_s, false },
+        { u"mailto:someone@example.com"_s, true },
+        { u"http://server.example/"_s, true },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.href + (c.inFrame ? u" in a frame"_s : QString())).toStdString());
+        const QString guid = u"c11c-%1"_s.arg(++number);
+        const QString link = u"<a href=\""_s + c.href + u"\" "_s + fullPage + u">link</a>"_s;
+        if (c.inFrame)
+            AddDocument(guid, u"<iframe src=\"index_files/inner.htm\" "_s + fullPage + u"></iframe>"_s,
+                { { u"index_files/inner.htm"_s, link.toUtf8() } });
+        else
+            AddDocument(guid, link);
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        WaitForLoad(*viewer, loaded);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer->grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+        const QUrl shown = viewer->url();
+        QTest::mouseClick(viewer->focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        QTest::qWait(1000);
+        EXPECT_TRUE(launches.urls.isEmpty()) << launches.urls.value(0).toString().toStdString();
+        // The page stays, with no error page in its place or in its frame's.
+        EXPECT_EQ(viewer->url(), shown);
+        EXPECT_EQ(viewer->grab().toImage().pixelColor(200, 150), QColor(Qt::green));
+        launches.urls.clear();
+    }
+}
+
+TEST_F(DocumentViewerTest, ShowsOnlyDocumentsWithPlainGuids)
+{
+    AddDocument(u"0a1b-other"_s, u"<p>other</p>"_s, { { u"index.htm"_s, Utf16Text(u"<p>index.htm</p>"_s) } });
+    // Each would name the other document, one of its entries, or no URL at all.
+    for (const QString& guid : { u"0a1b-other/index.htm"_s, u"x@0a1b-other"_s, u"0a1b-other:80"_s, u"%30a1b-other"_s,
+             u"0a1b-other?"_s, u"0a1b-other#x"_s, u"0a1b other"_s }) {
+        SCOPED_TRACE(guid.toStdString());
+        GetTestEnvironment().ClearLog();
+        asked_.clear();
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->url(), QUrl(u"about:blank"_s));
+        EXPECT_TRUE(asked_.isEmpty()) << asked_.join(u' ').toStdString();
+        EXPECT_TRUE(GetTestEnvironment().LogContains(u"Document GUID is not plain, not shown: "_s + guid));
+    }
+}
+
+TEST_F(DocumentViewerTest, APageReadsTheEntriesOfItsOwnDocumentOnly)
+{
+    AddDocument(u"0a1b-other"_s, u"<p>other</p>"_s, { { u"index_files/solid dot.png"_s, SolidPng(Qt::red) } });
+    AddDocument(u"5c01-reader"_s,
+        u"<body style=\"margin:0\"><img src=\"nuopad://0a1b-other/index_files/solid%20dot.png\" width=\"100\" "
+        u"height=\"100\" style=\"display:block\"><iframe src=\"nuopad://0a1b-other/\"></iframe></body>"_s);
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"5c01-reader"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    WaitForLoad(*viewer, loaded);
+    QTest::qWait(500);
+    EXPECT_EQ(asked_, QStringList({ u"5c01-reader"_s }));
+    EXPECT_EQ(MatchCount(*viewer->page(), u"other"_s), 0);
+}
+
+TEST_F(DocumentViewerTest, ReadsDataFilesAwayFromTheWindowsThread)
+{
+    // A data file that gives nothing until the test lets it (a pipe): read on the window's thread,
+    // it would hold the window until then.
+    const QString pipe = dir_.filePath(u"5c01-slow.ouz"_s);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    documents_.insert(u"5c01-slow"_s, pipe);
+    std::atomic<bool> release = false;
+    std::atomic<bool> released = false;
+    // Lets the reader go when told, or after 20 s, so that a read on the window's thread ends too.
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+        while (!release && elapsed() < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+        // Opens once the reader has; closing at once gives it the end of the file.
+        for (int fd = -1; fd < 0 && elapsed() < std::chrono::seconds(60);) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"5c01-slow"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked_.isEmpty(); }, kWaitMs));
+    // The window's thread is back while the reader still waits for the file.
+    EXPECT_FALSE(released);
+    release = true;
+    EXPECT_TRUE(loaded.wait(kWaitMs));
+    writer.join();
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to open data file: "_s + pipe));
+}
+
 TEST_F(DocumentViewerTest, ShowsAnErrorForADocumentWithoutDataFile)
 {
     const std::unique_ptr<DocumentViewer> viewer = Show(u"no-such-document"_s);
@@ -187,3 +342,5 @@ TEST(DocumentProtocolSessionTest, RegistersAndUnregistersTheSchemeHandler)
 }
 
 } // namespace
+
+#include "document_viewer_test.moc"
