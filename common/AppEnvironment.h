@@ -8,6 +8,9 @@ class AppEnvironment
 {
 public:
     virtual void WriteLog(const QString& text) = 0;
+    // A line that the lines after it must not push out of the log, such as the one that says why a
+    // run ends early: a log that starts afresh at a size limit makes room for them first.
+    virtual void WriteLogToKeep(const QString& text) { WriteLog(text); }
     // The program's folder for temporary files, ending with '/'.
     virtual QString GetTempFolder() = 0;
     virtual bool IsResourceFilePath(const QString& text) = 0;

@@ -4,6 +4,7 @@
 #include "common/TickCount.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
@@ -48,4 +49,10 @@ void AppendLogLine(const QString& logPath, const QString& text)
     bytes += QStringEncoder(QStringEncoder::Utf16LE).encode(FormatLine(text));
     // One write, so the lines of the two programs never mix within a line.
     file.write(bytes);
+}
+
+void MakeLogRoom(const QString& logPath, qint64 room)
+{
+    if (QFileInfo(logPath).size() > MaxLogSize - room)
+        QFile::remove(logPath);
 }

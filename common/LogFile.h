@@ -9,3 +9,7 @@
 // that does not begin with the mark and something after it, is started afresh. Failures lose the
 // line and are not reported.
 void AppendLogLine(const QString& logPath, const QString& text);
+
+// Starts the log afresh when fewer than room bytes are left before its size limit, so that the
+// next lines, up to that many bytes, all stay in it.
+void MakeLogRoom(const QString& logPath, qint64 room);

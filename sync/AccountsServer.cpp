@@ -5,6 +5,8 @@
 #include "common/MessageText.h"
 #include "sync/ServerAddress.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,6 +15,34 @@ void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
 }
+
+// The longest a logout may take, in each of its timeouts.
+constexpr int kLogoutSeconds = 5;
+
+HttpTimeouts LogoutTimeouts()
+{
+    HttpTimeouts timeouts = DefaultHttpTimeouts();
+    timeouts.connectSeconds = std::min(timeouts.connectSeconds, kLogoutSeconds);
+    timeouts.stallSeconds = std::min(timeouts.stallSeconds, kLogoutSeconds);
+    timeouts.callSeconds = std::min(timeouts.callSeconds, kLogoutSeconds);
+    return timeouts;
+}
+
+// Passes the byte counts on and never asks the request to stop.
+class UnstoppableSink final : public ProgressSink
+{
+public:
+    explicit UnstoppableSink(ProgressSink* sink)
+        : sink_(sink)
+    { }
+    int OnTransferProgress(quint32 done, quint32 total) override
+    {
+        return sink_ != nullptr ? sink_->OnTransferProgress(done, total) : 0;
+    }
+
+private:
+    ProgressSink* sink_;
+};
 
 } // namespace
 
@@ -110,7 +140,8 @@ bool AccountsServer::ClientLogin(
     params.password = password;
     params.programType = programType;
     if (!CallLoginMethod(u"accounts.clientLogin"_s, params, result)) {
-        WriteLog(u"Login failure!"_s);
+        if (!GetClient().WasStopped())
+            WriteLog(u"Login failure!"_s);
         return false;
     }
     return true;
@@ -120,31 +151,31 @@ bool AccountsServer::ClientLogout(const QString& token)
 {
     // The logged-in state is already cleared, so the GUID goes out empty, as the server expects.
     const CommonParams params(token, GetKbGuid());
+    XmlRpcRequest request(u"accounts.clientLogout"_s);
+    // The last request of the client: its timeouts need not be set back.
+    GetClient().SetTimeouts(LogoutTimeouts());
+    UnstoppableSink sink(GetSink());
     XmlRpcNoResult result;
-    if (!CallMethod(u"accounts.clientLogout"_s, params, result)) {
-        WriteLog(u"Logout failure!"_s);
+    if (!Call(request, AddCommonParams(request, params), result, &sink)) {
+        if (!GetClient().WasStopped())
+            WriteLog(u"Logout failure!"_s);
         return false;
     }
     return true;
 }
 
-bool AccountsServer::CallMethod(const QString& method, const CommonParams& params, XmlRpcResult& result)
-{
-    XmlRpcRequest request(method);
-    return Call(request, AddCommonParams(request, params), result);
-}
-
 bool AccountsServer::CallLoginMethod(const QString& method, const LoginParams& params, XmlRpcResult& result)
 {
     XmlRpcRequest request(method);
-    return Call(request, AddLoginParams(request, params), result);
+    return Call(request, AddLoginParams(request, params), result, GetSink());
 }
 
-bool AccountsServer::Call(XmlRpcRequest& request, bool built, XmlRpcResult& result)
+bool AccountsServer::Call(XmlRpcRequest& request, bool built, XmlRpcResult& result, ProgressSink* sink)
 {
     // A request that could not be built whole is never sent.
-    if (!built || !CallXmlRpcResult(GetClient(), GetObjectPath(), request, GetSink(), result)) {
-        WriteLog(FormatMessageText(u"Failed to call %1"_s, request.GetMethodName()));
+    if (!built || !CallXmlRpcResult(GetClient(), GetObjectPath(), request, sink, result)) {
+        if (!(built && GetClient().WasStopped()))
+            WriteLog(FormatMessageText(u"Failed to call %1"_s, request.GetMethodName()));
         return false;
     }
     return true;

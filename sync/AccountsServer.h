@@ -54,7 +54,9 @@ public:
     // A second login while logged in makes no call. After a refused login the fault code stays in
     // GetClient().GetLastFault() (301: user name or password refused).
     bool Login(const QString& email, const QString& password, const QString& programType);
-    // Clears the logged-in state first, so it holds whatever the server answers.
+    // Clears the logged-in state first, so it holds whatever the server answers. The token goes back
+    // after "Stop Sync" as well: the request does not stop for it, and has a short deadline of its
+    // own instead, so a server gone silent cannot hold the end of the run.
     bool Logout();
     // Clears the logged-in state without a call, so none is made when the server goes either.
     void ForgetLogin() { loggedIn_ = false; }
@@ -70,9 +72,8 @@ public:
 private:
     bool ClientLogin(const QString& email, const QString& password, const QString& programType, XmlRpcResult& result);
     bool ClientLogout(const QString& token);
-    bool CallMethod(const QString& method, const CommonParams& params, XmlRpcResult& result);
     bool CallLoginMethod(const QString& method, const LoginParams& params, XmlRpcResult& result);
-    bool Call(XmlRpcRequest& request, bool built, XmlRpcResult& result);
+    bool Call(XmlRpcRequest& request, bool built, XmlRpcResult& result, ProgressSink* sink);
 
     bool loggedIn_ = false;
     UserInfo userInfo_;

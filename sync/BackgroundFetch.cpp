@@ -44,12 +44,13 @@ BackgroundFetch::~BackgroundFetch()
 
 bool BackgroundFetch::IsUsable() const
 {
-    return !stopped_ && std::ranges::any_of(connections_, [](const Connection& c) { return c.server != nullptr; });
+    return !stopped_ && !server_.GetClient().HasLostServer()
+        && std::ranges::any_of(connections_, [](const Connection& c) { return c.server != nullptr; });
 }
 
 int BackgroundFetch::IdleConnection() const
 {
-    if (stopped_)
+    if (stopped_ || server_.GetClient().HasLostServer())
         return -1;
     const auto idle = std::ranges::find_if(
         connections_, [](const Connection& c) { return c.server != nullptr && !c.running.valid(); });
@@ -83,10 +84,7 @@ bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
         }
     }
     ReportTransfer(connection.transfer, events);
-    const bool done = connection.running.get();
-    if (connection.server->GetClient().HasTimedOut())
-        server_.GetClient().MarkTimedOut();
-    return done;
+    return connection.running.get();
 }
 
 void BackgroundFetch::AbandonAll()

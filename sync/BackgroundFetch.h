@@ -18,7 +18,8 @@ class SyncEvents;
 // own, one call per connection at a time: the server prepares the next objects' replies while
 // this program reads and stores the one before. A call's thread touches nothing but its
 // connection and what its call is given; byte counts and the cancel reach the sync's events from
-// the thread that waits.
+// the thread that waits. The connections share the run's own connection's state: once any of them
+// finds the server gone, the calls under way on the others stop and no more are made.
 class BackgroundFetch final
 {
 public:
@@ -32,16 +33,15 @@ public:
     BackgroundFetch(const BackgroundFetch&) = delete;
     BackgroundFetch& operator=(const BackgroundFetch&) = delete;
 
-    // False without a connection, and once a cancel has stopped a call: nothing is started then.
+    // False without a connection, once a cancel has stopped a call, and once the server has stopped
+    // answering: nothing is started then.
     bool IsUsable() const;
     bool HasIdleConnection() const { return IdleConnection() >= 0; }
 
     // Runs the call on an idle connection; the ticket names it to Wait. Only when one is idle.
     int Start(std::function<bool(KbServer&)> call);
     // Waits for the call and gives its result. Meanwhile its byte counts go to the events, and when
-    // the explorer asks the sync to stop, every call is stopped and the result is false. A call
-    // that timed out marks the run's own connection as timed out as well: the server has stopped
-    // answering, and the run ends without waiting on it again.
+    // the explorer asks the sync to stop, every call is stopped and the result is false.
     bool Wait(int ticket, SyncEvents& events);
     // Stops the calls still running and waits for them to end; their results are dropped.
     void AbandonAll();

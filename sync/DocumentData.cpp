@@ -75,7 +75,8 @@ bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPar
     // A reply without a part it was asked for would leave the list record's empty fields in its
     // place, and storing those would lose the document's location and name.
     if (!server.GetDocumentData(bundle.guid, parts, result) || (result.receivedParts & parts) != parts) {
-        WriteLog(u"Failed to dwonload document data!"_s);
+        if (!server.GetClient().WasStopped())
+            WriteLog(u"Failed to dwonload document data!"_s);
         return false;
     }
     bundle = result.bundle;
@@ -88,7 +89,8 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
         return true;
     AttachmentDataResult result(bundle);
     if (!server.GetAttachmentData(bundle.guid, DocumentPartData, result)) {
-        WriteLog(u"Failed to dwonload document data!"_s);
+        if (!server.GetClient().WasStopped())
+            WriteLog(u"Failed to dwonload document data!"_s);
         return false;
     }
     bundle = result.bundle;
@@ -220,7 +222,9 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
         const std::optional<bool> prefetched
             = prefetch != nullptr ? prefetch->Take(bundle, wanted, events, fetched) : std::nullopt;
         if (!(prefetched ? *prefetched : steps.download(server, fetched, wanted))) {
-            WriteLog(FormatMessageText(u"Failed to download object: %1"_s, displayName));
+            // A fetch that "Stop Sync" or a server gone silent ended is no failure of the object.
+            if (!events.IsCanceled() && !server.GetClient().HasLostServer())
+                WriteLog(FormatMessageText(u"Failed to download object: %1"_s, displayName));
             return false;
         }
         if (!steps.save(database, fetched, wanted)) {

@@ -48,13 +48,21 @@ bool FillUploadBundle(AccountDatabase& database, DocumentPartFlags parts, Docume
     return true;
 }
 
+// The upload after a request that "Stop Sync" ended: it stops as at a cancel seen before the next
+// document. After one that found the server gone it fails. Either was logged once already.
+bool StoppedUpload(KbServer& server)
+{
+    return !server.GetClient().HasLostServer();
+}
+
 } // namespace
 
 bool GetServerDocumentMap(KbServer& server, const StringArray& guids, ServerDocumentMap& map)
 {
     DocumentList list;
     if (!server.DownloadDocumentList(guids, list)) {
-        WriteLog(u"Failed to download object list"_s);
+        if (!server.GetClient().WasStopped())
+            WriteLog(u"Failed to download object list"_s);
         return false;
     }
     for (const DocumentBundle& record : std::as_const(list))
@@ -75,6 +83,8 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
 {
     ServerDocumentMap serverDocuments;
     if (!GetServerDocumentInfos(server, documents, serverDocuments)) {
+        if (server.GetClient().WasStopped())
+            return StoppedUpload(server);
         WriteLog(u"Failed to download document list!"_s);
         return false;
     }
@@ -94,6 +104,8 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
         if (!FillUploadBundle(database, parts, bundle))
             return false;
         if (!server.PostDocumentData(bundle, parts)) {
+            if (server.GetClient().WasStopped())
+                return StoppedUpload(server);
             WriteLog(FormatMessageText(u"Failed to post document data: %1"_s, local.title));
             return false;
         }

@@ -24,7 +24,7 @@ using ServerDocumentMap = QHash<QString, DocumentBundle>;
 // with the parts that are newer here, then marked as sent (version 0) unless it changed again
 // while it was posted.
 bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServer& server, const QString& kindName);
-// Stops at the first failure; a cancel stops it with true.
+// Stops at the first failure; a cancel stops it with true, also one that ends a request under way.
 bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
 
 // One document.downloadList call for all the documents' GUIDs.

@@ -40,10 +40,14 @@ struct Transfer
     const QByteArray* body = nullptr;
     qsizetype sent = 0;
     ProgressSink* sink = nullptr;
+    // Set when another connection of the run finds the server gone.
+    const std::atomic<bool>* serverLost = nullptr;
     // The sink's answer to a progress report stopped the upload.
     bool canceled = false;
     // The sink asked for the request to stop.
     bool stopped = false;
+    // Another connection found the server gone while this request was under way.
+    bool serverGone = false;
 
     QByteArray headerBlock;
     bool headerBlockTooLong = false;
@@ -115,6 +119,11 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user)
 int CheckCanceled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<Transfer*>(data);
+    // The reply would not come here either.
+    if (*transfer->serverLost) {
+        transfer->serverGone = true;
+        return 1;
+    }
     if (transfer->sink == nullptr || !transfer->sink->IsTransferCanceled())
         return 0;
     transfer->stopped = true;
@@ -165,6 +174,24 @@ QString DecodeReplyBody(const QByteArray& bytes, const QString& mediaType, const
     if (!charset.isEmpty())
         return CharsetToUnicode(charset, bytes);
     return html ? HtmlToUnicode(bytes) : XmlToUnicode(bytes);
+}
+
+// Failures that say the server is gone, not that something went wrong with this one request: the
+// next request would meet the same.
+bool IsServerGone(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -225,7 +252,8 @@ bool HttpClient::Post(const QString& objectPath, HttpRequestWriter& writer, QStr
     try {
         QByteArray body;
         if (!SendRequest(objectPath, writer, body, rawHeaders, sink)) {
-            WriteLog(u"SendRequest failed!"_s);
+            if (!stopped_)
+                WriteLog(u"SendRequest failed!"_s);
             return false;
         }
         QString mediaType;
@@ -244,12 +272,14 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
 {
     rawHeaders.clear();
     replyBody.clear();
+    stopped_ = false;
     if (!IsOpen()) {
         WriteLog(u"HttpOpenRequest failed"_s);
         return false;
     }
-    if (timedOut_) {
+    if (*serverLost_) {
         WriteLog(FormatMessageText(u"HTTP request to %1 not sent: the server stopped answering"_s, server_));
+        stopped_ = true;
         return false;
     }
     QUrl url;
@@ -277,6 +307,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     Transfer transfer;
     transfer.body = &body;
     transfer.sink = sink;
+    transfer.serverLost = serverLost_.get();
     transfer.reply = &replyBody;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         MakeHeaderList(headerText), curl_slist_free_all);
@@ -317,13 +348,23 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
 
     if (result != CURLE_OK) {
-        if (result == CURLE_OPERATION_TIMEDOUT)
-            timedOut_ = true;
-        if (transfer.stopped)
+        // Another connection may have found the server gone while this request waited: it has said so.
+        const bool lostBefore = transfer.serverGone || *serverLost_;
+        const bool gone = IsServerGone(result);
+        stopped_ = transfer.stopped || lostBefore || gone;
+        const QString reason
+            = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        if (transfer.stopped) {
             WriteLog(FormatMessageText(u"HTTP request to %1 canceled"_s, server_));
-        else if (!transfer.canceled && !transfer.replyTooLarge) {
-            const QString reason
-                = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        } else if (gone && !lostBefore) {
+            // Said once for all the connections that share the state, by the first to find it, and
+            // kept in the log whatever the rest of the run writes.
+            if (!serverLost_->exchange(true)) {
+                GetAppEnvironment()->WriteLogToKeep(FormatMessageText(
+                    u"HTTP request to %1 failed: %2; the server has stopped answering, so no more requests go to it"_s,
+                    server_, reason));
+            }
+        } else if (!lostBefore && !transfer.canceled && !transfer.replyTooLarge) {
             WriteLog(FormatMessageText(u"HTTP request to %1 failed: %2"_s, server_, reason));
         }
         return false;

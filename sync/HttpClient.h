@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // The most a reply body may hold: the UTF-8 of the longest reply the XML-RPC reader accepts.
@@ -38,9 +39,10 @@ public:
 
 // One connection to one server (host and port): a curl handle reused for every request, so
 // keep-alive connections carry over between calls. Requests run one at a time and block. Once a
-// request has timed out, the server is taken to have stopped answering: every later request fails
-// at once instead of waiting as long again. Proxies come from the environment (http_proxy,
-// https_proxy, no_proxy), as curl reads them.
+// request finds the server gone (a refused or reset connection, a failed name lookup, a timeout),
+// the server is taken to have stopped answering, on this connection and on every one that shares
+// its state: their requests under way stop, and later ones fail at once instead of waiting as long
+// again. Proxies come from the environment (http_proxy, https_proxy, no_proxy), as curl reads them.
 class HttpClient final
 {
 public:
@@ -55,10 +57,16 @@ public:
     bool Open();
     bool Close();
     bool IsOpen() const { return handle_ != nullptr; }
-    bool HasTimedOut() const { return timedOut_; }
-    // Another connection to the same server timed out: this one takes the server to have stopped
-    // answering as well.
-    void MarkTimedOut() { timedOut_ = true; }
+    // The server stopped answering this connection or one that shares its state.
+    bool HasLostServer() const { return *serverLost_; }
+    // This connection goes to the same server as the other, in the same run: once either finds the
+    // server gone, neither asks it anything more. Before the first request.
+    void ShareServerState(const HttpClient& other) { serverLost_ = other.serverLost_; }
+    // The last request did not fail by itself: "Stop Sync" or a server that stopped answering ended
+    // it, and one log line has said so. Its callers add no failure lines of their own.
+    bool WasStopped() const { return stopped_; }
+    // The timeouts of the requests from now on.
+    void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
     bool IsSecure() const { return secure_; }
     QString GetServerName() const { return server_; }
     int GetPort() const { return port_; }
@@ -87,7 +95,9 @@ private:
     int port_ = 0;
     bool secure_ = false;
     HttpTimeouts timeouts_ = DefaultHttpTimeouts();
-    bool timedOut_ = false;
+    // Read by the progress checks of the requests under way on the other connections' threads.
+    std::shared_ptr<std::atomic<bool>> serverLost_ = std::make_shared<std::atomic<bool>>(false);
+    bool stopped_ = false;
     std::unique_ptr<void, CurlDeleter> handle_;
     XmlRpcFault lastFault_;
 };

@@ -56,6 +56,7 @@ std::unique_ptr<KbServer> KbServer::OpenSibling(ProgressSink* sink) const
 {
     auto sibling = std::make_unique<KbServer>(
         sink, client_.GetServerName(), client_.GetPort(), objectPath_, token_, kbGuid_, client_.IsSecure());
+    sibling->client_.ShareServerState(client_);
     if (!sibling->Connect())
         return nullptr;
     return sibling;
@@ -66,6 +67,8 @@ template <typename Result, typename List> bool KbServer::CallList(XmlRpcRequest&
     QList<XmlRpcStruct> structs;
     // A request that could not be built whole is never sent.
     if (!built || !CallXmlRpcStructArray(client_, objectPath_, request, sink_, structs)) {
+        if (built && client_.WasStopped())
+            return false;
         if (built)
             WriteLog(u"Failed to call xm-rpc."_s);
         LogCallFailure(request);
@@ -96,7 +99,8 @@ bool KbServer::GetList(const QString& method, qint32 count, qint64 startVersion,
     params.version = startVersion;
     const bool built = AddListParams(request, params);
     if (!CallList<Result>(request, built, list)) {
-        LogMethodFailure(request);
+        if (!(built && client_.WasStopped()))
+            LogMethodFailure(request);
         return false;
     }
     return true;
@@ -105,6 +109,8 @@ bool KbServer::GetList(const QString& method, qint32 count, qint64 startVersion,
 bool KbServer::CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result)
 {
     if (!built || !CallXmlRpcResult(client_, objectPath_, request, sink_, result)) {
+        if (built && client_.WasStopped())
+            return false;
         LogCallFailure(request);
         LogMethodFailure(request);
         return false;
@@ -151,7 +157,8 @@ bool KbServer::DownloadDocumentList(const StringArray& guids, DocumentList& list
     params.guids = guids;
     const bool built = AddDownloadListParams(request, params);
     if (!CallList<DocumentInfoResult>(request, built, list)) {
-        LogMethodFailure(request);
+        if (!(built && client_.WasStopped()))
+            LogMethodFailure(request);
         return false;
     }
     return true;
@@ -179,7 +186,8 @@ MemoryStreamPtr KbServer::DownloadDocumentData(const QString& guid)
 {
     DocumentDataResult result;
     if (!GetDocumentData(guid, DocumentPartData, result)) {
-        WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, guid));
+        if (!client_.WasStopped())
+            WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, guid));
         return {};
     }
     return result.bundle.dataStream;
@@ -189,7 +197,8 @@ MemoryStreamPtr KbServer::DownloadAttachmentData(const QString& guid)
 {
     AttachmentDataResult result;
     if (!GetAttachmentData(guid, DocumentPartData, result)) {
-        WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, guid));
+        if (!client_.WasStopped())
+            WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, guid));
         return {};
     }
     return result.bundle.dataStream;

@@ -29,8 +29,8 @@ public:
 
     bool Connect();
     HttpClient& GetClient() { return client_; }
-    // A second connection to the same server in the same session, reporting to its own sink;
-    // null when it cannot be opened.
+    // A second connection to the same server in the same session, reporting to its own sink; once
+    // either finds the server gone, neither asks it anything more. Null when it cannot be opened.
     std::unique_ptr<KbServer> OpenSibling(ProgressSink* sink) const;
 
     // Pages of the objects changed from the start version on; count and version go out as given.

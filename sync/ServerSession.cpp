@@ -48,9 +48,9 @@ bool CanReachServer(const QString& host, int port, bool secure)
     return curl_easy_perform(handle.get()) == CURLE_OK;
 }
 
-// timedOut: the knowledge-base server stopped answering during the run.
-int RunWithKbServer(AccountsServer& accounts, SyncEvents& events, AccountDatabase& database,
-    const SyncCallback& callback, bool& timedOut)
+// lost: the knowledge-base server stopped answering during the run.
+int RunWithKbServer(
+    AccountsServer& accounts, SyncEvents& events, AccountDatabase& database, const SyncCallback& callback, bool& lost)
 {
     QString host;
     int port = 80;
@@ -73,7 +73,7 @@ int RunWithKbServer(AccountsServer& accounts, SyncEvents& events, AccountDatabas
         return SyncExitKbServerUnreachable;
     }
     const int result = callback(events, server, database);
-    timedOut = server.GetClient().HasTimedOut();
+    lost = server.GetClient().HasLostServer();
     return result;
 }
 
@@ -99,11 +99,11 @@ int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const Q
         return server.GetClient().GetLastFault().faultCode == kLoginRefusedFault ? SyncExitCredentialsRefused
                                                                                  : SyncExitLoginFailed;
     }
-    // The knowledge-base server is closed before the logout. A server that stopped answering would
-    // hold the logout as long again: the login is left to expire instead.
-    bool timedOut = false;
-    const int result = RunWithKbServer(server, events, database, callback, timedOut);
-    if (timedOut || server.GetClient().HasTimedOut())
+    // The knowledge-base server is closed before the logout. Once a server has stopped answering,
+    // nothing more is asked of it, nor of the accounts server: the login is left to expire.
+    bool lost = false;
+    const int result = RunWithKbServer(server, events, database, callback, lost);
+    if (lost || server.GetClient().HasLostServer())
         server.ForgetLogin();
     else
         server.Logout();

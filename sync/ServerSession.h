@@ -39,8 +39,9 @@ inline constexpr int kLoginRefusedFault = 301;
 using SyncCallback = std::function<int(SyncEvents& events, KbServer& server, AccountDatabase& database)>;
 
 // Logs in to the accounts server named by the settings, connects to the knowledge-base server the
-// login names, runs the callback there, and logs out again. Each failure of the frame has its
-// exit code and log line; the callback's result is passed through unchanged. The password is the
-// plain one, as the account database decrypts it.
+// login names, runs the callback there, and logs out again, after "Stop Sync" too; not when the
+// knowledge-base server stopped answering during the run. Each failure of the frame has its exit
+// code and log line; the callback's result is passed through unchanged. The password is the plain
+// one, as the account database decrypts it.
 int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const QString& userName,
     const QString& password, const SyncCallback& callback);

@@ -66,6 +66,9 @@ struct SyncContext
     KbServer& server;
     BackgroundFetch& fetch;
     bool downloadAll = false;
+
+    // Nothing more is asked of a server that stopped answering on any of the run's connections.
+    bool ServerLost() const { return server.GetClient().HasLostServer(); }
 };
 
 // An object whose applying runs out of memory fails alone, with its kind.
@@ -345,8 +348,10 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
         context.events.ReportStatus(FormatMessageText(u"Start Version: %1"_s, QString::number(start)));
         const qsizetype before = records.size();
         if (!(context.server.*Kind::FetchPage)(count, start, records)) {
-            WriteLog(FormatMessageText(u"Failed to get object list: CountPerPage=%1, Version=%2"_s,
-                QString::number(count), QString::number(localVersion)));
+            if (!context.server.GetClient().WasStopped()) {
+                WriteLog(FormatMessageText(u"Failed to get object list: CountPerPage=%1, Version=%2"_s,
+                    QString::number(count), QString::number(localVersion)));
+            }
             return false;
         }
         qint64 highest = start;
@@ -391,13 +396,17 @@ private:
 // Applies the fetched objects in the server's order and then keeps their version. An object that
 // fails fails alone: the others are applied, and the kind ends as failed. A list page that fails
 // keeps what the pages before it brought, and the kind ends as failed too. A cancel ends the kind
-// without keeping its version, so it is fetched again from the same place next time.
+// without keeping its version, so it is fetched again from the same place next time. A server
+// that stops answering ends the kind as failed at once: the objects not applied yet count as failed
+// ones, so the version kept stays below them.
 template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
 {
     typename Kind::List records;
     const bool fetched = FetchChanged<Kind>(context, localVersion, records);
     if (context.events.ReadCanceled())
         return true;
+    if (context.ServerLost())
+        return false;
     const int total = int(records.size());
     if (total == 0)
         return fetched;
@@ -406,6 +415,11 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
     for (int i = 0; i < total; ++i) {
         if (context.events.IsCanceled())
             return true;
+        if (context.ServerLost()) {
+            for (; i < total; ++i)
+                versions.Failed(records.at(i).version);
+            break;
+        }
         const auto& record = records.at(i);
         if (ApplyGuarded([&] { return Kind::Apply(record, context, prefetch); }))
             versions.Applied(record.version);
@@ -431,6 +445,8 @@ template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion
     }
     if (context.events.ReadCanceled())
         return synced;
+    if (context.ServerLost())
+        return false;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
         return false;
@@ -484,7 +500,8 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
     for (size_t i = 0; i < std::size(steps); ++i)
         versions[i] = ReadLocalVersion(database, steps[i].kindName);
 
-    // A kind that fails holds back none of the kinds after it; the sync ends as failed.
+    // A kind that fails holds back none of the kinds after it; the sync ends as failed. A server
+    // that stopped answering holds them all back: they are fetched next time.
     BackgroundFetch fetch(server);
     SyncContext context { events, database, server, fetch, downloadAll };
     bool failed = false;
@@ -494,6 +511,8 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
             WriteLog(steps[i].failureText);
             failed = true;
         }
+        if (context.ServerLost())
+            return SyncExitFailed;
         // A cancel during the last kind leaves nothing more to skip.
         if (i + 1 < std::size(steps) && events.ReadCanceled())
             return SyncExitCanceled;

@@ -15,6 +15,8 @@ class SyncEvents;
 // just below the failed one (which is tried again next time) and fails, and the kinds after it
 // still run. Returns the exit code: 0, -9 when a kind failed, -10 when a cancel was seen after one
 // of the first five kinds. A cancel seen inside a kind ends the kind without storing its version.
+// A server that stops answering ends the run at once with -9: the kind under way keeps its version
+// below the objects not applied, and the kinds after it are not asked for.
 int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, bool downloadAll);
 
 // The integer of the key in the section of the ini file; the default when the file cannot be read

@@ -7,6 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Far more than the lines a run writes once it knows it ends early.
+constexpr qint64 kRoomForKeptLine = 64 * 1024;
+
+} // namespace
+
 // Building the log path here also settles the home folder before this object is complete, so a
 // program-wide environment is torn down before the home's own state, which the reporter's last
 // message still needs.
@@ -17,9 +24,21 @@ SyncEnvironment::SyncEnvironment()
 
 void SyncEnvironment::WriteLog(const QString& text)
 {
+    Write(text, 0);
+}
+
+void SyncEnvironment::WriteLogToKeep(const QString& text)
+{
+    Write(text, kRoomForKeptLine);
+}
+
+void SyncEnvironment::Write(const QString& text, qint64 room)
+{
     if (text.isEmpty())
         return;
     const QMutexLocker lock(&logMutex_);
+    if (room > 0)
+        MakeLogRoom(logPath_, room);
     AppendLogLine(logPath_, text);
     if (std::this_thread::get_id() != mainThread_) {
         heldLines_.append(text);

@@ -20,12 +20,19 @@ public:
 
     // An empty text is dropped.
     void WriteLog(const QString& text) override;
+    // The log file is started afresh first when it has too little room left for the lines a run
+    // writes as it ends.
+    void WriteLogToKeep(const QString& text) override;
     // The home's temp/ folder, as the explorer's.
     QString GetTempFolder() override;
 
     SyncEvents& Events() { return events_; }
 
 private:
+    // room: the bytes the log file must have left before its size limit for this line and the ones
+    // after it.
+    void Write(const QString& text, qint64 room);
+
     const QString logPath_;
     const std::thread::id mainThread_ = std::this_thread::get_id();
     QMutex logMutex_;

@@ -34,7 +34,8 @@ bool CallXmlRpc(
     QString text;
     QString headers;
     if (!client.Post(objectPath, request, text, headers, sink)) {
-        WriteLog(u"Failed to call SendRequest while calling xml-rpc"_s);
+        if (!client.WasStopped())
+            WriteLog(u"Failed to call SendRequest while calling xml-rpc"_s);
         return false;
     }
     QString mediaType;
@@ -76,7 +77,8 @@ bool CallXmlRpcResult(
 {
     XmlRpcResponse response;
     if (!CallXmlRpc(client, objectPath, request, sink, response)) {
-        WriteLog(u"Failed to call xm-rpc."_s);
+        if (!client.WasStopped())
+            WriteLog(u"Failed to call xm-rpc."_s);
         return false;
     }
     return response.DeliverResult(result);
@@ -87,7 +89,8 @@ bool CallXmlRpcStructArray(HttpClient& client, const QString& objectPath, XmlRpc
 {
     XmlRpcResponse response;
     if (!CallXmlRpc(client, objectPath, request, sink, response)) {
-        WriteLog(u"Failed to call xm-rpc."_s);
+        if (!client.WasStopped())
+            WriteLog(u"Failed to call xm-rpc."_s);
         return false;
     }
     if (!response.GetStructArray(structs)) {

@@ -9,7 +9,8 @@
 
 // One remote call: POSTs the request and accepts the reply only when it is a loaded, non-fault
 // methodResponse. A fault is logged and kept as the client's last fault, where the caller can
-// read its code; it is cleared at the start of every call.
+// read its code; it is cleared at the start of every call. A request that "Stop Sync" or a server
+// that stopped answering ended (the client's WasStopped) adds no lines to the one that said so.
 bool CallXmlRpc(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
     XmlRpcResponse& response);
 // CallXmlRpc, then the reply's value handed to the result.

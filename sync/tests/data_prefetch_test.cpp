@@ -7,6 +7,7 @@
 #include "sync/tests/SyncFixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -109,7 +110,7 @@ TEST_F(DataPrefetchTest, AFailedFetchFailsOnlyItsDocument)
     EXPECT_TRUE(results.at(0) == false || results.at(1) == false);
     EXPECT_EQ(results.mid(2), (QList<std::optional<bool>> { true, true }));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to call xml rpc: 404, No such document"_s));
-    EXPECT_FALSE(kb->GetClient().HasTimedOut());
+    EXPECT_FALSE(kb->GetClient().HasLostServer());
 }
 
 // A cancel is seen while a fetched reply trickles in; nothing more is fetched after it.
@@ -129,6 +130,52 @@ TEST_F(DataPrefetchTest, CancelStopsAReplyThatTricklesAndEveryFetchAfterIt)
     EXPECT_EQ(prefetch.Take(listed.at(1), DocumentPartAll, events, taken), std::nullopt);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(SetCanceled(false));
+}
+
+// The run's connections share one state: when the run's own connection finds the server gone, the
+// fetches under way stop at once and no more are started.
+TEST_F(DataPrefetchTest, AServerGoneOnTheRunsConnectionStopsTheFetchesUnderWay)
+{
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
+    ASSERT_TRUE(server.Inject(u"style.getList"_s, { { u"drop"_s, u"reset"_s } }));
+    BackgroundFetch fetch(*kb);
+    const int ticket = fetch.Start([](KbServer& connection) {
+        TagList tags;
+        return connection.GetTagList(10, 0, tags);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+
+    timer.restart();
+    StyleList styles;
+    EXPECT_FALSE(kb->GetStyleList(10, 0, styles));
+    EXPECT_FALSE(fetch.Wait(ticket, events));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(fetch.IsUsable());
+    EXPECT_EQ(Calls(), (QStringList { u"tag.getList 0"_s, u"style.getList 0"_s }));
+}
+
+// And the other way round: a fetch connection that finds the server gone tells the run's own at
+// once, whether or not its call is ever waited for.
+TEST_F(DataPrefetchTest, AServerGoneOnAFetchConnectionReachesTheRunsOwnWithoutAWait)
+{
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"drop"_s, u"reset"_s } }));
+    BackgroundFetch fetch(*kb);
+    fetch.Start([](KbServer& connection) {
+        TagList tags;
+        return connection.GetTagList(10, 0, tags);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!kb->GetClient().HasLostServer() && timer.elapsed() < 5000)
+        QThread::msleep(20);
+    fetch.AbandonAll();
+    EXPECT_TRUE(kb->GetClient().HasLostServer());
+    StyleList styles;
+    EXPECT_FALSE(kb->GetStyleList(10, 0, styles));
+    EXPECT_EQ(Calls(), QStringList { u"tag.getList 0"_s });
 }
 
 class DataPrefetchTimeoutTest : public DataPrefetchTest
@@ -154,7 +201,7 @@ TEST_F(DataPrefetchTimeoutTest, AServerThatStopsAnsweringCostsOneDeadline)
     timer.start();
     DocumentBundle taken;
     EXPECT_EQ(prefetch.Take(listed.at(0), DocumentPartAll, events, taken), std::optional<bool>(false));
-    EXPECT_TRUE(kb->GetClient().HasTimedOut());
+    EXPECT_TRUE(kb->GetClient().HasLostServer());
     EXPECT_LT(timer.elapsed(), 8000);
 }
 

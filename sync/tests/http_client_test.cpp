@@ -2,7 +2,11 @@
 #include "sync/HttpClient.h"
 #include "sync/tests/StandInServer.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -243,6 +247,67 @@ TEST(HttpClient, UnreachableServerFailsWithLogLine)
     EXPECT_FALSE(client.Post(kPath, writer, text, headers, nullptr));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"HTTP request to 127.0.0.1 failed"_s));
 }
+
+struct TransportFailure
+{
+    const char* name;
+    QJsonObject reply; // none: nothing listens on the port
+    bool serverGone;
+};
+
+void PrintTo(const TransportFailure& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TransportFailureTest : public HttpClientTest, public testing::WithParamInterface<TransportFailure>
+{
+protected:
+    void SetUp() override
+    {
+        HttpClientTest::SetUp();
+        client.SetTimeouts({ 5, 1, 2 });
+        if (GetParam().reply.isEmpty()) {
+            StandInServer stopped;
+            client.SetServer(kAgent, u"127.0.0.1"_s, stopped.Port());
+        } else {
+            ASSERT_TRUE(server.Inject(u"*"_s, GetParam().reply));
+        }
+        sibling.SetServer(kAgent, u"127.0.0.1"_s, server.Port());
+        sibling.ShareServerState(client);
+        ASSERT_TRUE(sibling.Open());
+    }
+
+    HttpClient sibling;
+};
+
+// A refused or reset connection and a timeout say the server is gone: said once with the cause,
+// and neither this connection nor one that shares its state asks anything more. A reply cut short
+// fails only its own request.
+TEST_P(TransportFailureTest, OnlyAServerThatIsGoneStopsTheConnectionsThatShareIt)
+{
+    const bool gone = GetParam().serverGone;
+    EXPECT_FALSE(Post("<x/>"));
+    EXPECT_EQ(client.HasLostServer(), gone);
+    EXPECT_EQ(client.WasStopped(), gone);
+    const QStringList said = GetTestEnvironment().LogLines().filter(u"the server has stopped answering"_s);
+    EXPECT_EQ(said.size(), gone ? 1 : 0);
+    EXPECT_EQ(GetTestEnvironment().LogContains(u"SendRequest failed!"_s), !gone);
+
+    server.Clear();
+    BytesWriter writer("<x/>");
+    EXPECT_EQ(sibling.Post(kPath, writer, text, headers, nullptr), !gone);
+    EXPECT_EQ(server.Requests().isEmpty(), gone);
+    EXPECT_EQ(sibling.HasLostServer(), gone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, TransportFailureTest,
+    testing::Values(TransportFailure { "Refused", {}, true },
+        TransportFailure { "Reset", { { u"drop"_s, u"reset"_s } }, true },
+        TransportFailure { "ClosedWithoutReply", { { u"drop"_s, u"close"_s } }, true },
+        TransportFailure { "Hangs", { { u"stall"_s, 30 } }, true },
+        TransportFailure { "CutShort", { { u"cut_after"_s, 20 } }, false }),
+    [](const testing::TestParamInfo<TransportFailure>& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, OpenNeedsAnAgentName)
 {

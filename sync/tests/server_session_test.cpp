@@ -198,6 +198,51 @@ TEST_F(ServerSessionTest, KnowledgeBaseServerOnItsOwnPortIsReachedThere)
     EXPECT_EQ(listed_, 1);
 }
 
+struct LogoutReply
+{
+    const char* name;
+    QJsonObject reply; // none: the stand-in's own
+};
+
+void PrintTo(const LogoutReply& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ServerSessionLogoutTest : public ServerSessionTest, public testing::WithParamInterface<LogoutReply>
+{
+};
+
+// After "Stop Sync" the token still goes back, and a server that no longer answers holds the end
+// of the run only for the logout's own short deadline.
+TEST_P(ServerSessionLogoutTest, TheLogoutAfterACancelRunsWithADeadlineOfItsOwn)
+{
+    const bool answers = GetParam().reply.isEmpty();
+    if (!answers) {
+        ASSERT_TRUE(server_.Inject(u"accounts.clientLogout"_s, GetParam().reply));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const int result = RunWithAccountsServer(
+        events_, database_, u"demo@example.com"_s, u"demo"_s, [](SyncEvents&, KbServer&, AccountDatabase&) {
+            EXPECT_TRUE(WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), u"Canceled"_s, true));
+            return int(SyncExitCanceled);
+        });
+    EXPECT_EQ(result, SyncExitCanceled);
+    EXPECT_LT(timer.elapsed(), 9000);
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+    EXPECT_FALSE(GetTestEnvironment().LogContains(u"canceled"_s));
+    EXPECT_FALSE(GetTestEnvironment().LogContains(u"Logout failure!"_s));
+    if (answers) {
+        EXPECT_TRUE(GetTestEnvironment().LogLines().isEmpty())
+            << GetTestEnvironment().LogLines().join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ServerSessionLogoutTest,
+    testing::Values(LogoutReply { "Answers", {} }, LogoutReply { "Hangs", { { u"stall"_s, 30 } } }),
+    [](const testing::TestParamInfo<LogoutReply>& info) { return std::string(info.param.name); });
+
 struct SilentServer
 {
     const char* name;

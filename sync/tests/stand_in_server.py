@@ -11,8 +11,10 @@ FILE is a knowledge base as JSON (.json) or as a Python literal (any other name)
 is a dict:
 
     users        list of {email, password (plain), token, kb_guid, displayname, language,
-                 expried_time, server}; token and kb_guid are made up when missing, and server
-                 defaults to "127.0.0.1:<port>/kb" ("{port}" in a given server is filled in)
+                 expried_time, server, signed_in}; token and kb_guid are made up when missing,
+                 server defaults to "127.0.0.1:<port>/kb" ("{port}" in a given server is filled
+                 in), and a user with signed_in true has a session from the start, as when another
+                 stand-in plays the accounts server that took the login
     deleted, tag_groups, tags, styles, documents, attachments
                  lists of objects, each a dict of the members the server sends for it (see
                  LIST_MEMBERS and INFO_MEMBERS below), with an integer "version"
@@ -39,6 +41,9 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"stall": S}            nothing at all for S seconds, then the real reply, as a server
                                   that hangs
           {"trickle": [N, S]}     the real reply N bytes at a time, S seconds apart
+          {"drop": "reset"}       no reply: the connection is reset ("close": closed in order)
+          {"die": true}           no reply: the whole server ends at once, as one that is killed;
+                                  its connections close and new ones are refused
         and may add "content_type" (for the real reply too; null sends none), "headers": [[name, value], ...]
         and "no_content_length": true. {"write_file": [path, base64]} alone (or beside the
         others) replaces the file at path with the bytes before the call is answered, written
@@ -63,6 +68,8 @@ import hashlib
 import io
 import json
 import os
+import socket
+import struct
 import sys
 import threading
 import time
@@ -233,7 +240,7 @@ class KnowledgeBase:
             user.setdefault("expried_time", DateTime("20301231T23:59:59"))
             user["server"] = user.get("server", "127.0.0.1:{port}" + KB_PATH).replace("{port}", str(port))
             self.users.append(user)
-        self.sessions = {}
+        self.sessions = {user["token"]: user for user in self.users if user.get("signed_in")}
 
     def as_json(self):
         return to_json(to_wire(dict(self.kinds, users=self.users)))
@@ -503,6 +510,19 @@ class Handler(SimpleXMLRPCRequestHandler):
     def log_request(self, code="-", size="-"):
         pass
 
+    # A client that gave up waiting (a cancel, a timeout) has closed the connection: nothing to report.
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def finish(self):
+        try:
+            super().finish()
+        except OSError:
+            pass
+
     def do_POST(self):
         state = self.server.state
         length = int(self.headers.get("Content-Length", "0"))
@@ -522,6 +542,8 @@ class Handler(SimpleXMLRPCRequestHandler):
                 "params": to_json(params) if params is not None else None,
             })
             reply = state.take_injection(method) or {}
+            if reply.get("die"):
+                os._exit(0)
             if "write_file" in reply:
                 replace_file(*reply["write_file"])
             if "fault" in reply:
@@ -538,7 +560,17 @@ class Handler(SimpleXMLRPCRequestHandler):
                 return
             else:
                 payload = self.server.dispatcher._marshaled_dispatch(body)
+        if "drop" in reply:
+            self.drop_connection(reply["drop"])
+            return
         self.send_reply(payload, reply)
+
+    def drop_connection(self, how):
+        if how == "reset":
+            # A linger time of 0 makes the close send a reset instead of the orderly end.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.close_connection = True
+        self.connection.close()
 
     def send_reply(self, payload, reply):
         declared = len(payload)
