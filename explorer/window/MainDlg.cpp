@@ -37,6 +37,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -121,6 +122,11 @@ QWidget* MainDlg::CreateReader()
         return WithControlId(new QWidget(this), IdcHtmlViewer);
     }
     viewer_ = WithControlId(new DocumentViewer(*session_, this), IdcHtmlViewer);
+    // The page makes the widget it draws into only when first used, and that widget draws through
+    // OpenGL: a window that gains it once shown is made anew by Qt, under another native window
+    // (for a moment no window at all without a window manager). Stopping a page that loads nothing
+    // makes the widget now, so the window is made for it from its first show on.
+    viewer_->page()->triggerAction(QWebEnginePage::Stop);
     return viewer_;
 }
 
