@@ -51,6 +51,14 @@ void ExplorerDialog::OnOK()
     done(IdOkCommand);
 }
 
+bool ExplorerDialog::event(QEvent* event)
+{
+    // Without a window manager nothing else would give it the keys back, F1 and F2 among them.
+    if (event->type() == QEvent::WindowUnblocked)
+        activateWindow();
+    return QDialog::event(event);
+}
+
 void ExplorerDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -327,6 +327,15 @@ void MainDlg::OnExit()
         close();
 }
 
+bool MainDlg::event(QEvent* event)
+{
+    // Once its dialog has closed the window takes the keys again: without a window manager nothing
+    // else would give it them back, and F1 and F2 reach only the active window.
+    if (event->type() == QEvent::WindowUnblocked)
+        activateWindow();
+    return QWidget::event(event);
+}
+
 void MainDlg::closeEvent(QCloseEvent* event)
 {
     if (viewer_)

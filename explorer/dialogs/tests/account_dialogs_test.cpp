@@ -31,7 +31,8 @@ void FillCreateAccount(QWidget& dialog, const QString& userName, const QString& 
 // window itself.
 QWidget& KeyboardTarget(QWidget& dialog)
 {
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // Not isActiveWindow(): a dialog shares it with the dialog it was opened from.
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
     QWidget* focused = QApplication::focusWidget();
     return focused ? *focused : dialog;
 }
@@ -205,6 +206,32 @@ TEST_F(AccountDialogs, TheAccountsManagerListsANewAccountAtOnceAndReportsAFailed
     ASSERT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), u"cy@example.com"_s);
     EXPECT_EQ(boxes, QStringList({ u"Failed to create account!"_s }));
+}
+
+TEST_F(AccountDialogs, TheAccountsManagerIsWorkedWithTheKeyboardAlone)
+{
+    TestKnowledgeBase ann(u"ann@example.com"_s);
+    AccountsManagerDlg manager;
+    OnNextDialog([](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        // Waited for first: the next dialog is looked for only once the keys are pressed.
+        KeyboardTarget(shown);
+        OnNextDialog([](QWidget& create) {
+            const auto endCreate = EndWhenStepIsOver(create);
+            Type(create, u"cy@example.com"_s);
+            Press(create, Qt::Key_Tab);
+            Type(create, u"pw"_s);
+            Press(create, Qt::Key_Return);
+        });
+        Press(shown, Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&shown] { return QApplication::activeWindow() == &shown; }, 2000))
+            << "the manager takes the keys again";
+        Press(shown, Qt::Key_F2);
+    });
+    EXPECT_EQ(manager.exec(), IdCancelCommand);
+    auto* list = manager.findChild<AccountListView*>(ControlName(IdcAccountList));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), u"cy@example.com"_s);
 }
 
 } // namespace

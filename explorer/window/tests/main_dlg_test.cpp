@@ -191,6 +191,18 @@ TEST_F(MainWindow, F1AndF2PressTheSoftKeys)
     EXPECT_EQ(shownMenu, ControlName(IdrFileMenu)) << "the right key opens the File menu";
 }
 
+TEST_F(MainWindow, AfterADialogClosesTheSoftKeysReachTheWindowAgain)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    OnNextDialog([](QWidget& shown) { QTest::keyClick(&shown, Qt::Key_Escape); });
+    window_->OnCommand(IdmAbout);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get(), 2000)) << "nothing else gives it the keys back";
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_F1);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+}
+
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
 {
     EXPECT_EQ(window_->OnGetDocumentFileName(older_.guid), base_.Database().GetDocumentFileName(older_));
