@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -61,6 +63,11 @@ struct BarCase
     int shownValue;
     int shownMaximum;
 };
+
+void PrintTo(const BarCase& report, std::ostream* out)
+{
+    *out << "position " << report.position << " of " << report.maximum;
+}
 
 class StatusPageBar : public StatusPage, public testing::WithParamInterface<BarCase>
 {
