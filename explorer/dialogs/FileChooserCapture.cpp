@@ -2,18 +2,34 @@
 
 #include "explorer/views/ImageFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A folder that does not exist would open the chooser on its parent with its name typed in.
+QString GetStartFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+} // namespace
+
+FileChooserCapture::FileChooserCapture(const QString& title)
+    : title_(title)
+{ }
+
 PhotoCapture::Result FileChooserCapture::TakePhoto(QWidget* owner, const QString& path)
 {
-    const QString chosen = QFileDialog::getOpenFileName(owner, u"NuoVault"_s,
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        u"Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
+    const QString chosen = QFileDialog::getOpenFileName(
+        owner, title_, GetStartFolder(), u"Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
     if (chosen.isEmpty())
         return Result::Cancelled;
     return CopyPictureAsJpeg(chosen, path) ? Result::Taken : Result::Failed;

@@ -3,11 +3,18 @@
 #include "explorer/dialogs/PhotoCapture.h"
 
 // A picture chosen in the file chooser stands in for the photo: a JPEG is copied as it is, any
-// other picture is written as a JPEG.
+// other picture is written as a JPEG. The chooser carries the title it is given (the command's
+// caption) and opens on an empty name in the user's pictures folder, or the home folder when
+// there is none.
 class FileChooserCapture final : public PhotoCapture
 {
 public:
+    explicit FileChooserCapture(const QString& title);
+
     Result TakePhoto(QWidget* owner, const QString& path) override;
+
+private:
+    QString title_;
 };
 
 // The picture at the target as a JPEG file: the file itself when it is one.

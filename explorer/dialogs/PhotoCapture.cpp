@@ -5,11 +5,11 @@
 
 #include <QMediaDevices>
 
-std::unique_ptr<PhotoCapture> CreatePhotoCapture()
+std::unique_ptr<PhotoCapture> CreatePhotoCapture(const QString& chooserTitle)
 {
     // Without a camera, or without the multimedia back end that would list one.
     const QCameraDevice camera = QMediaDevices::defaultVideoInput();
     if (camera.isNull())
-        return std::make_unique<FileChooserCapture>();
+        return std::make_unique<FileChooserCapture>(chooserTitle);
     return std::make_unique<CameraCapture>(camera);
 }

@@ -24,5 +24,5 @@ public:
     virtual Result TakePhoto(QWidget* owner, const QString& path) = 0;
 };
 
-// The camera when the system lists one, else the file chooser.
-std::unique_ptr<PhotoCapture> CreatePhotoCapture();
+// The camera when the system lists one, else the file chooser with the title.
+std::unique_ptr<PhotoCapture> CreatePhotoCapture(const QString& chooserTitle);

@@ -3,6 +3,10 @@
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/ListRowPainting.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
+
 AccountListView::AccountListView(QWidget* parent)
     : MultiLineListView(2, parent)
     , model_(new RecordListModel<AccountInfo>(&AccountInfo::userName, this))
@@ -25,6 +29,18 @@ bool AccountListView::GetSelectedAccount(AccountInfo& account) const
         return false;
     account = *chosen;
     return true;
+}
+
+void AccountListView::keyPressEvent(QKeyEvent* event)
+{
+    MultiLineListView::keyPressEvent(event);
+    // The list moves only away from the current row, so without this the first Up on the first
+    // row, where the focus starts, would choose nothing.
+    static constexpr int kMovingKeys[]
+        = { Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown };
+    if (std::ranges::find(kMovingKeys, event->key()) != std::end(kMovingKeys) && currentIndex().isValid()
+        && !selectionModel()->hasSelection())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
 void AccountListView::DrawSubItem(

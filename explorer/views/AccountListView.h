@@ -4,7 +4,8 @@
 #include "explorer/views/MultiLineListView.h"
 #include "explorer/views/RecordListModel.h"
 
-// The accounts, two lines each: the stored user name above the account folder.
+// The accounts, two lines each: the stored user name above the account folder. The first key that
+// moves in the list selects the row it lands on, also when that is the row that only had the focus.
 class AccountListView final : public MultiLineListView
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
 
     void DrawSubItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index, int line,
         const QRect& rect) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     RecordListModel<AccountInfo>* model_ = nullptr;

@@ -4,6 +4,7 @@
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/SoftKeyMenuBar.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,33 @@ void ExplorerDialog::OnCommand(int commandId)
 void ExplorerDialog::OnOK()
 {
     done(IdOkCommand);
+}
+
+bool ExplorerDialog::event(QEvent* event)
+{
+    // Without a window manager nothing else would give it the keys back, F1 and F2 among them.
+    if (event->type() == QEvent::WindowUnblocked)
+        activateWindow();
+    return QDialog::event(event);
+}
+
+void ExplorerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A person types at once: without a control of its choosing, the keys go to the first one.
+    if (!focusWidget())
+        focusNextChild();
+}
+
+void ExplorerDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && menuBar_->GetKeyCommand(true) == IdOkCommand) {
+        menuBar_->PressKey(true);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ExplorerDialog::accept()

@@ -10,7 +10,9 @@ class SoftKeyMenuBar;
 // A dialog of the explorer: its controls stacked in the content area with 8-pixel margins and
 // spacing, the soft-key bar made from the dialog's menu below them. OK (1) and Cancel (2), from a
 // key, Enter or Escape, reach OnCommand and end the dialog with that number unless the dialog
-// decides otherwise.
+// decides otherwise. Enter presses the left key when that is OK, as a click does, so a disabled
+// OK key refuses it too. The dialog opens with its first control focused, unless it chose one,
+// and takes the keys again when a dialog it opened closes.
 class ExplorerDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ protected:
 
     virtual void OnCommand(int commandId);
     virtual void OnOK();
+
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void accept() override;

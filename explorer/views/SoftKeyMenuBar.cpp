@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <memory>
@@ -20,6 +21,7 @@ QToolButton* MakeKey(const QString& name, QWidget* parent)
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     key->setAutoRaise(true);
     key->setMinimumHeight(36);
+    key->setFocusPolicy(Qt::NoFocus);
     return key;
 }
 
@@ -40,6 +42,12 @@ SoftKeyMenuBar::SoftKeyMenuBar(QWidget* parent)
     layout->addWidget(rightKey_);
     connect(leftKey_, &QToolButton::clicked, this, [this] { Q_EMIT CommandChosen(leftId_); });
     connect(rightKey_, &QToolButton::clicked, this, [this] { Q_EMIT CommandChosen(rightId_); });
+    // Active while the bar shows in the active window; held down, a key presses once.
+    for (const bool left : { true, false }) {
+        auto* shortcut = new QShortcut(QKeySequence(left ? Qt::Key_F1 : Qt::Key_F2), this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this, left] { PressKey(left); });
+    }
     hide();
 }
 
@@ -100,6 +108,11 @@ void SoftKeyMenuBar::SetKeyState(quint8 state, bool left)
 void SoftKeyMenuBar::EnableLeftKey(bool enable)
 {
     SetKeyState(enable ? KeyEnabled : 0, true);
+}
+
+void SoftKeyMenuBar::PressKey(bool left)
+{
+    Key(left)->click();
 }
 
 void SoftKeyMenuBar::ShowPopupMenu(QMenu& menu, bool left)

@@ -54,6 +54,9 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine)
         GetAppFilePath(), [&window](const QString& documentGuid) { window.ShowReminder(documentGuid); }));
     QObject::connect(&window, &MainDlg::Closed, qApp, &QCoreApplication::exit);
     window.show();
+    // In front and taking the keys, the soft keys' among them, also where no window manager would
+    // give it the focus.
+    window.activateWindow();
     window.ProcessCommandLine(commandLine);
     return QApplication::exec();
 }

@@ -11,8 +11,8 @@ class AccountDatabase;
 // in the Choose Account dialog. False when none is chosen or created.
 bool ChooseAccount(QString& folder);
 
-// Shows the main window on the open knowledge base, gives it the command line and runs until the
-// window closes; the result is the window's exit code.
+// Shows the main window on the open knowledge base in front, gives it the command line and runs
+// until the window closes; the result is the window's exit code.
 int RunMainWindow(AccountDatabase& database, const QString& commandLine);
 
 // Texts and translations, the account, its database ("Failed to open database: %1" when it does

@@ -37,6 +37,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -124,6 +125,11 @@ QWidget* MainDlg::CreateReader()
         return WithControlId(new QWidget(this), IdcHtmlViewer);
     }
     viewer_ = WithControlId(new DocumentViewer(*session_, this), IdcHtmlViewer);
+    // The page makes the widget it draws into only when first used, and that widget draws through
+    // OpenGL: a window that gains it once shown is made anew by Qt, under another native window
+    // (for a moment no window at all without a window manager). Stopping a page that loads nothing
+    // makes the widget now, so the window is made for it from its first show on.
+    viewer_->page()->triggerAction(QWebEnginePage::Stop);
     return viewer_;
 }
 
@@ -322,6 +328,15 @@ void MainDlg::OnExit()
 {
     if (!busy_)
         close();
+}
+
+bool MainDlg::event(QEvent* event)
+{
+    // Once its dialog has closed the window takes the keys again: without a window manager nothing
+    // else would give it them back, and F1 and F2 reach only the active window.
+    if (event->type() == QEvent::WindowUnblocked)
+        activateWindow();
+    return QWidget::event(event);
 }
 
 void MainDlg::closeEvent(QCloseEvent* event)

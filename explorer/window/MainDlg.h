@@ -99,6 +99,7 @@ Q_SIGNALS:
     void Closed(int exitCode);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -16,6 +16,7 @@
 #include "explorer/dialogs/ReminderDlg.h"
 #include "explorer/views/WaitCursor.h"
 #include "explorer/window/MainDlg.h"
+#include "explorer/window/MainMenus.h"
 #include "platform/ReminderScheduler.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ void MainDlg::OnPhoto()
     // The photo lives only until it is filed or given up.
     const auto removePhoto = qScopeGuard([&path] { QFile::remove(path); });
     if (!capture_)
-        capture_ = CreatePhotoCapture();
+        capture_ = CreatePhotoCapture(GetFileMenuItemText(IdmPhoto));
     if (capture_->TakePhoto(this, path) != PhotoCapture::Result::Taken)
         return;
     PhotoDlg dialog(path, DialogOwner(this));

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <memory>
+
 namespace {
 
 constexpr MenuItem kFileMenu[] = {
@@ -31,4 +33,11 @@ QMenu* BuildFileMenu(bool syncRunning, QWidget* parent)
     menu->setObjectName(ControlName(IdrFileMenu));
     FindMenuItem(*menu, IdmStopSync)->setText(GetTranslatedString(syncRunning ? IdsStopSync : IdsStartSync));
     return menu;
+}
+
+QString GetFileMenuItemText(int commandId)
+{
+    const std::unique_ptr<QMenu> menu(LoadMenu(kFileMenu, nullptr));
+    const QAction* item = FindMenuItem(*menu, commandId);
+    return item ? item->text() : QString();
 }

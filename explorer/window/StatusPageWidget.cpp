@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -95,7 +97,12 @@ void StatusPageWidget::Show(QProgressBar& bar, ProgressReport& report)
     if (!report.pending)
         return;
     report.pending = false;
-    if (bar.maximum() != report.maximum)
-        bar.setRange(0, report.maximum);
-    bar.setValue(report.position);
+    // The bar is never busy: Qt draws a range of 0 to 0 as endless work, and a maximum of 0 (a reply
+    // of unknown length) means that nothing can be shown. A position outside the range shows at its
+    // nearer end, as a value outside it would otherwise be dropped.
+    const int maximum = std::max(report.maximum, 0);
+    const int drawnMaximum = std::max(maximum, 1);
+    if (bar.maximum() != drawnMaximum)
+        bar.setRange(0, drawnMaximum);
+    bar.setValue(std::clamp(report.position, 0, maximum));
 }

@@ -8,8 +8,12 @@
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,38 @@ void FillCreateAccount(QWidget& dialog, const QString& userName, const QString& 
 {
     QTest::keyClicks(dialog.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), userName);
     QTest::keyClicks(dialog.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), password);
+}
+
+// Keys go where a keyboard sends them: to the focused control of the active window, else to the
+// window itself.
+QWidget& KeyboardTarget(QWidget& dialog)
+{
+    // Not isActiveWindow(): a dialog shares it with the dialog it was opened from.
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? *focused : dialog;
+}
+
+// A step whose keys did not end the dialog fails its test instead of leaving it open: once the
+// step is over, a dialog still open is ended with -1.
+[[nodiscard]] auto EndWhenStepIsOver(QWidget& dialog)
+{
+    return qScopeGuard([&dialog] {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            if (dialog.isVisible())
+                static_cast<QDialog&>(dialog).done(-1);
+        });
+    });
+}
+
+void Press(QWidget& dialog, Qt::Key key)
+{
+    QTest::keyClick(&KeyboardTarget(dialog), key);
+}
+
+void Type(QWidget& dialog, const QString& text)
+{
+    QTest::keyClicks(&KeyboardTarget(dialog), text);
 }
 
 class AccountDialogs : public testing::Test
@@ -76,6 +112,71 @@ TEST_F(AccountDialogs, ChooseAccountAcceptsOkOnlyWhileAnAccountIsSelected)
     EXPECT_EQ(dialog.Result().folder, GetAccountFolder(u"bob@example.com"_s));
 }
 
+TEST_F(AccountDialogs, CreateAccountIsFilledAndConfirmedWithTheKeyboardAlone)
+{
+    CreateAccountDlg dialog;
+    OnNextDialog([](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        EXPECT_EQ(&KeyboardTarget(shown), shown.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)));
+        Type(shown, u"ann@example.com"_s);
+        Press(shown, Qt::Key_Tab);
+        Type(shown, u"pw"_s);
+        Press(shown, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), IdOkCommand);
+    EXPECT_EQ(dialog.UserName(), u"ann@example.com"_s);
+    EXPECT_EQ(dialog.Password(), u"pw"_s);
+
+    CreateAccountDlg cancelled;
+    OnNextDialog([](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        Type(shown, u"bob"_s);
+        Press(shown, Qt::Key_F2);
+    });
+    EXPECT_EQ(cancelled.exec(), IdCancelCommand) << "F2 is the right key";
+    EXPECT_TRUE(cancelled.UserName().isEmpty());
+
+    CreateAccountDlg confirmed;
+    OnNextDialog([](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        Type(shown, u"cy"_s);
+        Press(shown, Qt::Key_F1);
+    });
+    EXPECT_EQ(confirmed.exec(), IdOkCommand) << "F1 is the left key";
+    EXPECT_EQ(confirmed.UserName(), u"cy"_s);
+}
+
+// The first key that moves in the list chooses a row, whichever way it moves.
+class ChooseAccountByKeys : public AccountDialogs, public testing::WithParamInterface<Qt::Key>
+{
+};
+
+TEST_P(ChooseAccountByKeys, TheFirstArrowChoosesARowAndEnterTakesIt)
+{
+    TestKnowledgeBase ann(u"ann@example.com"_s);
+    ASSERT_TRUE(AccountList().CreateAccount(u"bob@example.com"_s, u"pw"_s));
+    ChooseAccountDlg dialog;
+    QString chosen;
+    OnNextDialog([&chosen](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        auto* list = shown.findChild<AccountListView*>(ControlName(IdcAccountList));
+        EXPECT_EQ(&KeyboardTarget(shown), list);
+        Press(shown, Qt::Key_Return);
+        ASSERT_TRUE(shown.isVisible()) << "Enter does nothing while the OK key is disabled";
+        Press(shown, GetParam());
+        const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        chosen = selected.first().data().toString();
+        EXPECT_TRUE(Key(shown, true).isEnabled());
+        Press(shown, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), IdOkCommand);
+    EXPECT_EQ(dialog.Result().userName, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ChooseAccountByKeys, testing::Values(Qt::Key_Up, Qt::Key_Down, Qt::Key_Home),
+    [](const testing::TestParamInfo<Qt::Key>& info) { return QKeySequence(info.param).toString().toStdString(); });
+
 TEST_F(AccountDialogs, TheAccountsManagerListsANewAccountAtOnceAndReportsAFailedOne)
 {
     TestKnowledgeBase ann(u"ann@example.com"_s);
@@ -105,6 +206,32 @@ TEST_F(AccountDialogs, TheAccountsManagerListsANewAccountAtOnceAndReportsAFailed
     ASSERT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), u"cy@example.com"_s);
     EXPECT_EQ(boxes, QStringList({ u"Failed to create account!"_s }));
+}
+
+TEST_F(AccountDialogs, TheAccountsManagerIsWorkedWithTheKeyboardAlone)
+{
+    TestKnowledgeBase ann(u"ann@example.com"_s);
+    AccountsManagerDlg manager;
+    OnNextDialog([](QWidget& shown) {
+        const auto end = EndWhenStepIsOver(shown);
+        // Waited for first: the next dialog is looked for only once the keys are pressed.
+        KeyboardTarget(shown);
+        OnNextDialog([](QWidget& create) {
+            const auto endCreate = EndWhenStepIsOver(create);
+            Type(create, u"cy@example.com"_s);
+            Press(create, Qt::Key_Tab);
+            Type(create, u"pw"_s);
+            Press(create, Qt::Key_Return);
+        });
+        Press(shown, Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&shown] { return QApplication::activeWindow() == &shown; }, 2000))
+            << "the manager takes the keys again";
+        Press(shown, Qt::Key_F2);
+    });
+    EXPECT_EQ(manager.exec(), IdCancelCommand);
+    auto* list = manager.findChild<AccountListView*>(ControlName(IdcAccountList));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), u"cy@example.com"_s);
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 #include "explorer/views/tests/TestPictures.h"
 #include "sync/tests/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,5 +153,51 @@ TEST_F(NoteDialogsTest, AChosenPictureBecomesTheJpegPhoto)
     junk.close();
     EXPECT_FALSE(CopyPictureAsJpeg(junk.fileName(), target));
 }
+
+// The file chooser that stands in for the camera, in a home with or without a pictures folder.
+class PhotoChooser : public NoteDialogsTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PhotoChooser, IsTitledAsGivenAndOpensOnAnEmptyNameInThePicturesFolderElseTheHome)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+    const bool hasPictures = GetParam();
+    if (hasPictures) {
+        ASSERT_TRUE(QDir(home.path()).mkdir(u"Pictures"_s));
+    }
+
+    QString title;
+    QString folder;
+    QString name = u"unseen"_s;
+    OnNextDialog([&](QWidget& shown) {
+        auto* chooser = qobject_cast<QFileDialog*>(&shown);
+        ASSERT_NE(chooser, nullptr);
+        title = chooser->windowTitle();
+        folder = chooser->directory().absolutePath();
+        if (auto* nameEdit = chooser->findChild<QLineEdit*>(u"fileNameEdit"_s))
+            name = nameEdit->text();
+        chooser->reject();
+    });
+    FileChooserCapture capture(u"Photo"_s);
+    EXPECT_EQ(capture.TakePhoto(nullptr, dir_.filePath(u"photo_3.jpg"_s)), PhotoCapture::Result::Cancelled);
+    EXPECT_EQ(title, u"Photo"_s);
+    EXPECT_EQ(folder, hasPictures ? home.filePath(u"Pictures"_s) : QDir(home.path()).absolutePath());
+    EXPECT_EQ(name, QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, PhotoChooser, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "WithPictures" : "WithoutPictures"; });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "explorer/views/SoftKeyMenuBar.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +79,36 @@ TEST_F(SoftKeys, ADisabledLeftKeyRunsNothing)
     EXPECT_TRUE(commands_.isEmpty());
     bar_->EnableLeftKey(true);
     EXPECT_EQ(bar_->GetKeyState(true), SoftKeyMenuBar::KeyEnabled);
+}
+
+TEST_F(SoftKeys, F1AndF2PressTheKeysAsAClickDoesWhereverTheFocusIs)
+{
+    auto* first = new QLineEdit(&window_);
+    auto* second = new QLineEdit(&window_);
+    static_cast<QVBoxLayout*>(window_.layout())->insertWidget(0, first);
+    static_cast<QVBoxLayout*>(window_.layout())->insertWidget(1, second);
+    ASSERT_TRUE(bar_->Create(kOkCancel));
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    first->setFocus();
+
+    QTest::keyClick(first, Qt::Key_F1);
+    QTest::keyClick(first, Qt::Key_F2);
+    ASSERT_EQ(commands_.size(), 2);
+    EXPECT_EQ(commands_[0][0].toInt(), 1);
+    EXPECT_EQ(commands_[1][0].toInt(), 2);
+    EXPECT_TRUE(first->text().isEmpty());
+
+    bar_->EnableLeftKey(false);
+    QTest::keyClick(first, Qt::Key_F1);
+    EXPECT_EQ(commands_.size(), 2) << "a disabled key is not pressed by its key either";
+
+    // The keys are not controls to Tab to.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST_F(SoftKeys, APopupOpensAboveTheRightKeyRightAlignedAndSendsTheChosenCommand)

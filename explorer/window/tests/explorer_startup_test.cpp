@@ -4,6 +4,7 @@
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "explorer/window/ExplorerStartup.h"
+#include "explorer/window/MainDlg.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +109,27 @@ TEST_F(ChoosingAccount, AmongSeveralTheChosenOneIsTakenAndCancelChoosesNone)
     AnswerNextDialog([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     EXPECT_FALSE(ChooseAccount(folder));
     EXPECT_EQ(shown_, QStringList({ ControlName(IddChooseAccount), ControlName(IddChooseAccount) }));
+}
+
+// Offscreen a shown window is active at once; CTest also runs this test on a real X server without
+// a window manager (MainWindowOpensActiveOnX), where only asking for it makes it so.
+TEST_F(ChoosingAccount, TheMainWindowOpensActiveSoTheKeysReachIt)
+{
+    TestKnowledgeBase base(u"ann@example.com"_s);
+    bool active = false;
+    QTimer::singleShot(0, [&active] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto found = std::find_if(windows.begin(), windows.end(),
+            [](const QWidget* window) { return qobject_cast<const MainDlg*>(window) && window->isVisible(); });
+        if (found == windows.end()) {
+            QCoreApplication::exit(-1);
+            return;
+        }
+        active = QTest::qWaitForWindowActive(*found);
+        (*found)->close();
+    });
+    EXPECT_EQ(RunMainWindow(base.Database(), {}), 2);
+    EXPECT_TRUE(active);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/core/tests/DataFileEntries.h"
+#include "explorer/core/tests/TestTranslations.h"
 #include "explorer/dialogs/PhotoCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
@@ -17,6 +18,9 @@
 #include "sync/tests/TestFiles.h"
 
 #include <QAbstractItemView>
+#include <QCameraDevice>
+#include <QDialog>
+#include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -229,6 +233,23 @@ TEST_F(MainWindowNotes, AGivenUpPhotoLeavesNeitherFileNorDocument)
     ASSERT_TRUE(base_.Database().GetModifiedDocuments(documents));
     EXPECT_TRUE(documents.isEmpty());
     EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(MainWindowNotes, WithoutACameraThePictureIsChosenInAFileChooserTitledByThePhotoCommand)
+{
+    if (!QMediaDevices::defaultVideoInput().isNull())
+        GTEST_SKIP() << "a camera is attached: the photo is taken with it";
+    const TestTranslations german("Photo=Foto\n");
+    QString title;
+    OnNextDialog([&title](QWidget& shown) {
+        title = shown.windowTitle();
+        static_cast<QDialog&>(shown).reject();
+    });
+    window_->OnCommand(IdmPhoto);
+    EXPECT_EQ(title, u"Foto"_s);
+    DocumentList documents;
+    EXPECT_TRUE(base_.Database().GetModifiedDocuments(documents));
+    EXPECT_TRUE(documents.isEmpty()) << "nothing chosen, nothing filed";
 }
 
 TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForTheNextSync)

@@ -15,6 +15,7 @@
 #include "platform/NamedMutex.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,8 +24,10 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,66 @@ TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThereOrCan
     viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
     ASSERT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, 30000));
     EXPECT_EQ(*text, u"Harbour walk"_s);
+}
+
+// Offscreen the page draws without OpenGL, so only the first check can fail there; CTest also runs
+// this test on a real X server (MainWindowKeepsItsNativeWindowOnX), where the others matter.
+TEST_F(MainWindow, OpeningTheFirstDocumentKeepsTheWindowsNativeWindow)
+{
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    const QWidget* drawnInto = viewer.focusProxy();
+    EXPECT_NE(drawnInto, nullptr) << "the widget the page draws into is there before the window shows";
+    QWindow* native = window_->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const WId id = window_->winId();
+    QSignalSpy replaced(native, &QObject::destroyed);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    List().setCurrentIndex(List().model()->index(1, 0));
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    EXPECT_TRUE(loaded.first().at(0).toBool());
+    QTest::qWait(100);
+    EXPECT_TRUE(replaced.isEmpty()) << "the native window was made anew";
+    EXPECT_EQ(window_->winId(), id);
+    EXPECT_EQ(viewer.focusProxy(), drawnInto);
+}
+
+TEST_F(MainWindow, F1AndF2PressTheSoftKeys)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_F1);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    List().setCurrentIndex(List().model()->index(1, 0));
+    QTest::keyClick(&List(), Qt::Key_F1);
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage) << "\"Open\"";
+
+    QString shownMenu;
+    QTimer::singleShot(0, [&shownMenu] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        shownMenu = popup->objectName();
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::keyClick(window_->focusWidget(), Qt::Key_F2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownMenu, ControlName(IdrFileMenu)) << "the right key opens the File menu";
+}
+
+TEST_F(MainWindow, AfterADialogClosesTheSoftKeysReachTheWindowAgain)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    OnNextDialog([](QWidget& shown) { QTest::keyClick(&shown, Qt::Key_Escape); });
+    window_->OnCommand(IdmAbout);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get(), 2000)) << "nothing else gives it the keys back";
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_F1);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,6 +54,45 @@ TEST_F(StatusPage, ProgressReportsReachTheBarsTogetherAMomentLater)
     EXPECT_EQ(transfer.value(), 5000) << "no report, no change";
     EXPECT_EQ(objectsMoved.count(), 2);
 }
+
+// What a bar shows for a report: never the endless busy bar Qt draws for a range of 0 to 0.
+struct BarCase
+{
+    int position;
+    int maximum;
+    int shownValue;
+    int shownMaximum;
+};
+
+void PrintTo(const BarCase& report, std::ostream* out)
+{
+    *out << "position " << report.position << " of " << report.maximum;
+}
+
+class StatusPageBar : public StatusPage, public testing::WithParamInterface<BarCase>
+{
+};
+
+TEST_P(StatusPageBar, IsNeverBusyAndShowsThePositionWithinItsRange)
+{
+    const BarCase& report = GetParam();
+    page_.SetTransferProgress(70, 100);
+    page_.ShowReports();
+    page_.SetTransferProgress(report.position, report.maximum);
+    page_.ShowReports();
+    const QProgressBar& bar = page_.TransferProgress();
+    EXPECT_LT(bar.minimum(), bar.maximum()) << "a bar of 0 to 0 is drawn busy";
+    EXPECT_EQ(bar.maximum(), report.shownMaximum);
+    EXPECT_EQ(bar.value(), report.shownValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, StatusPageBar,
+    testing::Values(BarCase { 0, 0, 0, 1 }, // a reply without a length, at its start
+        BarCase { 4096, 0, 0, 1 }, // and after some bytes
+        BarCase { 3, -1, 0, 1 }, // a maximum below 0 is none
+        BarCase { 250, 200, 200, 200 }, // past the end
+        BarCase { -5, 200, 0, 200 }, // before the start
+        BarCase { 50, 200, 50, 200 }));
 
 TEST_F(StatusPage, ReportedLinesComeTogetherAndTheExplorersOwnLinesAfterThem)
 {
