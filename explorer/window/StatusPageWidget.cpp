@@ -1,5 +1,6 @@
 #include "explorer/window/StatusPageWidget.h"
 
+#include "explorer/core/DisplayText.h"
 #include "explorer/core/ResourceIds.h"
 
 #include <QLabel>
@@ -52,7 +53,7 @@ StatusPageWidget::StatusPageWidget(QWidget* parent)
 void StatusPageWidget::AppendLog(const QString& text)
 {
     ShowReports();
-    log_->appendPlainText(text);
+    log_->appendPlainText(TextForDisplay(text));
     log_->moveCursor(QTextCursor::End);
 }
 
@@ -69,7 +70,8 @@ void StatusPageWidget::ShowReports()
     Show(*transfer_, transferReport_);
     if (reportedLines_.isEmpty())
         return;
-    log_->appendPlainText(reportedLines_.join(u'\n'));
+    // Reported lines name the server's documents, so they are shown as titles are.
+    log_->appendPlainText(TextForDisplay(reportedLines_.join(u'\n')));
     log_->moveCursor(QTextCursor::End);
     reportedLines_.clear();
 }

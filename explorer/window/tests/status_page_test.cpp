@@ -117,4 +117,12 @@ TEST_F(StatusPage, ReportedLinesComeTogetherAndTheExplorersOwnLinesAfterThem)
     EXPECT_EQ(LogText(), QString());
 }
 
+TEST_F(StatusPage, LinesNamingDocumentsCannotReorderThemselves)
+{
+    page_.AppendLog(u"Download document: invoice_\u202Efdp.exe"_s);
+    page_.AppendReportedLog(u"Downloading \u2067x\u2069"_s);
+    page_.ShowReports();
+    EXPECT_EQ(LogText(), u"Download document: invoice_\uFFFDfdp.exe\nDownloading \uFFFDx\uFFFD"_s);
+}
+
 } // namespace
