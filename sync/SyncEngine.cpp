@@ -339,22 +339,21 @@ class AppliedVersions final
 {
 public:
     void Applied(qint64 version) { highestApplied_ = std::max(highestApplied_, version); }
-    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_, version); }
-    bool AnyFailed() const { return lowestFailed_ != kNoneFailed; }
+    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_.value_or(version), version); }
+    bool AnyFailed() const { return lowestFailed_.has_value(); }
 
     std::optional<qint64> ToKeep(qint64 localVersion) const
     {
-        if (!AnyFailed())
+        if (!lowestFailed_)
             return highestApplied_;
-        if (lowestFailed_ == std::numeric_limits<qint64>::min() || lowestFailed_ - 1 <= localVersion)
+        if (*lowestFailed_ == std::numeric_limits<qint64>::min() || *lowestFailed_ - 1 <= localVersion)
             return std::nullopt;
-        return lowestFailed_ - 1;
+        return *lowestFailed_ - 1;
     }
 
 private:
-    static constexpr qint64 kNoneFailed = std::numeric_limits<qint64>::max();
     qint64 highestApplied_ = -1;
-    qint64 lowestFailed_ = kNoneFailed;
+    std::optional<qint64> lowestFailed_;
 };
 
 // Appends the objects changed after the local version, page by page. Each page starts above the
@@ -364,14 +363,14 @@ private:
 // there. A cancel is seen between pages.
 // An element the server call skipped as unreadable has no version to go by: it counts as failed at
 // its page's start, the lowest version the page may hold, so the version kept stays below it.
+// Nothing lies above the last version: a kind kept there asks from it again, and a full page of it
+// cannot be followed, which fails the list.
 template <typename Kind>
 bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records, AppliedVersions& versions)
 {
     constexpr qint64 kLastVersion = std::numeric_limits<qint64>::max();
     const int count = GetCountPerPage();
-    if (localVersion == kLastVersion)
-        return true;
-    qint64 start = localVersion + 1;
+    qint64 start = localVersion < kLastVersion ? localVersion + 1 : kLastVersion;
     for (;;) {
         context.events.ReportStatus(FormatMessageText(u"Start Version: %1"_s, QString::number(start)));
         const qsizetype before = records.size();
@@ -388,14 +387,19 @@ bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List
         qint64 highest = start;
         for (qsizetype i = before; i < records.size(); ++i)
             highest = std::max(highest, records.at(i).version);
-        if (records.size() - before + unreadable < count || highest == kLastVersion || context.events.ReadCanceled())
+        if (records.size() - before + unreadable < count || context.events.ReadCanceled())
             return true;
         if (records.size() >= kMaxObjectsPerKind) {
             WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
                 Kind::Name(), QString::number(records.size())));
             return true;
         }
-        start = highest + 1;
+        if (start == kLastVersion) {
+            WriteLog(FormatMessageText(
+                u"Object list of %1 cannot go on past version %2"_s, Kind::Name(), QString::number(start)));
+            return false;
+        }
+        start = highest < kLastVersion ? highest + 1 : kLastVersion;
     }
 }
 

@@ -433,6 +433,55 @@ INSTANTIATE_TEST_SUITE_P(Versions, EngineUnreadableVersionTest,
         UnreadableVersionCase { "TheLocalChangeMarker", "-1" }),
     [](const testing::TestParamInfo<UnreadableVersionCase>& info) { return std::string(info.param.name); });
 
+constexpr const char* kLastVersion = "9223372036854775807";
+
+struct LastVersionCase
+{
+    const char* name;
+    // The documents the server adds before the first sync and before the second, and how each ends.
+    std::vector<DocumentSpec> first;
+    int firstExit;
+    std::vector<DocumentSpec> second;
+    int secondExit;
+    QStringList stored;
+};
+
+void PrintTo(const LastVersionCase& item, std::ostream* out)
+{
+    *out << item.name;
+}
+
+class EngineLastVersionTest : public EngineTest, public testing::WithParamInterface<LastVersionCase>
+{
+};
+
+// Nothing lies above the last version a 64-bit number holds, yet a kind kept there still asks for
+// its list, and an object there that fails is no success: the next sync asks again from there.
+TEST_P(EngineLastVersionTest, AKindAtTheLastVersionStillAsksOrFails)
+{
+    SyncSample();
+    ASSERT_TRUE(ServerAdds(u"documents"_s, ServerDocuments(GetParam().first)));
+    EXPECT_EQ(Sync(), GetParam().firstExit);
+    ASSERT_TRUE(ServerAdds(u"documents"_s, ServerDocuments(GetParam().second)));
+    server.Clear();
+    EXPECT_EQ(Sync(), GetParam().secondExit);
+    EXPECT_EQ(Calls().filter(u"document.getList"_s),
+        QStringList { u"document.getList "_s + QString::fromLatin1(kLastVersion) });
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineLastVersionTest,
+    testing::Values(
+        LastVersionCase { "NothingNewStillAsks", { { "last", kLastVersion } }, 0, {}, 0, { u"d1"_s, u"last"_s } },
+        // Two objects fill a page: whether more follow at the same version cannot be asked.
+        LastVersionCase { "AnotherAtTheLastVersionArrivesOnAPageThatCannotBeFollowed", { { "last", kLastVersion } }, 0,
+            { { "next", kLastVersion } }, -9, { u"d1"_s, u"last"_s, u"next"_s } },
+        LastVersionCase { "OneBeyondSixtyFourBitsFails", { { "last", kLastVersion } }, 0,
+            { { "next", "9223372036854775808" } }, -9, { u"d1"_s, u"last"_s } },
+        LastVersionCase {
+            "OneThatCannotBeStoredFails", { { "bad", kLastVersion, "/../up/" } }, -9, {}, -9, { u"d1"_s } }),
+    [](const testing::TestParamInfo<LastVersionCase>& info) { return std::string(info.param.name); });
+
 // A write the database refuses fails its object and kind; the version kept stops just below it,
 // so the same object comes again next time.
 TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
