@@ -49,7 +49,7 @@ private:
 bool LoginParams::WriteMembers(XmlRpcRequest& request, XmlNode& structNode) const
 {
     return request.AddStringMember(structNode, u"email"_s, email)
-        && request.AddStringMember(structNode, u"password"_s, HashPassword(*this))
+        && request.AddStringMember(structNode, u"password"_s, HashPassword(password))
         && request.AddStringMember(structNode, u"program_type"_s, programType)
         && request.AddStringMember(structNode, u"client_type"_s, clientType);
 }
@@ -60,9 +60,9 @@ bool AddLoginParams(XmlRpcRequest& request, const LoginParams& params)
     return request.AddParam(u"param/value/struct"_s, structNode) && params.WriteMembers(request, structNode);
 }
 
-QString HashPassword(const LoginParams& params)
+QString HashPassword(const QString& password)
 {
-    return u"md5."_s + FormatMD5Hex(params.password.toUtf8());
+    return u"md5."_s + FormatMD5Hex(password.toUtf8());
 }
 
 bool UserInfo::SetStruct(const XmlRpcStruct& value)

@@ -25,7 +25,7 @@ struct LoginParams
 bool AddLoginParams(XmlRpcRequest& request, const LoginParams& params);
 
 // What the login sends as password: "md5." and the lower-case hex MD5 of the password's UTF-8.
-QString HashPassword(const LoginParams& params);
+QString HashPassword(const QString& password);
 
 // The login reply. It counts only when token, knowledge-base GUID, server and e-mail address are
 // all there; a failed load changes nothing.

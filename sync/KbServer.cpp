@@ -64,6 +64,7 @@ std::unique_ptr<KbServer> KbServer::OpenSibling(ProgressSink* sink) const
 
 template <typename Result, typename List> bool KbServer::CallList(XmlRpcRequest& request, bool built, List& list)
 {
+    unreadable_ = 0;
     QList<XmlRpcStruct> structs;
     // A request that could not be built whole is never sent.
     if (!built || !CallXmlRpcStructArray(client_, objectPath_, request, sink_, structs)) {
@@ -74,19 +75,18 @@ template <typename Result, typename List> bool KbServer::CallList(XmlRpcRequest&
         LogCallFailure(request);
         return false;
     }
-    // The page counts only as a whole: the caller gets all of its objects or none.
-    List page;
-    page.reserve(structs.size());
+    list.reserve(list.size() + structs.size());
     for (const XmlRpcStruct& value : structs) {
         Result result;
-        if (!result.SetStruct(value)) {
-            WriteLog(u"Failed to load struct data!"_s);
-            LogCallFailure(request);
-            return false;
+        if (result.SetStruct(value)) {
+            list.append(result.record);
+            continue;
         }
-        page.append(result.record);
+        // The loaders read the GUID first, so it is there whenever the element has one.
+        WriteLog(FormatMessageText(
+            u"Skipped an object of %1 that cannot be read: %2"_s, request.GetMethodName(), result.record.guid));
+        ++unreadable_;
     }
-    list.append(page);
     return true;
 }
 

@@ -14,8 +14,10 @@
 
 // The knowledge-base server of a login: every call carries the session's token and knowledge-base
 // GUID. The lists come back as records in reply order, unsorted; a call that fails (transport,
-// fault, a reply of the wrong shape, an element its loader refuses) fails whole and leaves its
-// out list as it was. A fault stays in GetClient().GetLastFault().
+// fault, a reply of the wrong shape) fails whole and leaves its out list as it was. An element of a
+// list that its loader refuses is skipped, logged with its GUID after the loader's own line of what
+// was wrong, and counted (GetUnreadableCount), so one object the server sends wrongly holds back
+// none beside it. A fault stays in GetClient().GetLastFault().
 class KbServer final
 {
 public:
@@ -42,6 +44,8 @@ public:
     bool GetAttachmentList(qint32 count, qint64 startVersion, AttachmentList& list);
     // No GUIDs: true at once, without a call.
     bool DownloadDocumentList(const StringArray& guids, DocumentList& list);
+    // The elements of the last list reply that were skipped as unreadable; 0 after a failed call.
+    qsizetype GetUnreadableCount() const { return unreadable_; }
 
     // The result is a DocumentDataResult or an AttachmentDataResult, built over the local bundle.
     bool GetDocumentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result);
@@ -66,4 +70,5 @@ private:
     QString token_;
     QString kbGuid_;
     ProgressSink* sink_ = nullptr;
+    qsizetype unreadable_ = 0;
 };

@@ -21,7 +21,7 @@ bool LoadTagGroupFromStruct(TagGroupRecord& record, const XmlRpcStruct& value);
 // The description may be missing.
 bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value);
 // Reads as far as the members go and succeeds unless the version read is malformed, so a deleted
-// list fails on no other fault of its elements; a missing or unknown type gives GuidType::Unknown.
+// element is refused for no other fault; a missing or unknown type gives GuidType::Unknown.
 bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& value);
 
 // The kind named by "tag_group", "tag", "style", "attachment" or "document", in any letter case;

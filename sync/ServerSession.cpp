@@ -95,10 +95,17 @@ int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const Q
         WriteLog(FormatMessageText(u"Failed to connect to accounts server: %1"_s, address.host));
         return SyncExitLoginFailed;
     }
+    // The password field logs in again when replayed, and so does its digest in that form; the
+    // token stands for the login. No line logged or reported shows them, whatever reply, page or
+    // name carries them.
+    const QString passwordField = HashPassword(password);
+    events.HideSecret(passwordField);
+    events.HideSecret(passwordField.section(u'.', 1));
     if (!server.Login(userName, password, kProgramType.toString())) {
         return server.GetClient().GetLastFault().faultCode == kLoginRefusedFault ? SyncExitCredentialsRefused
                                                                                  : SyncExitLoginFailed;
     }
+    events.HideSecret(server.GetToken());
     // The knowledge-base server is closed before the logout. Once a server has stopped answering,
     // nothing more is asked of it, nor of the accounts server: the login is left to expire.
     bool lost = false;

@@ -332,18 +332,45 @@ struct AttachmentKind : DataKind<AttachmentBundle, DownloadAttachmentParts>
 
 // ---- paging and applying, the same for every kind ----
 
+// The version to keep after a kind's objects were applied: the highest one applied, or, when some
+// failed, the one just below the lowest that failed, so that it is tried again next time while the
+// others after it are only compared. Nothing is kept when that would not move forward.
+class AppliedVersions final
+{
+public:
+    void Applied(qint64 version) { highestApplied_ = std::max(highestApplied_, version); }
+    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_.value_or(version), version); }
+    bool AnyFailed() const { return lowestFailed_.has_value(); }
+
+    std::optional<qint64> ToKeep(qint64 localVersion) const
+    {
+        if (!lowestFailed_)
+            return highestApplied_;
+        if (*lowestFailed_ == std::numeric_limits<qint64>::min() || *lowestFailed_ - 1 <= localVersion)
+            return std::nullopt;
+        return *lowestFailed_ - 1;
+    }
+
+private:
+    qint64 highestApplied_ = -1;
+    std::optional<qint64> lowestFailed_;
+};
+
 // Appends the objects changed after the local version, page by page. Each page starts above the
 // previous start and above every version seen, so the paging always moves on; it ends at a short
 // page. A failed page ends it too, with the objects of the earlier pages kept. A list that goes on
 // and on ends at kMaxObjectsPerKind objects: they are applied, and the next sync goes on from
 // there. A cancel is seen between pages.
-template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records)
+// An element the server call skipped as unreadable has no version to go by: it counts as failed at
+// its page's start, the lowest version the page may hold, so the version kept stays below it.
+// Nothing lies above the last version: a kind kept there asks from it again, and a full page of it
+// cannot be followed, which fails the list.
+template <typename Kind>
+bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List& records, AppliedVersions& versions)
 {
     constexpr qint64 kLastVersion = std::numeric_limits<qint64>::max();
     const int count = GetCountPerPage();
-    if (localVersion == kLastVersion)
-        return true;
-    qint64 start = localVersion + 1;
+    qint64 start = localVersion < kLastVersion ? localVersion + 1 : kLastVersion;
     for (;;) {
         context.events.ReportStatus(FormatMessageText(u"Start Version: %1"_s, QString::number(start)));
         const qsizetype before = records.size();
@@ -354,44 +381,27 @@ template <typename Kind> bool FetchChanged(SyncContext& context, qint64 localVer
             }
             return false;
         }
+        const qsizetype unreadable = context.server.GetUnreadableCount();
+        if (unreadable > 0)
+            versions.Failed(start);
         qint64 highest = start;
         for (qsizetype i = before; i < records.size(); ++i)
             highest = std::max(highest, records.at(i).version);
-        if (records.size() - before < count || highest == kLastVersion || context.events.ReadCanceled())
+        if (records.size() - before + unreadable < count || context.events.ReadCanceled())
             return true;
         if (records.size() >= kMaxObjectsPerKind) {
             WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
                 Kind::Name(), QString::number(records.size())));
             return true;
         }
-        start = highest + 1;
+        if (start == kLastVersion) {
+            WriteLog(FormatMessageText(
+                u"Object list of %1 cannot go on past version %2"_s, Kind::Name(), QString::number(start)));
+            return false;
+        }
+        start = highest < kLastVersion ? highest + 1 : kLastVersion;
     }
 }
-
-// The version to keep after a kind's objects were applied: the highest one applied, or, when some
-// failed, the one just below the lowest that failed, so that it is tried again next time while the
-// others after it are only compared. Nothing is kept when that would not move forward.
-class AppliedVersions final
-{
-public:
-    void Applied(qint64 version) { highestApplied_ = std::max(highestApplied_, version); }
-    void Failed(qint64 version) { lowestFailed_ = std::min(lowestFailed_, version); }
-    bool AnyFailed() const { return lowestFailed_ != kNoneFailed; }
-
-    std::optional<qint64> ToKeep(qint64 localVersion) const
-    {
-        if (!AnyFailed())
-            return highestApplied_;
-        if (lowestFailed_ == std::numeric_limits<qint64>::min() || lowestFailed_ - 1 <= localVersion)
-            return std::nullopt;
-        return lowestFailed_ - 1;
-    }
-
-private:
-    static constexpr qint64 kNoneFailed = std::numeric_limits<qint64>::max();
-    qint64 highestApplied_ = -1;
-    qint64 lowestFailed_ = kNoneFailed;
-};
 
 // Applies the fetched objects in the server's order and then keeps their version. An object that
 // fails fails alone: the others are applied, and the kind ends as failed. A list page that fails
@@ -402,15 +412,15 @@ private:
 template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 localVersion)
 {
     typename Kind::List records;
-    const bool fetched = FetchChanged<Kind>(context, localVersion, records);
+    AppliedVersions versions;
+    const bool fetched = FetchChanged<Kind>(context, localVersion, records, versions);
     if (context.events.ReadCanceled())
         return true;
     if (context.ServerLost())
         return false;
     const int total = int(records.size());
     if (total == 0)
-        return fetched;
-    AppliedVersions versions;
+        return fetched && !versions.AnyFailed();
     typename Kind::Prefetch prefetch = Kind::MakePrefetch(context, records);
     for (int i = 0; i < total; ++i) {
         if (context.events.IsCanceled())

@@ -36,17 +36,18 @@ void SyncEnvironment::Write(const QString& text, qint64 room)
 {
     if (text.isEmpty())
         return;
+    const QString line = events_.WithoutSecrets(text);
     const QMutexLocker lock(&logMutex_);
     if (room > 0)
         MakeLogRoom(logPath_, room);
-    AppendLogLine(logPath_, text);
+    AppendLogLine(logPath_, line);
     if (std::this_thread::get_id() != mainThread_) {
-        heldLines_.append(text);
+        heldLines_.append(line);
         return;
     }
-    for (const QString& line : std::exchange(heldLines_, {}))
-        events_.ReportLog(line);
-    events_.ReportLog(text);
+    for (const QString& held : std::exchange(heldLines_, {}))
+        events_.ReportLog(held);
+    events_.ReportLog(line);
 }
 
 QString SyncEnvironment::GetTempFolder()

@@ -9,9 +9,10 @@
 #include <thread>
 
 // The sync program's environment: every log line of every layer is reported to the explorer and
-// appended to the log file that both programs share. It owns the program's one reporter, so the
-// reporter lives exactly as long as the log that feeds it. Lines may come from the fetch thread as
-// well: they go to the file at once and to the explorer with the main thread's next line, as the
+// appended to the log file that both programs share, in both with the secrets its reporter was
+// told of hidden (SyncEvents::HideSecret). It owns the program's one reporter, so the reporter
+// lives exactly as long as the log that feeds it. Lines may come from the fetch thread as well:
+// they go to the file at once and to the explorer with the main thread's next line, as the
 // reporter belongs to the main thread.
 class SyncEnvironment final : public AppEnvironmentBase
 {

@@ -172,7 +172,7 @@ void SyncEvents::SendStatus(SyncStatusKind kind, qint32 a, qint32 b, qint32 c, c
 {
     if (syncDetailsWindow_ == 0)
         return;
-    const WindowMessage message = CopyDataMessage(quint64(kind), BuildSyncStatusPacket(a, b, c, text));
+    const WindowMessage message = CopyDataMessage(quint64(kind), BuildSyncStatusPacket(a, b, c, WithoutSecrets(text)));
     if (Send(syncDetailsWindow_, message))
         return;
     // The window may have closed since the last lookup, and the explorer registered a new one.

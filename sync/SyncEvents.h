@@ -2,6 +2,7 @@
 
 #include "platform/WindowMessages.h"
 #include "sync/ProgressSink.h"
+#include "sync/SecretMask.h"
 #include "sync/SyncPhase.h"
 #include "sync/SyncStatusPacket.h"
 
@@ -49,8 +50,13 @@ public:
     // that broadcasts go to.
     void FindWindows();
 
+    // Every text reported, a log or a status line, goes out with the secrets hidden.
     void ReportLog(const QString& text);
     void ReportStatus(const QString& text);
+    // From now on the secret shows as "***" in every report, and in the log file that the sync
+    // program's environment writes through WithoutSecrets.
+    void HideSecret(const QString& secret) { secrets_.Add(secret); }
+    QString WithoutSecrets(const QString& text) const { return secrets_.Apply(text); }
     // Reports the bytes and never asks the transfer to stop.
     int OnTransferProgress(quint32 done, quint32 total) override;
     // A request stops when the explorer asks the sync to stop.
@@ -108,4 +114,5 @@ private:
     std::optional<Counts> heldItems_;
     std::optional<QString> heldStatus_;
     std::optional<Counts> heldTransfer_;
+    SecretMask secrets_;
 };

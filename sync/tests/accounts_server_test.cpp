@@ -111,7 +111,7 @@ TEST_F(AccountsServerTest, LoginRequestOnTheWire)
 
 TEST_F(AccountsServerTest, EmptyPasswordIsHashedLikeAnyText)
 {
-    EXPECT_EQ(HashPassword(LoginParams { u"WM"_s, {}, {}, {} }), PythonPasswordHash({}));
+    EXPECT_EQ(HashPassword({}), PythonPasswordHash({}));
     EXPECT_TRUE(accounts.Login(u"blank@example.com"_s, {}, u"normal"_s));
 }
 
@@ -226,7 +226,7 @@ TEST_F(AccountsServerTest, NoSecretReachesTheLog)
     ASSERT_FALSE(GetTestEnvironment().LogLines().isEmpty());
     for (const QString& line : GetTestEnvironment().LogLines()) {
         EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
-        EXPECT_FALSE(line.contains(HashPassword(LoginParams { u"WM"_s, kEmail, kPassword, {} }))) << line.toStdString();
+        EXPECT_FALSE(line.contains(HashPassword(kPassword))) << line.toStdString();
         EXPECT_FALSE(line.contains(kToken)) << line.toStdString();
     }
 }

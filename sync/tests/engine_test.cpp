@@ -10,9 +10,12 @@
 #include "sync/tests/SyncFixture.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <ostream>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReadCountPerPageTest,
         CountPerPageCase { "[Common]\r\nCountPerPage=many\r\n", 200 },
         CountPerPageCase { "[Other]\r\nCountPerPage=2\r\n", 200 }, CountPerPageCase { nullptr, 200 }));
 
+struct DocumentSpec
+{
+    const char* guid;
+    const char* version;
+    const char* location = "/My Notes/";
+};
+
 class EngineTest : public SyncFixture
 {
 protected:
@@ -73,6 +83,23 @@ protected:
     }
 
     QString DataFile(const QString& guid) { return database.GetDocumentFileNameByGuid(guid); }
+
+    // Documents of the server as the sample holds d1, each under a GUID, version and location of its
+    // own.
+    QJsonArray ServerDocuments(const std::vector<DocumentSpec>& specs)
+    {
+        const QJsonObject sample = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+        QJsonArray documents;
+        for (const DocumentSpec& spec : specs) {
+            QJsonObject document = sample;
+            document[u"document_guid"_s] = QString::fromLatin1(spec.guid);
+            document[u"document_filename"_s] = QString::fromLatin1(spec.guid) + u".ouz"_s;
+            document[u"document_category"_s] = QString::fromLatin1(spec.location);
+            document[u"version"_s] = QString::fromLatin1(spec.version);
+            documents.append(document);
+        }
+        return documents;
+    }
 };
 
 TEST_F(EngineTest, FreshSyncFetchesEveryKindInOrderFromVersionZero)
@@ -347,41 +374,113 @@ TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
     EXPECT_EQ(calls.filter(u"getData"_s).size(), 2) << calls.join(u", "_s).toStdString();
 }
 
-// A version the client uses itself (-1, a local change) or cannot hold is a malformed record: its
-// page is refused like any other, and nothing of it is stored.
-TEST_F(EngineTest, VersionsOfLocalChangesOrBeyondSixtyFourBitsAreRefused)
+struct UnreadableVersionCase
+{
+    const char* name;
+    const char* version;
+};
+
+void PrintTo(const UnreadableVersionCase& item, std::ostream* out)
+{
+    *out << item.name;
+}
+
+class EngineUnreadableVersionTest : public EngineTest, public testing::WithParamInterface<UnreadableVersionCase>
+{
+};
+
+// A version the client uses itself (-1, a local change) or cannot hold makes its list element
+// unreadable. The element is skipped and logged with its GUID; the others of its page are applied,
+// and the version kept stays below its page, so the next sync asks for that page again.
+TEST_P(EngineUnreadableVersionTest, SkipsTheElementAndKeepsTheVersionBelowItsPage)
 {
     SyncSample();
-    auto tag = [](const char* guid, const QString& version) {
-        return QJsonObject { { u"tag_guid"_s, QString::fromLatin1(guid) }, { u"tag_group_guid"_s, u"g1"_s },
-            { u"tag_name"_s, QString::fromLatin1(guid) }, { u"tag_description"_s, QString() },
-            { u"dt_info_modified"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
-            { u"version"_s, version } };
+    ASSERT_TRUE(ServerAdds(u"documents"_s, ServerDocuments({ { "before", "2" }, { "after", "3" }, { "later", "5" } })));
+    // The stand-in lists no version below the one asked for, so the second page is made by hand.
+    auto element = [](const char* guid, const char* version) {
+        return u"<value><struct><member><name>document_guid</name><value>%1</value></member>"
+               "<member><name>document_title</name><value>%1</value></member>"
+               "<member><name>version</name><value>%2</value></member></struct></value>"_s.arg(
+                   QString::fromLatin1(guid), QString::fromLatin1(version));
     };
-    ASSERT_TRUE(ServerAdds(u"tags"_s, { tag("huge", u"99999999999999999999"_s) }));
-    EXPECT_EQ(Sync(), -9);
-    EXPECT_TRUE(Logged(u"Invalid version: 99999999999999999999"_s));
-    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"huge"_s));
-    EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
-
-    // A server cannot list -1 from a start of 0 and up, so this reply is made by hand.
-    const QString element = u"<value><struct><member><name>tag_guid</name><value>local</value></member>"
-                            "<member><name>tag_group_guid</name><value></value></member>"
-                            "<member><name>tag_name</name><value>Local</value></member>"
-                            "<member><name>tag_description</name><value></value></member>"
-                            "<member><name>dt_info_modified</name><value>2010-01-01 10:00:00</value></member>"
-                            "<member><name>version</name><value>-1</value></member></struct></value>"_s;
-    ASSERT_TRUE(server.Inject(u"tag.getList"_s,
+    ASSERT_TRUE(server.Inject(u"document.getList"_s,
         { { u"body"_s,
-            u"<?xml version=\"1.0\"?><methodResponse><params><param><value><array><data>"_s + element
-                + u"</data></array></value></param></params></methodResponse>"_s } }));
+            u"<?xml version=\"1.0\"?><methodResponse><params><param><value><array><data>"_s
+                + element("bad", GetParam().version) + element("later", "5")
+                + u"</data></array></value></param></params></methodResponse>"_s } },
+        2));
+
     EXPECT_EQ(Sync(), -9);
-    EXPECT_TRUE(Logged(u"Invalid version: -1"_s));
-    EXPECT_FALSE(Column(u"NUO_TAG"_s, u"TAG_GUID"_s).contains(u"local"_s));
-    TagList changed;
-    ASSERT_TRUE(database.GetModifiedTags(changed));
+    EXPECT_TRUE(Logged(u"Invalid version: "_s + QString::fromLatin1(GetParam().version)));
+    EXPECT_TRUE(Logged(u"Skipped an object of document.getList that cannot be read: bad"_s));
+    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
+    EXPECT_EQ(
+        Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), (QStringList { u"after"_s, u"before"_s, u"d1"_s, u"later"_s }));
+    EXPECT_EQ(StoredVersion(u"document"_s), u"3"_s);
+    EXPECT_EQ(StoredVersion(u"attachment"_s), u"1"_s);
+    DocumentList changed;
+    ASSERT_TRUE(database.GetModifiedDocuments(changed));
     EXPECT_TRUE(changed.isEmpty());
+
+    server.Clear();
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(Calls().filter(u"document.getList"_s).value(0), u"document.getList 4"_s);
+    EXPECT_EQ(StoredVersion(u"document"_s), u"5"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, EngineUnreadableVersionTest,
+    testing::Values(UnreadableVersionCase { "BeyondSixtyFourBits", "99999999999999999999" },
+        UnreadableVersionCase { "TheLocalChangeMarker", "-1" }),
+    [](const testing::TestParamInfo<UnreadableVersionCase>& info) { return std::string(info.param.name); });
+
+constexpr const char* kLastVersion = "9223372036854775807";
+
+struct LastVersionCase
+{
+    const char* name;
+    // The documents the server adds before the first sync and before the second, and how each ends.
+    std::vector<DocumentSpec> first;
+    int firstExit;
+    std::vector<DocumentSpec> second;
+    int secondExit;
+    QStringList stored;
+};
+
+void PrintTo(const LastVersionCase& item, std::ostream* out)
+{
+    *out << item.name;
+}
+
+class EngineLastVersionTest : public EngineTest, public testing::WithParamInterface<LastVersionCase>
+{
+};
+
+// Nothing lies above the last version a 64-bit number holds, yet a kind kept there still asks for
+// its list, and an object there that fails is no success: the next sync asks again from there.
+TEST_P(EngineLastVersionTest, AKindAtTheLastVersionStillAsksOrFails)
+{
+    SyncSample();
+    ASSERT_TRUE(ServerAdds(u"documents"_s, ServerDocuments(GetParam().first)));
+    EXPECT_EQ(Sync(), GetParam().firstExit);
+    ASSERT_TRUE(ServerAdds(u"documents"_s, ServerDocuments(GetParam().second)));
+    server.Clear();
+    EXPECT_EQ(Sync(), GetParam().secondExit);
+    EXPECT_EQ(Calls().filter(u"document.getList"_s),
+        QStringList { u"document.getList "_s + QString::fromLatin1(kLastVersion) });
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineLastVersionTest,
+    testing::Values(
+        LastVersionCase { "NothingNewStillAsks", { { "last", kLastVersion } }, 0, {}, 0, { u"d1"_s, u"last"_s } },
+        // Two objects fill a page: whether more follow at the same version cannot be asked.
+        LastVersionCase { "AnotherAtTheLastVersionArrivesOnAPageThatCannotBeFollowed", { { "last", kLastVersion } }, 0,
+            { { "next", kLastVersion } }, -9, { u"d1"_s, u"last"_s, u"next"_s } },
+        LastVersionCase { "OneBeyondSixtyFourBitsFails", { { "last", kLastVersion } }, 0,
+            { { "next", "9223372036854775808" } }, -9, { u"d1"_s, u"last"_s } },
+        LastVersionCase {
+            "OneThatCannotBeStoredFails", { { "bad", kLastVersion, "/../up/" } }, -9, {}, -9, { u"d1"_s } }),
+    [](const testing::TestParamInfo<LastVersionCase>& info) { return std::string(info.param.name); });
 
 // A write the database refuses fails its object and kind; the version kept stops just below it,
 // so the same object comes again next time.

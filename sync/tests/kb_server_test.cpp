@@ -342,6 +342,51 @@ TEST_F(KbServerTest, DataCallFailuresKeepTheLocalBundle)
         u"Failed to get document data!"_s, u"document.getData failure!"_s });
 }
 
+// An element its loader refuses holds back none beside it: it is skipped, logged with its GUID
+// after the loader's own line, and counted.
+TEST_F(KbServerTest, UnreadableListElementsAreSkippedWithTheirGuid)
+{
+    const TagList before { TagRecord { u"kept"_s, {}, u"Kept"_s, {}, {}, 1 } };
+    const struct
+    {
+        const char* name;
+        QString body;
+        QStringList kept;
+        QString wrong;
+        QString guid;
+    } cases[] = {
+        { "third tag without its name",
+            ArrayReply({ TagMembers(u"t1"_s), TagMembers(u"t2"_s), TagMembers(u"t3"_s, false) }),
+            { u"kept"_s, u"t1"_s, u"t2"_s }, u"Failed to find struct member tag_name"_s, u"t3"_s },
+        { "time of the wrong type",
+            ArrayReply({ TagMembers(u"t1"_s).replace(u"2009-12-05 14:03:09"_s, u"yesterday"_s), TagMembers(u"t2"_s) }),
+            { u"kept"_s, u"t2"_s }, u"Invalid date time format"_s, u"t1"_s },
+        { "version beyond 64 bits", ArrayReply({ TagMembers(u"t1"_s).replace(u">1<"_s, u">18446744073709551616<"_s) }),
+            { u"kept"_s }, u"Invalid version: 18446744073709551616"_s, u"t1"_s },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        GetTestEnvironment().ClearLog();
+        ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"body"_s, item.body } }));
+        TagList tags = before;
+        EXPECT_TRUE(kb->GetTagList(200, 0, tags));
+        QStringList kept;
+        for (const TagRecord& tag : std::as_const(tags))
+            kept.append(tag.guid);
+        EXPECT_EQ(kept, item.kept);
+        EXPECT_EQ(kb->GetUnreadableCount(), 1);
+        const QStringList lines = GetTestEnvironment().LogLines();
+        const qsizetype skipped
+            = lines.indexOf(u"Skipped an object of tag.getList that cannot be read: "_s + item.guid);
+        ASSERT_GT(skipped, 0) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.at(skipped - 1), item.wrong);
+    }
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }));
+    TagList tags;
+    EXPECT_FALSE(kb->GetTagList(200, 0, tags));
+    EXPECT_EQ(kb->GetUnreadableCount(), 0);
+}
+
 TEST_F(KbServerTest, BadListRepliesStoreNothing)
 {
     const TagList before { TagRecord { u"kept"_s, {}, u"Kept"_s, {}, {}, 1 } };
@@ -351,12 +396,6 @@ TEST_F(KbServerTest, BadListRepliesStoreNothing)
         QString body;
         QStringList lines;
     } cases[] = {
-        { "third tag without its name",
-            ArrayReply({ TagMembers(u"t1"_s), TagMembers(u"t2"_s), TagMembers(u"t3"_s, false) }),
-            { u"Failed to find struct member tag_name"_s, u"Failed to load struct data!"_s } },
-        { "time of the wrong type",
-            ArrayReply({ TagMembers(u"t1"_s).replace(u"2009-12-05 14:03:09"_s, u"yesterday"_s) }),
-            { u"Failed to load struct data!"_s } },
         { "a struct for the list",
             u"<methodResponse><params><param><value><struct>"_s + TagMembers(u"t1"_s)
                 + u"</struct></value></param></params></methodResponse>"_s,

@@ -31,6 +31,8 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"fault": [code, text]}
           {"status": 500, "content_type": "text/html", "body": "...", "body_base64": "..."}
           {"oversize_chars": N}   a well-formed methodResponse of exactly N characters
+          {"echo": true}          a proxy's error page that shows the request it received:
+                                  request line, headers and body, HTML-escaped
           {"truncate_to": N}      the real reply cut to N bytes (Content-Length says N)
           {"drop_tail": N}        the real reply without its last N bytes
           {"cut_after": N}        the real reply's Content-Length, but the connection closes
@@ -65,6 +67,7 @@ import argparse
 import ast
 import base64
 import hashlib
+import html
 import io
 import json
 import os
@@ -495,6 +498,12 @@ def endless_deletions(params):
     return xmlrpc.client.dumps((page,), methodresponse=True, encoding="utf-8").encode("utf-8")
 
 
+def echo_page(request_line, headers, body):
+    shown = "\n".join([request_line] + ["%s: %s" % item for item in headers.items()]
+                      + ["", body.decode("utf-8", "replace")])
+    return ("<html><body><h1>502 Bad Gateway</h1><pre>%s</pre></body></html>" % html.escape(shown)).encode("utf-8")
+
+
 def oversized_reply(chars):
     head = "<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n<value><string>"
     tail = "</string></value>\n</param>\n</params>\n</methodResponse>"
@@ -551,6 +560,8 @@ class Handler(SimpleXMLRPCRequestHandler):
                 payload = xmlrpc.client.dumps(Fault(code, text), methodresponse=True).encode("utf-8")
             elif "body" in reply or "body_base64" in reply:
                 payload = reply["body"].encode("utf-8") if "body" in reply else base64.b64decode(reply["body_base64"])
+            elif reply.get("echo"):
+                payload = echo_page(self.requestline, self.headers, body)
             elif "oversize_chars" in reply:
                 payload = oversized_reply(int(reply["oversize_chars"]))
             elif reply.get("endless"):
