@@ -9,7 +9,9 @@
 #include <thread>
 
 // The sync program's environment: every log line of every layer is reported to the explorer and
-// appended to the log file that both programs share. It owns the program's one reporter, so the
+// appended to the log file that both programs share. The report does not depend on the file: a
+// line the file cannot take (a full disk) still reaches the explorer, followed, once until the
+// file takes lines again, by the reason the file failed. It owns the program's one reporter, so the
 // reporter lives exactly as long as the log that feeds it. Lines may come from the fetch thread as
 // well: they go to the file at once and to the explorer with the main thread's next line, as the
 // reporter belongs to the main thread.
@@ -37,5 +39,6 @@ private:
     const std::thread::id mainThread_ = std::this_thread::get_id();
     QMutex logMutex_;
     QStringList heldLines_;
+    bool logFailing_ = false;
     SyncEvents events_;
 };
