@@ -13,7 +13,8 @@ class SyncEvents;
 enum SyncExitCode : int
 {
     SyncExitSuccess = 0,
-    // Another sync program holds the mutex, or it cannot be made (logged).
+    // Another sync program holds the mutex or the account folder, or the mutex cannot be made
+    // (logged).
     SyncExitAlreadyRunning = -1,
     // No account folder on the command line, its database does not open, or the home cannot be
     // written (reported).

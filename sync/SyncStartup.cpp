@@ -7,6 +7,7 @@
 #include "common/SingleInstance.h"
 #include "common/Translator.h"
 #include "database/AccountDatabase.h"
+#include "platform/FolderLock.h"
 #include "sync/ServerSession.h"
 #include "sync/SingleDownload.h"
 #include "sync/SyncEngine.h"
@@ -83,6 +84,13 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
         return SyncExitNoDatabase;
     }
     if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+        return SyncExitAlreadyRunning;
+    // The mutex lives in the runtime folder, which the environment chooses, so a run holds the
+    // account folder itself as well: a run on the account started from another environment meets
+    // that lock. A folder that cannot be opened to lock does not open as an account either, which
+    // the database open says.
+    static FolderLock accountLock;
+    if (!databasePath.isEmpty() && accountLock.TryAcquire(databasePath) == FolderLock::Result::HeldElsewhere)
         return SyncExitAlreadyRunning;
     // A "Stop Sync" left from an earlier run must not stop this one.
     ResetSyncFlags();

@@ -11,8 +11,10 @@
 #include "sync/tests/TidewellHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,36 @@ TEST_F(TidewellStartupTest, SecondStartWhileOneRunsEndsWithMinusOneAndTouchesNot
 
     running.Release();
     EXPECT_EQ(RunSync(), SyncExitSuccess);
+}
+
+// The runtime folder that holds the program's mutex follows the environment, yet two runs on one
+// account never run side by side: the second, from another environment, ends with -1 and asks the
+// server nothing.
+TEST_F(TidewellStartupTest, ASecondStartFromAnotherEnvironmentEndsWithMinusOne)
+{
+    CreateAccount();
+    // The first run waits for its login while the second starts.
+    ASSERT_TRUE(server_.Inject(u"accounts.clientLogin"_s, { { u"stall"_s, 120 } }));
+    const QTemporaryDir runtime;
+    QProcessEnvironment withRuntimeFolder = QProcessEnvironment::systemEnvironment();
+    withRuntimeFolder.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    QProcessEnvironment withoutRuntimeFolder = QProcessEnvironment::systemEnvironment();
+    withoutRuntimeFolder.remove(u"XDG_RUNTIME_DIR"_s);
+
+    QProcess first;
+    TidewellHome::Start(first, { u"/DatabasePath="_s + folder_ }, withRuntimeFolder);
+    QElapsedTimer timer;
+    timer.start();
+    while (server_.Requests().isEmpty() && first.state() != QProcess::NotRunning && timer.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_EQ(Methods(server_.Requests()), QStringList { u"accounts.clientLogin"_s });
+
+    QProcess second;
+    TidewellHome::Start(second, { u"/DatabasePath="_s + folder_ }, withoutRuntimeFolder);
+    EXPECT_EQ(TidewellHome::Finish(second, 120000).exitCode, SyncExitAlreadyRunning);
+    EXPECT_EQ(Methods(server_.Requests()), QStringList { u"accounts.clientLogin"_s });
+    first.kill();
+    first.waitForFinished();
 }
 
 struct CommandLineCase
