@@ -1,5 +1,6 @@
 #include "common/FileUtils.h"
 
+#include "common/MessageText.h"
 #include "common/PathUtils.h"
 #include "platform/AppPaths.h"
 
@@ -8,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +89,14 @@ qint64 GetFileLength(const QString& path)
 bool CreateFolderPath(const QString& path)
 {
     return path.isEmpty() || QDir().mkpath(path);
+}
+
+bool CanWriteFolder(const QString& folder, QString& reason)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return true;
+    reason = GetLastErrorText();
+    return false;
 }
 
 StringArray EnumFiles(const QString& folder, const QString& filter, unsigned flags)

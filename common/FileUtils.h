@@ -15,6 +15,10 @@ qint64 GetFileLength(const QString& path);
 // path names no folder and succeeds.
 bool CreateFolderPath(const QString& path);
 
+// True when this process may make and change files in the folder; else false, with the system's
+// reason (a read-only file system, no permission, no such folder).
+bool CanWriteFolder(const QString& folder, QString& reason);
+
 // Flags of EnumFiles and EnumFolders.
 enum FolderEnumFlags : unsigned
 {

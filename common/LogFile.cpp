@@ -1,11 +1,15 @@
 #include "common/LogFile.h"
 
 #include "common/DateTimeText.h"
+#include "common/MessageText.h"
 #include "common/TickCount.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +39,7 @@ QString FormatLine(const QString& text)
 
 } // namespace
 
-void AppendLogLine(const QString& logPath, const QString& text)
+bool AppendLogLine(const QString& logPath, const QString& text, QString& reason)
 {
     if (!IsLogToKeep(logPath))
         QFile::remove(logPath);
@@ -43,12 +47,39 @@ void AppendLogLine(const QString& logPath, const QString& text)
     // Appending, never truncating: the other program may have just created the file and written
     // its first line into it.
     QFile file(logPath);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFile::ReadOwner | QFile::WriteOwner))
-        return;
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFile::ReadOwner | QFile::WriteOwner)) {
+        reason = file.errorString();
+        return false;
+    }
     QByteArray bytes = file.size() == 0 ? QByteArray(ByteOrderMark, 2) : QByteArray();
     bytes += QStringEncoder(QStringEncoder::Utf16LE).encode(FormatLine(text));
-    // One write, so the lines of the two programs never mix within a line.
-    file.write(bytes);
+    // One write, so the lines of the two programs never mix within a line. Only a full disk or a
+    // size limit takes part of it; the write of the rest then fails with the reason.
+    const int fd = file.handle();
+    qsizetype done = 0;
+    errno = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    if (done == bytes.size())
+        return true;
+    reason = GetLastErrorText();
+    // The part written goes again: a line cut short would shift every later one out of step.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (done > 0 && end >= done && ::ftruncate(fd, end - done) != 0)
+        reason += u" (a part of the line stays)"_s;
+    return false;
+}
+
+void AppendLogLine(const QString& logPath, const QString& text)
+{
+    QString reason;
+    AppendLogLine(logPath, text, reason);
 }
 
 void MakeLogRoom(const QString& logPath, qint64 room)

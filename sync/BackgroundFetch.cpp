@@ -17,7 +17,7 @@ void BackgroundFetch::Transfer::Reset()
 {
     done_ = 0;
     total_ = 0;
-    stop_ = false;
+    stop_ = Stop::None;
 }
 
 int BackgroundFetch::Transfer::OnTransferProgress(quint32 done, quint32 total)
@@ -79,7 +79,7 @@ bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
         ReportTransfer(connection.transfer, events);
         if (events.IsCanceled()) {
             stopped_ = true;
-            AbandonAll();
+            StopAll(Transfer::Stop::Canceled);
             return false;
         }
     }
@@ -89,9 +89,14 @@ bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
 
 void BackgroundFetch::AbandonAll()
 {
+    StopAll(Transfer::Stop::Dropped);
+}
+
+void BackgroundFetch::StopAll(Transfer::Stop stop)
+{
     for (Connection& connection : connections_) {
         if (connection.running.valid())
-            connection.transfer.Stop();
+            connection.transfer.SetStop(stop);
     }
     for (Connection& connection : connections_) {
         if (connection.running.valid())

@@ -43,7 +43,8 @@ public:
     // Waits for the call and gives its result. Meanwhile its byte counts go to the events, and when
     // the explorer asks the sync to stop, every call is stopped and the result is false.
     bool Wait(int ticket, SyncEvents& events);
-    // Stops the calls still running and waits for them to end; their results are dropped.
+    // Stops the calls still running and waits for them to end; their results are dropped. Their
+    // requests end without a log line: their replies are just no longer wanted.
     void AbandonAll();
 
 private:
@@ -51,17 +52,25 @@ private:
     class Transfer final : public ProgressSink
     {
     public:
+        enum class Stop
+        {
+            None,
+            Canceled,
+            Dropped,
+        };
+
         void Reset();
         int OnTransferProgress(quint32 done, quint32 total) override;
-        bool IsTransferCanceled() override { return stop_; }
-        void Stop() { stop_ = true; }
+        bool IsTransferCanceled() override { return stop_ == Stop::Canceled; }
+        bool IsTransferDropped() override { return stop_ == Stop::Dropped; }
+        void SetStop(Stop stop) { stop_ = stop; }
         quint32 Done() const { return done_; }
         quint32 Total() const { return total_; }
 
     private:
         std::atomic<quint32> done_ = 0;
         std::atomic<quint32> total_ = 0;
-        std::atomic<bool> stop_ = false;
+        std::atomic<Stop> stop_ = Stop::None;
     };
 
     struct Connection
@@ -72,6 +81,8 @@ private:
     };
 
     int IdleConnection() const;
+    // Stops the calls still running for the reason given and waits for them to end.
+    void StopAll(Transfer::Stop stop);
     static void ReportTransfer(const Transfer& transfer, SyncEvents& events);
 
     KbServer& server_;

@@ -44,8 +44,10 @@ struct Transfer
     const std::atomic<bool>* serverLost = nullptr;
     // The sink's answer to a progress report stopped the upload.
     bool canceled = false;
-    // The sink asked for the request to stop.
+    // The sink asked for the request to stop: the user canceled the sync.
     bool stopped = false;
+    // The sink no longer wants the reply.
+    bool dropped = false;
     // Another connection found the server gone while this request was under way.
     bool serverGone = false;
 
@@ -124,7 +126,13 @@ int CheckCanceled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         transfer->serverGone = true;
         return 1;
     }
-    if (transfer->sink == nullptr || !transfer->sink->IsTransferCanceled())
+    if (transfer->sink == nullptr)
+        return 0;
+    if (transfer->sink->IsTransferDropped()) {
+        transfer->dropped = true;
+        return 1;
+    }
+    if (!transfer->sink->IsTransferCanceled())
         return 0;
     transfer->stopped = true;
     return 1;
@@ -351,7 +359,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
         // Another connection may have found the server gone while this request waited: it has said so.
         const bool lostBefore = transfer.serverGone || *serverLost_;
         const bool gone = IsServerGone(result);
-        stopped_ = transfer.stopped || lostBefore || gone;
+        stopped_ = transfer.stopped || transfer.dropped || lostBefore || gone;
         const QString reason
             = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
         if (transfer.stopped) {
@@ -364,7 +372,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
                     u"HTTP request to %1 failed: %2; the server has stopped answering, so no more requests go to it"_s,
                     server_, reason));
             }
-        } else if (!lostBefore && !transfer.canceled && !transfer.replyTooLarge) {
+        } else if (!lostBefore && !transfer.canceled && !transfer.replyTooLarge && !transfer.dropped) {
             WriteLog(FormatMessageText(u"HTTP request to %1 failed: %2"_s, server_, reason));
         }
         return false;

@@ -63,7 +63,8 @@ public:
     // server gone, neither asks it anything more. Before the first request.
     void ShareServerState(const HttpClient& other) { serverLost_ = other.serverLost_; }
     // The last request did not fail by itself: "Stop Sync" or a server that stopped answering ended
-    // it, and one log line has said so. Its callers add no failure lines of their own.
+    // it, and one log line has said so, or its reply was no longer wanted, which says nothing. Its
+    // callers add no failure lines of their own.
     bool WasStopped() const { return stopped_; }
     // The timeouts of the requests from now on.
     void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }

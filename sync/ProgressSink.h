@@ -15,4 +15,7 @@ public:
     // Asked while a request is under way, whether or not bytes move (about once a second, and
     // whenever they do): true stops it, so a server that trickles or hangs cannot hold a cancel.
     virtual bool IsTransferCanceled() { return false; }
+    // Asked as the cancel is: true stops the request because its reply is no longer wanted. Nobody
+    // asked the sync to stop, so nothing says it was canceled.
+    virtual bool IsTransferDropped() { return false; }
 };

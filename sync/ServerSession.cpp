@@ -28,24 +28,34 @@ void WriteLog(const QString& text)
 // The connection objects open without contacting their server; a server that takes no connection
 // would show only at the first call. The sync does not fail for a failed list page, so a server
 // that cannot be reached at all would end as a sync that ran through: the connect step therefore
-// makes one connection itself (through the same proxy settings the requests use).
-bool CanReachServer(const QString& host, int port, bool secure)
+// makes one connection itself (through the same proxy settings the requests use), with the TLS
+// handshake over https. reason: why it could not, in the transport's words (a refused connection,
+// a certificate that cannot be trusted).
+bool CanReachServer(const QString& host, int port, bool secure, QString& reason)
 {
     QUrl url;
     url.setScheme(secure ? u"https"_s : u"http"_s);
     url.setHost(host);
     url.setPort(port);
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-    if (!url.isValid() || url.host().isEmpty() || !handle)
+    if (!url.isValid() || url.host().isEmpty() || !handle) {
+        reason = u"invalid server address"_s;
         return false;
+    }
     const QByteArray urlText = url.toEncoded();
+    char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle.get(), CURLOPT_URL, urlText.constData());
     curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle.get(), CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorText);
     // As long as a request waits for its connection.
     curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, long(DefaultHttpTimeouts().connectSeconds));
-    return curl_easy_perform(handle.get()) == CURLE_OK;
+    const CURLcode result = curl_easy_perform(handle.get());
+    if (result == CURLE_OK)
+        return true;
+    reason = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+    return false;
 }
 
 // lost: the knowledge-base server stopped answering during the run.
@@ -64,8 +74,9 @@ int RunWithKbServer(
     const bool secure = accounts.GetClient().IsSecure();
     KbServer server(&events, host, port, objectPath, accounts.GetToken(), accounts.GetKbGuid(), secure);
     bool connected = server.Connect();
-    if (connected && !CanReachServer(host, port, secure)) {
-        WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1"_s, host));
+    QString reason;
+    if (connected && !CanReachServer(host, port, secure, reason)) {
+        WriteLog(FormatMessageText(u"Failed to connect to NuoPad server: %1 (%2)"_s, host, reason));
         connected = false;
     }
     if (!connected) {
@@ -87,8 +98,9 @@ int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const Q
         return SyncExitLoginFailed;
     AccountsServer server(&events, address.host, address.port, kAccountsObjectPath.toString(), address.secure);
     bool connected = server.Connect();
-    if (connected && !CanReachServer(address.host, address.port, address.secure)) {
-        WriteLog(FormatMessageText(u"Failed to connect to server: %1"_s, address.host));
+    QString reason;
+    if (connected && !CanReachServer(address.host, address.port, address.secure, reason)) {
+        WriteLog(FormatMessageText(u"Failed to connect to server: %1 (%2)"_s, address.host, reason));
         connected = false;
     }
     if (!connected) {

@@ -13,9 +13,11 @@ class SyncEvents;
 enum SyncExitCode : int
 {
     SyncExitSuccess = 0,
-    // Another sync program holds the mutex, or it cannot be made (logged).
+    // Another sync program holds the mutex or the account folder, or the mutex cannot be made
+    // (logged).
     SyncExitAlreadyRunning = -1,
-    // No account folder on the command line, or its database does not open.
+    // No account folder on the command line, its database does not open, or the home cannot be
+    // written (reported).
     SyncExitNoDatabase = -2,
     // The accounts server cannot be reached, or the login failed for another reason than 301.
     SyncExitLoginFailed = -4,

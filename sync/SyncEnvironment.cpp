@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "common/LogFile.h"
+#include "common/MessageText.h"
 
 #include <utility>
 
@@ -40,14 +41,19 @@ void SyncEnvironment::Write(const QString& text, qint64 room)
     const QMutexLocker lock(&logMutex_);
     if (room > 0)
         MakeLogRoom(logPath_, room);
-    AppendLogLine(logPath_, line);
+    QStringList lines { line };
+    QString reason;
+    const bool logged = AppendLogLine(logPath_, line, reason);
+    // The explorer then shows what the log lacks, and hears once why it lacks it.
+    if (!logged && !logFailing_)
+        lines.append(FormatMessageText(u"Failed to write to the log file %1: %2"_s, logPath_, reason));
+    logFailing_ = !logged;
     if (std::this_thread::get_id() != mainThread_) {
-        heldLines_.append(line);
+        heldLines_.append(lines);
         return;
     }
-    for (const QString& held : std::exchange(heldLines_, {}))
+    for (const QString& held : std::exchange(heldLines_, {}) + lines)
         events_.ReportLog(held);
-    events_.ReportLog(line);
 }
 
 QString SyncEnvironment::GetTempFolder()

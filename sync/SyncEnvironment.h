@@ -10,9 +10,11 @@
 
 // The sync program's environment: every log line of every layer is reported to the explorer and
 // appended to the log file that both programs share, in both with the secrets its reporter was
-// told of hidden (SyncEvents::HideSecret). It owns the program's one reporter, so the reporter
-// lives exactly as long as the log that feeds it. Lines may come from the fetch thread as well:
-// they go to the file at once and to the explorer with the main thread's next line, as the
+// told of hidden (SyncEvents::HideSecret). The report does not depend on the file: a line the file
+// cannot take (a full disk) still reaches the explorer, followed, once until the file takes lines
+// again, by the reason the file failed. It owns the program's one reporter, so the reporter lives
+// exactly as long as the log that feeds it. Lines may come from the fetch thread as well: they go
+// to the file at once and to the explorer with the main thread's next line, as the
 // reporter belongs to the main thread.
 class SyncEnvironment final : public AppEnvironmentBase
 {
@@ -38,5 +40,6 @@ private:
     const std::thread::id mainThread_ = std::this_thread::get_id();
     QMutex logMutex_;
     QStringList heldLines_;
+    bool logFailing_ = false;
     SyncEvents events_;
 };

@@ -1,11 +1,13 @@
 #include "sync/SyncStartup.h"
 
 #include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "common/Translator.h"
 #include "database/AccountDatabase.h"
+#include "platform/FolderLock.h"
 #include "sync/ServerSession.h"
 #include "sync/SingleDownload.h"
 #include "sync/SyncEngine.h"
@@ -70,14 +72,30 @@ void ResetSyncFlags()
 
 int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
 {
+    const StringArray items = ParseSyncArguments(arguments);
+    const QString databasePath = GetValueByName(items, u"DatabasePath"_s);
+    // Without the home there is no log, no flag and no lock in it, and the account inside cannot be
+    // written either: the explorer hears why, as the log cannot say it.
+    QString reason;
+    if (!CanWriteFolder(GetAppFolder(), reason)) {
+        events.SetDatabasePath(databasePath);
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Cannot write to the NuoVault folder %1: %2"_s, GetAppFolder(), reason));
+        return SyncExitNoDatabase;
+    }
     if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+        return SyncExitAlreadyRunning;
+    // The mutex lives in the runtime folder, which the environment chooses, so a run holds the
+    // account folder itself as well: a run on the account started from another environment meets
+    // that lock. A folder that cannot be opened to lock does not open as an account either, which
+    // the database open says.
+    static FolderLock accountLock;
+    if (!databasePath.isEmpty() && accountLock.TryAcquire(databasePath) == FolderLock::Result::HeldElsewhere)
         return SyncExitAlreadyRunning;
     // A "Stop Sync" left from an earlier run must not stop this one.
     ResetSyncFlags();
     LoadTranslations(u"NuoVault"_s);
 
-    const StringArray items = ParseSyncArguments(arguments);
-    const QString databasePath = GetValueByName(items, u"DatabasePath"_s);
     if (databasePath.isEmpty())
         return SyncExitNoDatabase;
 

@@ -1,4 +1,6 @@
 #include "common/LogFile.h"
+#include "common/MessageText.h"
+#include "common/testing/FileSizeLimit.h"
 
 #include <QDate>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -128,10 +131,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogRestartTest,
         ExistingLog { "Empty", QByteArray(), false }),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(LogFileTest, UnwritablePathLosesTheLineQuietly)
+TEST_F(LogFileTest, UnwritablePathLosesTheLineAndSaysWhy)
 {
-    AppendLogLine(folder_.filePath(u"missing/NuoVault_log.txt"_s), u"lost"_s);
+    QString reason;
+    EXPECT_FALSE(AppendLogLine(folder_.filePath(u"missing/NuoVault_log.txt"_s), u"lost"_s, reason));
+    EXPECT_EQ(reason, GetSystemErrorText(ENOENT));
     EXPECT_FALSE(QFileInfo::exists(folder_.filePath(u"missing"_s)));
+}
+
+// A line the file takes only a part of, as a full disk does, is taken out again: a part of a line
+// would shift every later one out of step.
+TEST_F(LogFileTest, ALineCutShortLeavesNothingBehindAndSaysWhy)
+{
+    QString reason;
+    ASSERT_TRUE(AppendLogLine(path_, u"first"_s, reason));
+    const QByteArray before = Contents();
+    {
+        // Within the next line's first character.
+        const FileSizeLimit limit(static_cast<rlim_t>(before.size() + 1));
+        ASSERT_TRUE(limit.IsActive());
+        EXPECT_FALSE(AppendLogLine(path_, u"second"_s, reason));
+    }
+    EXPECT_EQ(Contents(), before);
+    EXPECT_EQ(reason, GetSystemErrorText(EFBIG));
+    EXPECT_TRUE(AppendLogLine(path_, u"third"_s, reason));
+    const QStringList lines = Lines(Contents());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(u"): third\r\n"_s));
 }
 
 } // namespace

@@ -64,7 +64,8 @@ inline QStringList Methods(const QList<RecordedRequest>& requests)
 class StandInServer final
 {
 public:
-    explicit StandInServer(const QString& dataFile = {})
+    // options: more of stand_in_server.py's command line (--tls).
+    explicit StandInServer(const QString& dataFile = {}, const QStringList& options = {})
     {
         // Requests to the stand-in must not go through a proxy the environment may name.
         qputenv("no_proxy", "127.0.0.1,localhost");
@@ -72,6 +73,7 @@ public:
         QStringList arguments { QStringLiteral(NUO_SOURCE_DIR "/sync/tests/stand_in_server.py") };
         if (!dataFile.isEmpty())
             arguments << QStringLiteral("--data") << dataFile;
+        arguments << options;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(NUO_PYTHON), arguments);
         if (process_.waitForStarted())

@@ -120,12 +120,13 @@ public:
 
     static QString ProgramPath() { return QStringLiteral(NUO_BINARY_DIR "/bin/Tidewell"); }
 
-    // Starts the program in this home with the environment of this process.
-    static void Start(QProcess& process, const QStringList& arguments)
+    // Starts the program in this home with the environment of this process, or the one given.
+    static void Start(QProcess& process, const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         process.setProgram(ProgramPath());
         process.setArguments(arguments);
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.setProcessEnvironment(environment);
         process.start();
     }
 

@@ -130,6 +130,29 @@ TEST_F(DataPrefetchTest, CancelStopsAReplyThatTricklesAndEveryFetchAfterIt)
     EXPECT_EQ(prefetch.Take(listed.at(1), DocumentPartAll, events, taken), std::nullopt);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(SetCanceled(false));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"HTTP request to 127.0.0.1 canceled"_s));
+}
+
+// A fetch whose reply is no longer wanted stops at once, and says nothing: nobody canceled, and
+// nothing failed.
+TEST_F(DataPrefetchTest, AFetchNoLongerWantedStopsWithoutALine)
+{
+    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
+    BackgroundFetch fetch(*kb);
+    fetch.Start([](KbServer& connection) {
+        TagList tags;
+        return connection.GetTagList(10, 0, tags);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+
+    timer.restart();
+    fetch.AbandonAll();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(fetch.IsUsable());
+    EXPECT_EQ(GetTestEnvironment().LogLines(), QStringList());
 }
 
 // The run's connections share one state: when the run's own connection finds the server gone, the

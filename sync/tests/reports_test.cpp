@@ -1,6 +1,8 @@
 #include "common/FileUtils.h"
+#include "common/MessageText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
+#include "common/testing/FileSizeLimit.h"
 #include "platform/tests/ReceiverThread.h"
 #include "sync/SyncCancel.h"
 #include "sync/SyncEnvironment.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <thread>
@@ -320,6 +323,34 @@ TEST_F(SyncReportsTest, LogLinesReachTheExplorerAndTheLogFile)
     environment.WriteLog({});
     EXPECT_EQ(details.Messages().size(), 1u);
     EXPECT_EQ(QFile(logPath).size(), loggedSize);
+}
+
+// A log file that takes no more lines (a full disk) loses them, but the explorer still gets every
+// one, and hears once why the log lacks them; once the file takes lines again, so does the log.
+TEST_F(SyncReportsTest, LinesTheLogFileCannotTakeStillReachTheExplorerWithTheReason)
+{
+    ReceiverThread details;
+    Register(u"SyncDetails"_s, details);
+    SyncEnvironment environment;
+    environment.Events().SetDatabasePath(databasePath_);
+    const QString logPath = GetAppFolder() + u"NuoVault_log.txt"_s;
+    environment.WriteLog(u"Sync Document"_s);
+    const qint64 loggedSize = QFile(logPath).size();
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(loggedSize + 1));
+        ASSERT_TRUE(full.IsActive());
+        environment.WriteLog(u"Failed to write file /a/Note.ouz.tmp: No space left on device"_s);
+        environment.WriteLog(u"Failed to download object: Note"_s);
+    }
+    EXPECT_EQ(QFile(logPath).size(), loggedSize);
+    environment.WriteLog(u"Sync Attachment"_s);
+    EXPECT_EQ(Describe(details),
+        (std::vector<std::string> { "packet 0: 0 0 0 'Sync Document'",
+            "packet 0: 0 0 0 'Failed to write file /a/Note.ouz.tmp: No space left on device'",
+            u"packet 0: 0 0 0 'Failed to write to the log file %1: %2'"_s.arg(logPath, GetSystemErrorText(EFBIG))
+                .toStdString(),
+            "packet 0: 0 0 0 'Failed to download object: Note'", "packet 0: 0 0 0 'Sync Attachment'" }));
+    EXPECT_TRUE(ReadLogFile().contains(u"Sync Attachment"_s));
 }
 
 // A fetch thread's line is in the file at once; the explorer gets it from the main thread, first

@@ -16,9 +16,12 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -149,18 +152,70 @@ TEST_F(ServerSessionTest, LoginReplyThatIsNoXmlRpcEndsWithMinusFour)
     EXPECT_EQ(listed_, -2);
 }
 
-TEST_F(ServerSessionTest, UnreachableAccountsServerIsTriedOnceAndReportsNoPhase)
+// A certificate for 127.0.0.1 that no authority signed, made by the openssl command; the key
+// beside it.
+bool MakeSelfSignedCertificate(const QString& certificate, const QString& key)
 {
-    const int port = ClosedPort();
-    ASSERT_NE(port, 0);
-    UseAccountsServer(port);
+    QProcess openssl;
+    openssl.start(u"openssl"_s,
+        { u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s,
+            u"-keyout"_s, key, u"-out"_s, certificate, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+            u"subjectAltName=IP:127.0.0.1"_s });
+    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+struct UnusableAccountsServer
+{
+    const char* name;
+    bool secure; // an https server whose certificate cannot be trusted; else a port nobody listens on
+    QString reason; // a part of the transport's reason
+};
+
+void PrintTo(const UnusableAccountsServer& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ServerSessionUnreachableTest : public ServerSessionTest,
+                                     public testing::WithParamInterface<UnusableAccountsServer>
+{
+};
+
+// Tried once, refused before any request, and the log says why in the transport's words.
+TEST_P(ServerSessionUnreachableTest, AccountsServerIsTriedOnceAndTheLogSaysWhy)
+{
+    const UnusableAccountsServer& unusable = GetParam();
+    const QTemporaryDir folder;
+    const QString certificate = folder.filePath(u"certificate.pem"_s);
+    const QString key = folder.filePath(u"key.pem"_s);
+    ASSERT_TRUE(!unusable.secure || MakeSelfSignedCertificate(certificate, key));
+    std::optional<StandInServer> secure;
+    if (unusable.secure) {
+        secure.emplace(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"), QStringList { u"--tls"_s, certificate, key });
+        ASSERT_TRUE(secure->IsRunning());
+        home_.SetAccountsServer(u"https://127.0.0.1:%1"_s.arg(secure->Port()));
+    } else {
+        const int port = ClosedPort();
+        ASSERT_NE(port, 0);
+        UseAccountsServer(port);
+    }
     EXPECT_EQ(Run(), SyncExitLoginFailed);
-    EXPECT_EQ(GetTestEnvironment().LogLines(),
-        (QStringList {
-            u"Failed to connect to server: 127.0.0.1"_s, u"Failed to connect to accounts server: 127.0.0.1"_s }));
+    const QStringList lines = GetTestEnvironment().LogLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(u"Failed to connect to server: 127.0.0.1 ("_s)) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(unusable.reason)) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), u"Failed to connect to accounts server: 127.0.0.1"_s);
     EXPECT_TRUE(server_.Requests().isEmpty());
+    if (secure) {
+        EXPECT_TRUE(secure->Requests().isEmpty());
+    }
     EXPECT_TRUE(Phases(details_).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerSessionUnreachableTest,
+    testing::Values(UnusableAccountsServer { "NobodyListens", false, u"Couldn't connect to server"_s },
+        UnusableAccountsServer { "SelfSignedCertificate", true, u"SSL certificate problem"_s }),
+    [](const testing::TestParamInfo<UnusableAccountsServer>& info) { return std::string(info.param.name); });
 
 TEST_F(ServerSessionTest, UnusableAccountsServerSettingEndsWithMinusFour)
 {

@@ -5,7 +5,9 @@ Serves XML-RPC on 127.0.0.1 with an ephemeral port (printed as the first line on
 speaks the methods, members, faults and paging the sync program relies on. Only Python's standard
 library is used, so it is also an independent referee for the client's wire format.
 
-    stand_in_server.py [--data FILE] [--keep-running]
+    stand_in_server.py [--data FILE] [--keep-running] [--tls CERT KEY]
+
+With --tls it speaks https, showing the certificate CERT (its key in KEY; both PEM files).
 
 FILE is a knowledge base as JSON (.json) or as a Python literal (any other name). The top level
 is a dict:
@@ -72,6 +74,7 @@ import io
 import json
 import os
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -675,9 +678,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", help="knowledge base to serve (JSON or Python literal)")
     parser.add_argument("--keep-running", action="store_true", help="keep serving after end of input")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="speak https with this certificate")
     args = parser.parse_args()
     state = State()
     server = Server(state)
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*args.tls)
+        # A client that refuses the certificate ends its connection in the handshake, which
+        # accept() makes: the server drops it and goes on.
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     state.kb = KnowledgeBase(load_data_file(args.data) if args.data else {}, server.server_address[1])
     answer(server.server_address[1])
     thread = threading.Thread(target=control, args=(server, state, args.keep_running), daemon=True)

@@ -1,5 +1,6 @@
 // The sync program as the explorer starts it: exit codes, the "Syncing" and "Canceled" flags and
 // the begin and end messages, from runs of the real program against the stand-in servers.
+#include "common/MessageText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "platform/NamedMutex.h"
@@ -10,12 +11,15 @@
 #include "sync/tests/TidewellHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <ostream>
 #include <unistd.h>
 #include <utility>
@@ -105,6 +109,36 @@ TEST_F(TidewellStartupTest, SecondStartWhileOneRunsEndsWithMinusOneAndTouchesNot
 
     running.Release();
     EXPECT_EQ(RunSync(), SyncExitSuccess);
+}
+
+// The runtime folder that holds the program's mutex follows the environment, yet two runs on one
+// account never run side by side: the second, from another environment, ends with -1 and asks the
+// server nothing.
+TEST_F(TidewellStartupTest, ASecondStartFromAnotherEnvironmentEndsWithMinusOne)
+{
+    CreateAccount();
+    // The first run waits for its login while the second starts.
+    ASSERT_TRUE(server_.Inject(u"accounts.clientLogin"_s, { { u"stall"_s, 120 } }));
+    const QTemporaryDir runtime;
+    QProcessEnvironment withRuntimeFolder = QProcessEnvironment::systemEnvironment();
+    withRuntimeFolder.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    QProcessEnvironment withoutRuntimeFolder = QProcessEnvironment::systemEnvironment();
+    withoutRuntimeFolder.remove(u"XDG_RUNTIME_DIR"_s);
+
+    QProcess first;
+    TidewellHome::Start(first, { u"/DatabasePath="_s + folder_ }, withRuntimeFolder);
+    QElapsedTimer timer;
+    timer.start();
+    while (server_.Requests().isEmpty() && first.state() != QProcess::NotRunning && timer.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_EQ(Methods(server_.Requests()), QStringList { u"accounts.clientLogin"_s });
+
+    QProcess second;
+    TidewellHome::Start(second, { u"/DatabasePath="_s + folder_ }, withoutRuntimeFolder);
+    EXPECT_EQ(TidewellHome::Finish(second, 120000).exitCode, SyncExitAlreadyRunning);
+    EXPECT_EQ(Methods(server_.Requests()), QStringList { u"accounts.clientLogin"_s });
+    first.kill();
+    first.waitForFinished();
 }
 
 struct CommandLineCase
@@ -360,6 +394,72 @@ TEST_F(TidewellRuntimeTest, ASquattedRuntimeFolderIsNeverUsed)
     const QString log = QStringDecoder(QStringDecoder::Utf16LE).decode(FileBytes(deepHome + u"NuoVault_log.txt"_s));
     EXPECT_TRUE(log.contains(u"Failed to create the named mutex Tidewell"_s)) << log.toStdString();
 }
+
+// Starts the program in a mount namespace of its own in which the home is read-only, as on a
+// read-only file system, which holds for root as well; outside it the home stays as it was.
+void StartWithReadOnlyHome(QProcess& process, const QString& home, const QString& program, const QStringList& arguments)
+{
+    QStringList wrapper { u"--mount"_s };
+    // An unprivileged user makes the mount namespace inside a user namespace of its own.
+    if (::geteuid() != 0)
+        wrapper.prepend(u"--map-root-user"_s);
+    wrapper << u"--"_s << u"sh"_s << u"-c"_s << u"mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""_s << home << program
+            << arguments;
+    process.setProgram(u"unshare"_s);
+    process.setArguments(wrapper);
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.start();
+}
+
+struct RuntimeFolderCase
+{
+    const char* name;
+    bool outsideTheHome; // in XDG_RUNTIME_DIR; else the home's own run/
+};
+
+void PrintTo(const RuntimeFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TidewellReadOnlyHomeTest : public TidewellRuntimeTest, public testing::WithParamInterface<RuntimeFolderCase>
+{
+};
+
+// A home that cannot be written ends the run before anything else, with a line to the explorer
+// that says so (the log cannot), and never as if another sync were running.
+TEST_P(TidewellReadOnlyHomeTest, TheExplorerHearsTheHomeCannotBeWritten)
+{
+    SetVariable("XDG_RUNTIME_DIR", GetParam().outsideTheHome ? QFile::encodeName(scratch_.path()) : QByteArray());
+    const QString folder = home_.AccountFolder();
+    home_.CreateAccount(folder, u"demo@example.com"_s, u"demo"_s, true);
+    // In the runtime folder the program finds, made before the home turns read-only.
+    ReceiverThread details;
+    ASSERT_NE(details.Handle(), 0u);
+    ASSERT_TRUE(WriteRegString(
+        RegRoot::CurrentUser, GetDatabaseRegistryKey(folder), u"SyncDetails"_s, QString::number(details.Handle())));
+    QProcess probe;
+    StartWithReadOnlyHome(probe, home_.Path(), u"true"_s, {});
+    const TidewellResult probed = TidewellHome::Finish(probe, 60000);
+    if (probed.exitCode != 0)
+        GTEST_SKIP() << "no read-only mount can be made here: " << probed.errorOutput.toStdString();
+
+    QProcess process;
+    StartWithReadOnlyHome(process, home_.Path(), TidewellHome::ProgramPath(), { u"/DatabasePath="_s + folder });
+    const TidewellResult result = TidewellHome::Finish(process, 60000);
+    EXPECT_EQ(result.exitCode, SyncExitNoDatabase) << result.errorOutput.toStdString();
+    const QString readOnly = GetSystemErrorText(EROFS);
+    EXPECT_EQ(DescribeMessages(details, { SyncStatusKind::Log }),
+        (std::vector<std::string> {
+            u"packet 0: 0 0 0 'Cannot write to the NuoVault folder %1: %2'"_s.arg(home_.Path(), readOnly).toStdString(),
+            u"packet 0: 0 0 0 'Failed to write to the log file %1NuoVault_log.txt: %2'"_s.arg(home_.Path(), readOnly)
+                .toStdString() }));
+    EXPECT_FALSE(QFileInfo::exists(home_.Path() + u"NuoVault_log.txt"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolders, TidewellReadOnlyHomeTest,
+    testing::Values(RuntimeFolderCase { "OutsideTheHome", true }, RuntimeFolderCase { "InTheHome", false }),
+    [](const testing::TestParamInfo<RuntimeFolderCase>& info) { return std::string(info.param.name); });
 
 // Ended programs leave no runtime folder behind.
 TEST_F(TidewellRuntimeTest, TheRuntimeFolderGoesWithTheProgram)

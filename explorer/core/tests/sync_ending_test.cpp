@@ -26,7 +26,8 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
     } cases[] = {
         { SyncExitSuccess, u"Sync Complete"_s },
         { SyncExitAlreadyRunning, u"Sync not started: another sync is running."_s },
-        { SyncExitNoDatabase, u"Sync failed: the account's database could not be opened."_s },
+        { SyncExitNoDatabase,
+            u"Sync failed: the account's database could not be opened, or NuoVault's folder could not be written to."_s },
         { SyncExitLoginFailed, u"Sync failed: the server could not be reached or did not let you log in."_s },
         { SyncExitCredentialsRefused, u"Sync failed: wrong user name or password."_s },
         { SyncExitNoKbServer, u"Sync failed: the server named no knowledge base for this account."_s },
