@@ -65,7 +65,7 @@ bool AccountDatabase::OpenFolder(const QString& folderPath)
     }
     const QString databasePath = folder_ + kIndexDatabaseName.toString();
     CreateOwnerOnlyFile(databasePath);
-    return Open(databasePath, u"Deleted Items"_s);
+    return Open(databasePath, u"Deleted Items"_s) && locationFolders_.Attach(*this);
 }
 
 bool AccountDatabase::CreateFolder(const QString& folderPath)
@@ -167,41 +167,44 @@ QString AccountDatabase::GetAttachmentsFolder(const DocumentRecord& document)
     return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
 }
 
-bool AccountDatabase::AddDocumentFileNamesIn(const QString& location, const QString& otherSpelling,
-    const QString& folder, const QString& exceptGuid, QSet<QString>& names)
+bool AccountDatabase::GetDocumentPlacesIn(
+    const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places)
 {
-    QList<DocumentPlace> places;
-    if (!GetDocumentPlaces(location, otherSpelling, exceptGuid, places))
+    StringArray locations;
+    if (!locationFolders_.LocationsIn(*this, folder, locations))
         return false;
-    const bool inAccountFolder = folder == folder_;
-    for (const DocumentPlace& place : std::as_const(places)) {
-        if (place.location == location || GetLocationFolder(place.location) == folder)
-            names.insert(MakeSafeAccountName(place.name, AccountEntry::DataFile, inAccountFolder));
+    for (const QString& location : std::as_const(locations)) {
+        if (!GetDocumentPlaces(location, exceptGuid, places))
+            return false;
     }
     return true;
 }
 
-bool AccountDatabase::AddAttachmentFileNamesIn(const QString& location, const QString& folder, QSet<QString>& names)
+bool AccountDatabase::AddDocumentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names)
+{
+    QList<DocumentPlace> places;
+    if (!GetDocumentPlacesIn(folder, exceptGuid, places))
+        return false;
+    for (const DocumentPlace& place : std::as_const(places))
+        names.insert(MakeSafeAccountName(place.name, AccountEntry::DataFile, folder == folder_));
+    return true;
+}
+
+bool AccountDatabase::AddAttachmentFileNamesIn(const QString& folder, QSet<QString>& names)
 {
     // Only a folder named "<title>_Attachments" can be a document's attachments folder, which spares
     // every other location the lookup.
     const QString folderName = ExtractFolderName(folder);
     if (folder == folder_ || !folderName.endsWith(kAttachmentsFolderSuffix))
         return true;
-    QStringList parentNames = LocationNames(location);
-    if (parentNames.isEmpty())
-        return true;
     const QString title = folderName.chopped(kAttachmentsFolderSuffix.size());
-    parentNames.removeLast();
-    const QString parent = u'/' + parentNames.join(u'/') + (parentNames.isEmpty() ? u""_s : u"/"_s);
-    const QString parentFolder = GetLocationFolder(parent);
-    DocumentList owners;
-    if (!GetDocumentsByLocation(parent, owners))
+    QString parent = folder;
+    TrimToParentFolder(parent);
+    QList<DocumentPlace> owners;
+    if (!GetDocumentPlacesIn(parent, {}, owners))
         return false;
-    for (const DocumentBundle& owner : std::as_const(owners)) {
-        if (GetLocationFolder(owner.location) != parentFolder
-            || ExtractFileTitle(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parentFolder == folder_))
-                != title)
+    for (const DocumentPlace& owner : std::as_const(owners)) {
+        if (ExtractFileTitle(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parent == folder_)) != title)
             continue;
         AttachmentList attachments;
         if (!GetDocumentAttachments(owner.guid, attachments))
@@ -220,12 +223,8 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     const QString safeName = MakeSafeAccountName(document.name, AccountEntry::DataFile, inAccountFolder);
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
-    // Documents of one folder share its location text, as the server and the explorer write it;
-    // the usual spelling of the same folder ("/A/" for "A") is looked at too.
-    const QString usualSpelling = u'/' + LocationNames(document.location).join(u'/') + u'/';
     QSet<QString> taken;
-    if (!AddDocumentFileNamesIn(document.location, usualSpelling, folder, document.guid, taken)
-        || !AddAttachmentFileNamesIn(document.location, folder, taken))
+    if (!AddDocumentFileNamesIn(folder, document.guid, taken) || !AddAttachmentFileNamesIn(folder, taken))
         return false;
     name = safeName;
     for (int number = 2; taken.contains(name) || (avoidExistingFiles && IsTakenPath(folder + name)); ++number)
@@ -253,11 +252,8 @@ bool AccountDatabase::MakeUniqueAttachmentName(
         if (sibling.guid != attachment.guid)
             taken.insert(MakeSafeAccountName(sibling.name, kEntry, false));
     }
-    // A location named like the attachments folder has its documents' data files there.
-    QStringList folderNames = LocationNames(document.location);
-    folderNames.append(ExtractFolderName(folder));
-    const QString location = u'/' + folderNames.join(u'/') + u'/';
-    if (!AddDocumentFileNamesIn(location, location, folder, {}, taken))
+    // A location that leads to the attachments folder has its documents' data files there.
+    if (!AddDocumentFileNamesIn(folder, {}, taken))
         return false;
     // A name numbered around another row's file is kept while that row is there and after it has
     // gone, so the file stays where it is.

@@ -2,6 +2,7 @@
 
 #include "database/AccountFileNames.h"
 #include "database/IndexBase.h"
+#include "database/LocationFolders.h"
 
 #include <QSet>
 #include <QString>
@@ -55,10 +56,11 @@ public:
     // A data file belongs to one document: the name the document's file gets in the folder of its
     // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
     // document's data file or an attachment's file has that path (a location may be named like a
-    // document's attachments folder) or, with avoidExistingFiles, while anything is there. The
-    // name is empty when the location has no folder or the name cannot be made a file name. False
-    // when the other rows cannot be read. A document without a GUID (one about to be created) has
-    // every row of its folder as others.
+    // document's attachments folder) or, with avoidExistingFiles, while anything is there. Every
+    // document whose location leads to the same folder on disk counts, whatever its location text
+    // ("/index.db/" and "/index_db/", "\A\" and "/A/"). The name is empty when the location has no
+    // folder or the name cannot be made a file name. False when the other rows cannot be read. A
+    // document without a GUID (one about to be created) has every row of its folder as others.
     bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
 
     // An attachment's file belongs to one attachment, too: the name its file gets in its document's
@@ -70,13 +72,13 @@ public:
     bool MakeUniqueAttachmentName(const AttachmentRecord& attachment, const QString& keptName, QString& name);
 
 private:
-    // Adds the file names of the attachments of the documents whose attachments folder is the
-    // folder of the location.
-    bool AddAttachmentFileNamesIn(const QString& location, const QString& folder, QSet<QString>& names);
-    // Adds the data file names of the documents but exceptGuid filed in the folder under either
-    // location text.
-    bool AddDocumentFileNamesIn(const QString& location, const QString& otherSpelling, const QString& folder,
-        const QString& exceptGuid, QSet<QString>& names);
+    // Appends the documents but exceptGuid whose location leads to the folder on disk.
+    bool GetDocumentPlacesIn(const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places);
+    // Adds the data file names of those documents.
+    bool AddDocumentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names);
+    // Adds the file names of the attachments of the documents whose attachments folder is the folder.
+    bool AddAttachmentFileNamesIn(const QString& folder, QSet<QString>& names);
 
     QString folder_;
+    LocationFolders locationFolders_ { [this](const QString& location) { return GetLocationFolder(location); } };
 };

@@ -237,10 +237,9 @@ public:
     // a local change. True when the statement ran, whether or not the row was reset.
     bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
 
-    // The place of every document in either location text but the one of that GUID (an empty
+    // Appends every document of exactly this location text but the one of that GUID (an empty
     // GUID leaves none out); only the two columns are read, as this runs for every stored document.
-    bool GetDocumentPlaces(
-        const QString& location, const QString& otherSpelling, const QString& exceptGuid, QList<DocumentPlace>& places);
+    bool GetDocumentPlaces(const QString& location, const QString& exceptGuid, QList<DocumentPlace>& places);
     // Every location with its number of documents, in code-point order.
     bool GetAllLocationsWithCount(LocationCountList& list);
     // Calendar documents whose start or end lies in [start, end] or that span the whole range.

@@ -155,13 +155,12 @@ bool IndexBase::SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint6
             }));
 }
 
-bool IndexBase::GetDocumentPlaces(
-    const QString& location, const QString& otherSpelling, const QString& exceptGuid, QList<DocumentPlace>& places)
+bool IndexBase::GetDocumentPlaces(const QString& location, const QString& exceptGuid, QList<DocumentPlace>& places)
 {
     // A GUID that is empty reaches the statement as NULL, which "is not" still compares.
-    const SqlStatement sql(u"select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT "
-                           u"where DOCUMENT_LOCATION in (%s, %s) and DOCUMENT_GUID is not %s"_s,
-        { SqlValue::Text(location), SqlValue::Text(otherSpelling), SqlValue::Text(exceptGuid) });
+    const SqlStatement sql(u"select DOCUMENT_GUID, DOCUMENT_NAME from NUO_DOCUMENT "
+                           u"where DOCUMENT_LOCATION=%s and DOCUMENT_GUID is not %s"_s,
+        { SqlValue::Text(location), SqlValue::Text(exceptGuid) });
     return ForEachRow(sql, [&places](const CppSQLite3Query& query) {
         places.append({ query.GetStringField(0), query.GetStringField(1) });
     });

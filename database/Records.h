@@ -162,10 +162,10 @@ struct LocationCount
     bool operator==(const LocationCount&) const = default;
 };
 
-// Where a document's data file lies: its location and its file name.
+// A document filed in a location, with the name of its data file.
 struct DocumentPlace
 {
-    QString location;
+    QString guid;
     QString name;
 };
 

@@ -287,3 +287,93 @@ TEST_F(AccountDatabaseTest, AttachmentsAndDocumentsNeverShareAFile)
     EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, false, name));
     EXPECT_EQ(name, u"pic.png"_s);
 }
+
+// Many location texts lead to one folder on disk. A file name there is one document's whatever text
+// led the others there, and however their rows came: stored here, by the other program, or moved.
+TEST_F(AccountDatabaseTest, EveryLocationThatLeadsToAFolderCountsForItsFileNames)
+{
+    const QString longName(300, u'x');
+    const struct
+    {
+        QString first;
+        QString second;
+    } pairs[] = {
+        { u"/"_s + longName + u"a/"_s, u"/"_s + longName + u"b/"_s },
+        { u"/index.db/"_s, u"/index_db/"_s },
+        { u"/Q/x.tmp/"_s, u"/Q/x.tm_/"_s },
+        { u"\\Notes\\2009\\"_s, u"/Notes/2009/"_s },
+    };
+    enum class Arrival
+    {
+        StoredHere,
+        StoredByTheOtherProgram,
+        MovedHere,
+    };
+    AccountDatabase otherProgram;
+    ASSERT_TRUE(otherProgram.OpenFolder(folder_));
+    int n = 0;
+    for (const auto& pair : pairs) {
+        ASSERT_EQ(db_.GetLocationFolder(pair.first), db_.GetLocationFolder(pair.second));
+        for (const bool reversed : { false, true }) {
+            for (const Arrival arrival :
+                { Arrival::StoredHere, Arrival::StoredByTheOtherProgram, Arrival::MovedHere }) {
+                SCOPED_TRACE((pair.first.left(20) + u" reversed "_s + QString::number(reversed) + u" arrival "_s
+                    + QString::number(int(arrival)))
+                                 .toStdString());
+                const QString storedLocation = reversed ? pair.second : pair.first;
+                DocumentRecord placed;
+                placed.location = reversed ? pair.first : pair.second;
+                placed.name = u"note.ouz"_s;
+                QString name;
+                ASSERT_TRUE(db_.MakeUniqueDocumentName(placed, false, name));
+                EXPECT_EQ(name, u"note.ouz"_s);
+
+                DocumentRecord stored;
+                stored.guid = u"d%1"_s.arg(++n);
+                stored.location = arrival == Arrival::MovedHere ? u"/Elsewhere/"_s : storedLocation;
+                stored.name = u"note.ouz"_s;
+                ASSERT_TRUE((arrival == Arrival::StoredByTheOtherProgram ? otherProgram : db_).InsertDocument(stored));
+                if (arrival == Arrival::MovedHere) {
+                    stored.location = storedLocation;
+                    ASSERT_TRUE(db_.UpdateDocument(stored));
+                }
+                ASSERT_TRUE(db_.MakeUniqueDocumentName(placed, false, name));
+                EXPECT_EQ(name, u"note_2.ouz"_s);
+                ASSERT_TRUE(db_.DeleteDocument(stored, false));
+            }
+        }
+    }
+}
+
+// The same holds between a document's attachments and the documents of a location that leads to
+// its attachments folder.
+TEST_F(AccountDatabaseTest, AttachmentsFolderCountsEveryLocationThatLeadsToIt)
+{
+    DocumentRecord owner;
+    owner.guid = u"doc"_s;
+    owner.location = u"/index.db/"_s;
+    owner.name = u"n.ouz"_s;
+    DocumentRecord inside;
+    inside.guid = u"inside"_s;
+    inside.location = u"\\index.db\\n_Attachments\\"_s;
+    inside.name = u"page.htm"_s;
+    AttachmentRecord attachment;
+    attachment.guid = u"a0"_s;
+    attachment.documentGuid = u"doc"_s;
+    attachment.name = u"pic.png"_s;
+    ASSERT_TRUE(db_.InsertDocument(owner));
+    ASSERT_TRUE(db_.InsertDocument(inside));
+    ASSERT_TRUE(db_.InsertAttachment(attachment));
+
+    DocumentRecord arriving;
+    arriving.location = u"/index_db/n_Attachments/"_s;
+    arriving.name = u"pic.png"_s;
+    QString name;
+    EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, false, name));
+    EXPECT_EQ(name, u"pic_2.png"_s);
+
+    attachment.guid = u"a1"_s;
+    attachment.name = u"page.htm"_s;
+    EXPECT_TRUE(db_.MakeUniqueAttachmentName(attachment, {}, name));
+    EXPECT_EQ(name, u"page_2.htm"_s);
+}

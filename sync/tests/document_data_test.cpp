@@ -421,6 +421,39 @@ TEST_F(DocumentDataTest, ReservedNamesNeverLandOnTheDatabaseOrATemporaryFile)
     EXPECT_EQ(documents.size(), 4);
 }
 
+// Location texts that differ may lead to one folder on disk: each document there gets a file of
+// its own, whatever text led the other there.
+TEST_F(DocumentDataTest, DocumentsOfLocationsThatLeadToOneFolderKeepTheirOwnFiles)
+{
+    const QString longName(300, u'x');
+    const struct
+    {
+        QString first;
+        QString second;
+        QString folder;
+    } pairs[] = {
+        { u"/"_s + longName + u"a/"_s, u"/"_s + longName + u"b/"_s, longName.left(255) + u'/' },
+        { u"/index.db/"_s, u"/index_db/"_s, u"index_db/"_s },
+        { u"/Q/x.tmp/"_s, u"/Q/x.tm_/"_s, u"Q/x.tm_/"_s },
+    };
+    QJsonArray documents;
+    for (qsizetype i = 0; i < qsizetype(std::size(pairs)); ++i) {
+        documents.append(DocumentAt(u"first-%1"_s.arg(i), pairs[i].first, u"note.ouz"_s));
+        documents.append(DocumentAt(u"second-%1"_s.arg(i), pairs[i].second, u"note.ouz"_s));
+    }
+    ASSERT_TRUE(Serve(documents));
+    ASSERT_TRUE(ApplyAll(true));
+    for (qsizetype i = 0; i < qsizetype(std::size(pairs)); ++i) {
+        SCOPED_TRACE(pairs[i].second.left(20).toStdString());
+        const QString first = u"first-%1"_s.arg(i);
+        const QString second = u"second-%1"_s.arg(i);
+        EXPECT_EQ(database.GetDocumentFileNameByGuid(first), account + pairs[i].folder + u"note.ouz"_s);
+        EXPECT_EQ(database.GetDocumentFileNameByGuid(second), account + pairs[i].folder + u"note_2.ouz"_s);
+        EXPECT_EQ(FileBytes(database.GetDocumentFileNameByGuid(first)), ServerZipOf(first));
+        EXPECT_EQ(FileBytes(database.GetDocumentFileNameByGuid(second)), ServerZipOf(second));
+    }
+}
+
 // A data file belongs to one document: a server document whose path is that of a document made here
 // and not uploaded yet gets a name of its own, and the local one keeps its file and uploads it.
 TEST_F(DocumentDataTest, AServerDocumentNeverTakesTheFileOfALocalOne)

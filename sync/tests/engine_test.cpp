@@ -288,6 +288,51 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
 }
 
+// Location texts that differ may lead to one folder on disk ("/index.db/" and "/index_db/"). A
+// document moved there while another's file is not downloaded yet keeps a name of its own, so the
+// other's data arriving later leaves it whole, and deleting the other deletes that one's file only.
+TEST_F(EngineTest, DocumentsOfLocationsThatLeadToOneFolderKeepTheirOwnFilesThroughMovesAndDeletes)
+{
+    SyncSample();
+    QJsonObject welcome = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
+    QJsonObject filed = welcome;
+    filed[u"document_guid"_s] = u"d2"_s;
+    filed[u"document_category"_s] = u"/index_db/"_s;
+    filed[u"document_zip_data"_s]
+        = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("filed").toBase64()) } };
+    filed[u"version"_s] = 20;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filed }));
+    ASSERT_EQ(Sync(false), 0);
+    EXPECT_FALSE(QFile::exists(DataFile(u"d2"_s)));
+
+    welcome[u"document_category"_s] = u"/index.db/"_s;
+    welcome[u"info_md5"_s] = u"moved"_s;
+    welcome[u"version"_s] = 21;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { welcome }));
+    ASSERT_EQ(Sync(false), 0);
+    const QString folder = database.GetFolder() + u"index_db/"_s;
+    EXPECT_EQ(DataFile(u"d1"_s), folder + u"Welcome_2.ouz"_s);
+    EXPECT_EQ(DataFile(u"d2"_s), folder + u"Welcome.ouz"_s);
+
+    filed[u"data_md5"_s] = u"filed-data"_s;
+    filed[u"version"_s] = 22;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { filed }));
+    ASSERT_EQ(Sync(), 0);
+    const QByteArray welcomeBytes = ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s);
+    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), "filed");
+    EXPECT_EQ(FileBytes(folder + u"Welcome_2.ouz"_s), welcomeBytes);
+
+    ASSERT_TRUE(ServerAdds(u"deleted"_s,
+        { QJsonObject { { u"deleted_guid"_s, u"d2"_s }, { u"guid_type"_s, u"document"_s },
+            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d1"_s });
+    EXPECT_FALSE(QFile::exists(folder + u"Welcome.ouz"_s));
+    EXPECT_EQ(FileBytes(DataFile(u"d1"_s)), welcomeBytes);
+    EXPECT_EQ(FileBytes(folder + u"Welcome_2_Attachments/notes.txt"_s), "first entry");
+    EXPECT_FALSE(Calls().contains(u"document.postData"_s));
+}
+
 // A location may be named like a document's attachments folder: the documents filed there keep
 // their files when that document moves or goes.
 TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)

@@ -546,6 +546,45 @@ TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndMarkedSent)
     EXPECT_EQ(ReadFile(DataFile()), changed);
 }
 
+// A note made here and not uploaded yet at "/index.db/", and the server's document of the same name
+// at "/index_db/": both locations lead to one folder on disk. The server's document gets a file of
+// its own there, and the note keeps its text here and on the server.
+TEST_F(TidewellSyncTest, ANoteNotUploadedKeepsItsFileBesideAServerDocumentInTheSameFolder)
+{
+    QJsonObject kb = server_.KnowledgeBase();
+    QJsonArray documents = kb.value(u"documents"_s).toArray();
+    QJsonObject welcome = documents.at(0).toObject();
+    welcome[u"document_category"_s] = u"/index_db/"_s;
+    documents.replace(0, welcome);
+    kb[u"documents"_s] = documents;
+    ASSERT_TRUE(server_.Load(kb));
+    CreateAccount(true);
+    const QByteArray mine = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
+    const QString noteFile = folder_ + u"index_db/Welcome.ouz"_s;
+    DocumentRecord note;
+    {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        ASSERT_TRUE(database.CreateDocumentShort(u"Mine"_s, u"Welcome.ouz"_s, u"/index.db/"_s, {}, note));
+        ASSERT_EQ(database.GetDocumentFileName(note), noteFile);
+        ASSERT_TRUE(QDir().mkpath(folder_ + u"index_db"_s));
+        home_.WriteFile(QDir(home_.Path()).relativeFilePath(noteFile), mine);
+        ASSERT_TRUE(database.UpdateDocumentData(note, noteFile));
+        database.Close();
+    }
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(ReadFile(noteFile), mine);
+    EXPECT_EQ(ReadFile(folder_ + u"index_db/Welcome_2.ouz"_s), ServerDocumentData());
+    const QList<RecordedRequest> posts = CallsOf(server_.Requests(), u"document.postData"_s);
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject posted = posts.at(0).Struct().value(u"document"_s).toObject();
+    EXPECT_EQ(posted.value(u"document_guid"_s).toString(), note.guid);
+    EXPECT_EQ(Base64Member(posted, u"document_zip_data"_s), mine);
+    EXPECT_EQ(Base64Member(ServerObject(u"documents"_s, u"document_guid"_s, note.guid), u"document_zip_data"_s), mine);
+    EXPECT_EQ(DocumentVersion(note.guid), u"0"_s);
+}
+
 TEST_F(TidewellSyncTest, SingleDownloadWritesOnlyTheDataFile)
 {
     CreateAccount(false);

@@ -163,17 +163,33 @@ TEST_F(NewDocumentTest, DataFileNamesFollowTheAccountsRules)
     }
 }
 
-// A document from the server whose data file is not downloaded yet still owns its name.
+// A document from the server whose data file is not downloaded yet still owns its name, however
+// its location spells the folder.
 TEST_F(NewDocumentTest, ANameAnotherRowHoldsIsNotTakenWhileItsFileIsMissing)
 {
-    const QString location = u"/My Mobiles/2009-03/"_s;
-    DocumentRecord fromServer;
-    ASSERT_TRUE(database_.CreateDocumentShort(u"Older"_s, u"Dentist.ouz"_s, location, {}, fromServer));
-    DocumentRecord note;
-    ASSERT_TRUE(CreateHtmlDocument(
-        database_, u"My Mobiles"_s, u"Dentist"_s, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note));
-    EXPECT_EQ(note.name, u"Dentist_2.ouz"_s);
-    EXPECT_EQ(DataFiles(), QStringList({ u"Dentist_2.ouz"_s }));
+    const struct
+    {
+        const char16_t* location;
+        QString title;
+    } cases[] = {
+        { u"/My Mobiles/2009-03/", u"Dentist"_s },
+        { u"\\My Mobiles\\2009-03\\", u"Baker"_s },
+        { u"My Mobiles//2009-03", u"Plumber"_s },
+    };
+    QStringList files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.location).toStdString());
+        DocumentRecord fromServer;
+        ASSERT_TRUE(database_.CreateDocumentShort(
+            u"Older"_s, c.title + u".ouz"_s, QString::fromUtf16(c.location), {}, fromServer));
+        DocumentRecord note;
+        ASSERT_TRUE(CreateHtmlDocument(
+            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note));
+        EXPECT_EQ(note.name, c.title + u"_2.ouz"_s);
+        files.append(note.name);
+    }
+    files.sort();
+    EXPECT_EQ(DataFiles(), files);
 }
 
 TEST_F(NewDocumentTest, APhotoCarriesItsPictureAsResource)
