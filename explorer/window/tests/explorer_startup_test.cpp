@@ -98,7 +98,7 @@ TEST_F(ChoosingAccount, AmongSeveralTheChosenOneIsTakenAndCancelChoosesNone)
     TestKnowledgeBase base(u"ann@example.com"_s);
     ASSERT_TRUE(AccountList().CreateAccount(u"bob@example.com"_s, u"pw"_s));
     AnswerNextDialog([](QWidget& dialog) {
-        EXPECT_FALSE(Key(dialog, true).isEnabled());
+        EXPECT_TRUE(Key(dialog, true).isEnabled()) << "the first account is chosen";
         auto* list = dialog.findChild<AccountListView*>(ControlName(IdcAccountList));
         list->setCurrentIndex(list->model()->index(1, 0));
         QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
