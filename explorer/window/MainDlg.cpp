@@ -137,11 +137,16 @@ void MainDlg::InitPages()
 {
     for (const PageInfo& page : MainPages())
         tabs_->addTab(GetTranslatedString(page.tabCaption));
+    ShowStoredCredentials();
+    syncPage_->DownloadAllCheck().setChecked(database_.GetDownloadAll());
+    tree_->Reload();
+}
+
+void MainDlg::ShowStoredCredentials()
+{
     syncPage_->UserNameEdit().setText(database_.GetUserName());
     syncPage_->PasswordEdit().setText(database_.GetPassword());
-    syncPage_->DownloadAllCheck().setChecked(database_.GetDownloadAll());
     UpdateSyncButton();
-    tree_->Reload();
 }
 
 void MainDlg::ShowPage(int page)
@@ -322,6 +327,9 @@ void MainDlg::OnAbout()
 void MainDlg::OnAccountManager()
 {
     AccountsManagerDlg(this).exec();
+    // A new account of the open account's user name overwrites its stored password: the sync page
+    // must not keep the old one, which the next sync would store again.
+    ShowStoredCredentials();
 }
 
 void MainDlg::OnExit()

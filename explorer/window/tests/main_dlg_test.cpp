@@ -267,6 +267,32 @@ TEST_F(MainWindow, AfterADialogClosesTheSoftKeysReachTheWindowAgain)
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
 }
 
+// A sync that failed on a wrong password, then the account made again from the Accounts Manager
+// with the right one: the sync page shows the stored password, so the next sync does not put the
+// wrong one back.
+TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    OnNextDialog([](QWidget& manager) {
+        OnNextDialog([](QWidget& create) {
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"ann@example.com"_s);
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"right"_s);
+            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
+        });
+        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
+        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
+    });
+    window_->OnCommand(IdmAccountManager);
+    ASSERT_EQ(base_.Database().GetPassword(), u"right"_s);
+    EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
+    EXPECT_EQ(Find<QLineEdit>(IdcPasswordEdit).text(), u"right"_s);
+
+    window_->ShowPage(SyncPage);
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(base_.Database().GetPassword(), u"right"_s);
+}
+
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
 {
     EXPECT_EQ(window_->OnGetDocumentFileName(older_.guid), base_.Database().GetDocumentFileName(older_));
