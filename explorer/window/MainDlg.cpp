@@ -21,6 +21,7 @@
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/SoftKeyMenuBar.h"
 #include "explorer/views/WaitCursor.h"
+#include "explorer/views/WindowSize.h"
 #include "explorer/window/MainMenus.h"
 #include "explorer/window/StatusPageWidget.h"
 #include "explorer/window/SyncPageWidget.h"
@@ -45,7 +46,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A desktop window of a phone's proportions, free to be resized.
+// A desktop window of a phone's proportions, free to be resized; a small screen makes it smaller.
 constexpr QSize kDefaultSize(400, 680);
 constexpr int kSyncButtonIntervalMs = 500;
 
@@ -67,7 +68,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
 {
     setObjectName(ControlName(IddMain));
     setWindowTitle(kMainWindowTitle.toString());
-    resize(kDefaultSize);
+    ResizeWithinScreen(*this, kDefaultSize);
     pages_->setObjectName(u"Pages"_s);
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);

@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -291,6 +293,33 @@ TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
     QTest::mouseClick(&Key(true), Qt::LeftButton);
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
     EXPECT_EQ(base_.Database().GetPassword(), u"right"_s);
+}
+
+// However small the screen, or however large its pixels are drawn, the window and its dialogs open
+// within its available area, soft keys included. CTest runs this test again with the screen's pixels
+// drawn twice their size (WindowsFitAScaledScreen, and on a real X server WindowsFitAScaledScreenOnX).
+TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
+{
+    const QRect available = window_->screen()->availableGeometry();
+    const auto within = [&available](const QWidget& window) {
+        return available.contains(window.frameGeometry()) ? testing::AssertionSuccess()
+                                                          : testing::AssertionFailure()
+                << window.objectName().toStdString() << " at " << window.frameGeometry().x() << ","
+                << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
+                << window.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+    };
+    EXPECT_TRUE(within(*window_));
+    const QRect leftKey(Key(true).mapToGlobal(QPoint(0, 0)), Key(true).size());
+    EXPECT_TRUE(available.contains(leftKey)) << "the soft keys show";
+
+    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout }) {
+        OnNextDialog([&within](QWidget& dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(within(dialog));
+            static_cast<QDialog&>(dialog).reject();
+        });
+        window_->OnCommand(command);
+    }
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
