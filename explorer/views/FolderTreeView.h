@@ -15,7 +15,9 @@ class FolderTreeView final : public QTreeView
 public:
     explicit FolderTreeView(AccountDatabase& database, QWidget* parent = nullptr);
 
-    // Rebuilds the tree from the database; nothing is selected afterwards.
+    // Rebuilds the tree from the database, keeping the place a person left it at: the folders
+    // open, the selected one (or, when it is gone, its nearest parent that remains) and the folder
+    // at the top.
     void Reload();
     // Empty when nothing is selected.
     QString GetSelectedLocation() const;
@@ -28,6 +30,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    struct Place;
+    Place CurrentPlace() const;
+    void GoTo(const Place& place);
+
     AccountDatabase& database_;
     FolderTreeModel* model_ = nullptr;
 };

@@ -136,7 +136,7 @@ class LeftKeyAfterAReload : public MainWindow, public testing::WithParamInterfac
 {
 };
 
-TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadCleared)
+TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadKeptOrCleared)
 {
     SelectFolder(0);
     if (GetParam().page == DocumentsPage) {
@@ -146,11 +146,15 @@ TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadCleared)
     ASSERT_TRUE(Key(true).isEnabled());
     GetParam().reload(*window_);
     EXPECT_EQ(window_->CurrentPage(), GetParam().page);
-    EXPECT_FALSE(Tree().HasSelection());
-    EXPECT_EQ(List().GetSelectedIndex(), -1);
-    EXPECT_FALSE(Key(true).isEnabled()) << "the key would act on a selection that is gone";
-    QTest::mouseClick(&Key(true), Qt::LeftButton);
-    EXPECT_EQ(window_->CurrentPage(), GetParam().page);
+    EXPECT_EQ(Tree().GetSelectedLocation(), u"/Notes/"_s)
+        << "the tree keeps its place, though a new note's folder comes first";
+    EXPECT_EQ(List().GetSelectedIndex(), -1) << "the list is read afresh";
+    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage)
+        << "the key acts on a selection only while it is there";
+    if (GetParam().page == DocumentsPage) {
+        QTest::mouseClick(&Key(true), Qt::LeftButton);
+        EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    }
 }
 
 void RefreshAllCommand(MainDlg& window)
