@@ -5,8 +5,8 @@
 #include "explorer/views/FolderTreeModel.h"
 #include "explorer/views/WaitCursor.h"
 
-#include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <vector>
@@ -34,6 +34,7 @@ FolderTreeView::FolderTreeView(AccountDatabase& database, QWidget* parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
     setModel(model_);
 }
 
@@ -110,6 +111,15 @@ void FolderTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
     const QRect item = visualRect(index);
     if (item.isValid() && (item.left() < 0 || item.left() > viewport()->width() * 3 / 4))
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + item.left() - indentation());
+}
+
+void FolderTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT ReturnPressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 bool FolderTreeView::viewportEvent(QEvent* event)

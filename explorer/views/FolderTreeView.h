@@ -7,7 +7,8 @@ class AccountDatabase;
 class FolderTreeModel;
 
 // The folders of the knowledge base, each with the number of its documents; the selected folder's
-// location is what the document list shows.
+// location is what the document list shows. A double-click on a folder, as Return, is left to the
+// window; it does not open or close the folder.
 class FolderTreeView final : public QTreeView
 {
     Q_OBJECT
@@ -26,8 +27,13 @@ public:
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+Q_SIGNALS:
+    // Return or Enter on the tree.
+    void ReturnPressed();
+
 protected:
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Place;

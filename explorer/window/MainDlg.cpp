@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -41,6 +42,7 @@
 #include <QWebEnginePage>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -97,11 +99,24 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     // A reload resets a model, which clears its selection without telling of a selection change.
     connect(tree_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
     connect(list_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
+    connect(tree_, &FolderTreeView::doubleClicked, menuBar_, [this] { menuBar_->PressKey(true); });
+    connect(tree_, &FolderTreeView::ReturnPressed, menuBar_, [this] { menuBar_->PressKey(true); });
+    // A click opens a row already, so the second click of a double-click finds the reader.
     connect(list_, &DocumentListView::clicked, this, &MainDlg::OpenSelectedDocument);
     connect(list_, &DocumentListView::ReturnPressed, this, &MainDlg::OpenSelectedDocument);
     connect(&syncPage_->UserNameEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
     connect(&syncPage_->PasswordEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
+    connect(&syncPage_->PasswordEdit(), &QLineEdit::returnPressed, &syncPage_->SyncNowButton(), &QPushButton::click);
     connect(&syncPage_->SyncNowButton(), &QPushButton::clicked, this, &MainDlg::StartSync);
+    // The keys by which a desktop's tabbed windows go through their pages, wherever the focus is;
+    // they take the way of a tab's click, so a busy window refuses them too.
+    const std::pair<QKeySequence, int> pageKeys[]
+        = { { QKeySequence(Qt::CTRL | Qt::Key_Tab), 1 }, { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1 },
+              { QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1 }, { QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1 } };
+    for (const auto& [keys, step] : pageKeys) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, tabs_,
+            [this, step] { tabs_->setCurrentIndex(AdjacentPage(CurrentPage(), step)); });
+    }
     connect(syncButtonTimer_, &QTimer::timeout, this, [this] {
         if (CurrentPage() == SyncPage)
             UpdateSyncButton();

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -271,6 +272,158 @@ TEST_F(MainWindow, AfterADialogClosesTheSoftKeysReachTheWindowAgain)
     SelectFolder(0);
     QTest::keyClick(&Tree(), Qt::Key_F1);
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+}
+
+// Return and a double-click do what the left key does: the tree shows the folder's documents, the
+// list opens the document (which a click does already).
+TEST_F(MainWindow, ReturnAndADoubleClickInTheTreeAndTheListDoWhatTheLeftKeyDoes)
+{
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), FoldersPage) << "no folder chosen, and the key is disabled";
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s }));
+
+    // A double-click comes as a click, then a press that is a double-click, then a release.
+    const auto doubleClick = [](QAbstractItemView& view, const QModelIndex& index) {
+        const QPoint at = view.visualRect(index).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+    };
+    window_->ShowPage(FoldersPage);
+    doubleClick(Tree(), Tree().model()->index(1, 0));
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Cake"_s }));
+
+    window_->ShowPage(FoldersPage);
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    doubleClick(List(), List().model()->index(1, 0));
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    EXPECT_EQ(viewer.url().host(), older_.guid.toLower());
+}
+
+// The keys of a desktop's tabbed windows go through the pages from wherever the focus is, round
+// from the last to the first; a busy window refuses them as it refuses the tabs.
+struct PageKeyCase
+{
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int from;
+    int to;
+};
+
+void PrintTo(const PageKeyCase& keyCase, std::ostream* out)
+{
+    *out << keyCase.name;
+}
+
+class PageKeys : public MainWindow, public testing::WithParamInterface<PageKeyCase>
+{
+};
+
+TEST_P(PageKeys, SwitchThePage)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    window_->ShowPage(GetParam().from);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key(GetParam().key), GetParam().modifiers);
+    EXPECT_EQ(window_->CurrentPage(), GetParam().to);
+    EXPECT_EQ(Find<QTabBar>(IdcTab).currentIndex(), GetParam().to);
+
+    window_->SetBusy(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(GetParam().key), GetParam().modifiers);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    window_->SetBusy(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PageKeys,
+    testing::Values(PageKeyCase { "CtrlTabFromTheTree", Qt::Key_Tab, Qt::ControlModifier, FoldersPage, DocumentsPage },
+        PageKeyCase { "CtrlTabFromTheReader", Qt::Key_Tab, Qt::ControlModifier, ReadingPage, SyncPage },
+        PageKeyCase { "CtrlTabFromTheUserName", Qt::Key_Tab, Qt::ControlModifier, SyncPage, StatusPage },
+        PageKeyCase { "CtrlTabFromTheLogRoundToTheTree", Qt::Key_Tab, Qt::ControlModifier, StatusPage, FoldersPage },
+        // Shift+Tab comes as Backtab.
+        PageKeyCase { "CtrlShiftTabFromTheTreeRoundToTheLog", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+            FoldersPage, StatusPage },
+        PageKeyCase { "CtrlShiftTabFromTheList", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+            DocumentsPage, FoldersPage },
+        PageKeyCase {
+            "CtrlShiftTabFromTheLog", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, StatusPage, SyncPage },
+        PageKeyCase { "CtrlPageDownFromTheList", Qt::Key_PageDown, Qt::ControlModifier, DocumentsPage, ReadingPage },
+        PageKeyCase { "CtrlPageUpFromTheReader", Qt::Key_PageUp, Qt::ControlModifier, ReadingPage, DocumentsPage },
+        PageKeyCase { "CtrlPageUpFromTheUserName", Qt::Key_PageUp, Qt::ControlModifier, SyncPage, ReadingPage },
+        PageKeyCase { "CtrlPageDownFromTheLog", Qt::Key_PageDown, Qt::ControlModifier, StatusPage, FoldersPage }),
+    [](const testing::TestParamInfo<PageKeyCase>& info) { return info.param.name; });
+
+// Alt+Left and Backspace go back through the documents the reader showed, Alt+Right forward.
+TEST_F(MainWindow, TheReadersKeysGoBackAndForward)
+{
+    const DocumentRecord third = base_.AddDocument(u"Third"_s, u"/Notes/"_s, kCreated.addDays(3), "zip");
+    WriteDataFile(base_.Database().GetDocumentFileName(third),
+        { { u"index.html"_s, Utf16Text(u"<html><body><p>Lighthouse</p></body></html>"_s) } });
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    const auto shows = [&](const DocumentRecord& document) {
+        return QTest::qWaitFor(
+            [&] { return loaded.count() > 0 && viewer.url().host() == document.guid.toLower(); }, 30000);
+    };
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    for (const DocumentRecord& document : { older_, third }) {
+        List().setCurrentIndex(List().model()->index(ListedTitles().indexOf(document.title), 0));
+        loaded.clear();
+        QTest::mouseClick(&Key(true), Qt::LeftButton);
+        ASSERT_TRUE(shows(document));
+        window_->ShowPage(DocumentsPage);
+    }
+    window_->ShowPage(ReadingPage);
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const DocumentRecord& shown;
+    } steps[] = { { Qt::Key_Left, Qt::AltModifier, older_ }, { Qt::Key_Right, Qt::AltModifier, third },
+        { Qt::Key_Backspace, Qt::NoModifier, older_ } };
+    for (const auto& step : steps) {
+        loaded.clear();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(step.key), step.modifiers);
+        EXPECT_TRUE(shows(step.shown)) << QKeySequence(step.key | step.modifiers).toString().toStdString();
+    }
+
+    // Elsewhere the keys are the other controls' own.
+    window_->ShowPage(SyncPage);
+    QLineEdit& userName = Find<QLineEdit>(IdcUserNameEdit);
+    QTest::keyClick(&userName, Qt::Key_Backspace);
+    EXPECT_EQ(userName.text(), u"ann@example.co"_s);
+    EXPECT_EQ(window_->CurrentPage(), SyncPage);
+    EXPECT_EQ(viewer.url().host(), older_.guid.toLower());
+}
+
+// Return in the password field is Sync Now, and, like the button, nothing without a password.
+TEST_F(MainWindow, ReturnInThePasswordFieldPressesSyncNow)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    window_->ShowPage(SyncPage);
+    QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
+    password.clear();
+    QTest::keyClick(&password, Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), SyncPage);
+    QTest::keyClicks(&password, u"secret"_s);
+    QTest::keyClick(&password, Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(base_.Database().GetPassword(), u"secret"_s) << "the sync stored the credentials it started with";
 }
 
 // A sync that failed on a wrong password, then the account made again from the Accounts Manager
