@@ -36,17 +36,34 @@ QString ConfiguredHome()
     return AsFolder(dataHome + u"/NuoVault"_s);
 }
 
-// Creates the folder owner-only when missing. An existing folder counts only when it is a real
-// folder (no symbolic link) of this user, which a shared place such as /tmp makes necessary;
-// then it is narrowed to owner-only.
+// Without its trailing '/', so that lstat looks at a link itself instead of where it points.
+QByteArray FolderPathForStat(const QString& folder)
+{
+    return QFile::encodeName(QDir::cleanPath(folder));
+}
+
+// A real folder (no symbolic link) of this user, which a shared place such as /tmp makes
+// necessary.
+bool IsOwnFolder(const QByteArray& path, struct stat& info)
+{
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+bool IsOwnFolder(const QString& folder)
+{
+    struct stat info = {};
+    return IsOwnFolder(FolderPathForStat(folder), info);
+}
+
+// Creates the folder owner-only when missing. An existing folder counts only when it is this
+// user's own; then it is narrowed to owner-only.
 bool MakePrivateFolder(const QString& folder)
 {
-    // Without its trailing '/', so that lstat looks at a link itself instead of where it points.
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    const QByteArray path = FolderPathForStat(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info = {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    if (!IsOwnFolder(path, info))
         return false;
     return (info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
 }
@@ -112,6 +129,14 @@ QString RuntimeFolder()
 {
     const QStringList folders = RuntimeFolders(HomeFolder());
     return std::all_of(folders.cbegin(), folders.cend(), MakePrivateFolder) ? folders.last() : QString();
+}
+
+QString ExistingRuntimeFolder()
+{
+    const QStringList folders = RuntimeFolders(HomeFolder());
+    return std::all_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return IsOwnFolder(folder); })
+        ? folders.last()
+        : QString();
 }
 
 void RemoveRuntimeFolderIfEmpty()

@@ -23,6 +23,10 @@ QString ShippedFilePath(const QString& relativePath);
 // first, or it is a link) is never used: then the result is empty.
 QString RuntimeFolder();
 
+// The runtime folder as RuntimeFolder gives it, but only when it is there already: for looking up
+// what a running program made, which must leave nothing behind when nothing runs. Makes nothing.
+QString ExistingRuntimeFolder();
+
 // Removes the runtime folder (and the per-user folder it lies in) when nothing is left in it, so
 // that ended programs leave nothing behind. Another program may use it again at once: it is
 // created anew by RuntimeFolder.

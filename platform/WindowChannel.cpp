@@ -109,12 +109,21 @@ bool SendAll(int fd, const char* data, qsizetype size, const QDeadlineTimer& dea
     return true;
 }
 
+QString SocketPathIn(const QString& folder, WindowHandle window)
+{
+    if (window == 0 || folder.isEmpty())
+        return {};
+    const QString path = folder + u'w' + QString::number(window) + u".sock"_s;
+    sockaddr_un address;
+    return FillAddress(path, address) ? path : QString();
+}
+
 // A blocking connect waits while the window's queue of connections is full; the send timeout
-// bounds that wait.
+// bounds that wait. Only a window there already is connected to, so no folder is made for it.
 int ConnectTo(WindowHandle window, const QDeadlineTimer& deadline)
 {
     sockaddr_un address;
-    if (!FillAddress(WindowSocketPath(window), address))
+    if (!FillAddress(SocketPathIn(ExistingRuntimeFolder(), window), address))
         return -1;
     while (!deadline.hasExpired()) {
         SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -144,9 +153,8 @@ bool IsPeerOfThisUser(int fd)
 // A title is a symbolic link in the runtime folder to the socket of the window that carries it:
 // creating or replacing a link is one step, so a reader sees a whole handle or none. The link's
 // name is a digest, so any title makes a short, plain file name.
-QString WindowTitlePath(const QString& title)
+QString WindowTitlePath(const QString& folder, const QString& title)
 {
-    const QString folder = RuntimeFolder();
     if (folder.isEmpty())
         return {};
     const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
@@ -177,14 +185,7 @@ WindowHandle ReadTitleLink(const QString& linkPath)
 
 QString WindowSocketPath(WindowHandle window)
 {
-    if (window == 0)
-        return {};
-    const QString folder = RuntimeFolder();
-    if (folder.isEmpty())
-        return {};
-    const QString path = folder + u'w' + QString::number(window) + u".sock"_s;
-    sockaddr_un address;
-    return FillAddress(path, address) ? path : QString();
+    return SocketPathIn(RuntimeFolder(), window);
 }
 
 bool IsWindow(WindowHandle window)
@@ -211,7 +212,8 @@ bool SendWindowMessage(WindowHandle window, const WindowMessage& message, qint64
 
 WindowHandle FindWindow(const QString& title)
 {
-    const QString linkPath = WindowTitlePath(title);
+    // A lookup: a start that finds no explorer must not leave a runtime folder behind.
+    const QString linkPath = WindowTitlePath(ExistingRuntimeFolder(), title);
     if (linkPath.isEmpty())
         return 0;
     const WindowHandle window = ReadTitleLink(linkPath);
@@ -271,7 +273,7 @@ bool MessageWindow::Create()
 
 bool MessageWindow::SetTitle(const QString& title)
 {
-    const QString linkPath = WindowTitlePath(title);
+    const QString linkPath = WindowTitlePath(RuntimeFolder(), title);
     if (listenFd_ < 0 || linkPath.isEmpty())
         return false;
     const WindowHandle holder = FindWindow(title);

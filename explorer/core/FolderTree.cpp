@@ -29,6 +29,41 @@ QString ShortenName(const QString& name)
     return name.left(head) + QChar(0x2026) + name.right(tail);
 }
 
+// The levels of a location as the tree holds them: empty and blank ones left out, those beyond the
+// deepest shown level folded into it.
+StringArray LocationLevels(const QString& location)
+{
+    StringArray levels = SplitString(location, u'/');
+    RemoveEmptyItems(levels);
+    if (levels.size() > kMaxFolderDepth) {
+        levels[kMaxFolderDepth - 1] = levels.mid(kMaxFolderDepth - 1).join(u'/');
+        levels.resize(kMaxFolderDepth);
+    }
+    return levels;
+}
+
+struct DeepestItem
+{
+    // The root when not even the first level is there.
+    const FolderNode* node = nullptr;
+    // Every level of the location was found.
+    bool whole = false;
+};
+
+// The item of the location's deepest level that the tree holds.
+DeepestItem FindDeepest(const FolderNode& root, const QString& location)
+{
+    const StringArray levels = LocationLevels(location);
+    const FolderNode* node = &root;
+    for (const QString& name : levels) {
+        const FolderNode* child = node->childByFoldedName.value(name.toCaseFolded());
+        if (!child)
+            return { node, false };
+        node = child;
+    }
+    return { node, !levels.isEmpty() };
+}
+
 } // namespace
 
 int CompareFolderItems(const FolderItemData& a, const FolderItemData& b)
@@ -70,12 +105,7 @@ void FolderTree::Build(const LocationCountList& locations)
 
 void FolderTree::AddLocation(const LocationCount& location)
 {
-    StringArray levels = SplitString(location.location, u'/');
-    RemoveEmptyItems(levels);
-    if (levels.size() > kMaxFolderDepth) {
-        levels[kMaxFolderDepth - 1] = levels.mid(kMaxFolderDepth - 1).join(u'/');
-        levels.resize(kMaxFolderDepth);
-    }
+    const StringArray levels = LocationLevels(location.location);
     FolderNode* parent = &root_;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QString& name = levels[i];
@@ -108,6 +138,18 @@ QString FolderTree::GetItemLocation(const FolderNode& node)
     for (const FolderNode* item = &node; item->parent; item = item->parent)
         path = item->data.name + u'/' + path;
     return path.isEmpty() ? path : u'/' + path;
+}
+
+const FolderNode* FolderTree::FindLocation(const QString& location) const
+{
+    const DeepestItem found = FindDeepest(root_, location);
+    return found.whole ? found.node : nullptr;
+}
+
+const FolderNode* FolderTree::FindNearestLocation(const QString& location) const
+{
+    const DeepestItem found = FindDeepest(root_, location);
+    return found.node != &root_ ? found.node : nullptr;
 }
 
 FolderNode& FolderTree::FindOrInsertChild(FolderNode& parent, const QString& name, const QString& displayText)

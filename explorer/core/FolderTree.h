@@ -64,6 +64,12 @@ public:
     const FolderNode& Root() const { return root_; }
     // "/a/b/" for b below a, from the stored names; empty for the root.
     static QString GetItemLocation(const FolderNode& node);
+    // The item of a location, its levels compared as AddLocation compares them; null when the tree
+    // has no such item.
+    const FolderNode* FindLocation(const QString& location) const;
+    // The item of a location or, when that is gone, of its deepest level that remains; null when
+    // not even its first level is there.
+    const FolderNode* FindNearestLocation(const QString& location) const;
 
 private:
     FolderNode& FindOrInsertChild(FolderNode& parent, const QString& name, const QString& displayText);

@@ -25,6 +25,12 @@ const PageInfo* FindPage(int page)
     return page >= 0 && page < int(std::size(kPages)) ? &kPages[page] : nullptr;
 }
 
+int AdjacentPage(int page, int step)
+{
+    const int count = int(std::size(kPages));
+    return ((page + step) % count + count) % count;
+}
+
 bool IsLeftKeyEnabled(int page, const PageState& state)
 {
     const PageInfo* info = FindPage(page);

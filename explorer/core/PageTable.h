@@ -56,5 +56,8 @@ std::span<const PageInfo> MainPages();
 // Null for a number outside the table.
 const PageInfo* FindPage(int page);
 
+// The page the given number of pages on, going round from the last to the first and back.
+int AdjacentPage(int page, int step);
+
 // A page outside the table has its left key disabled.
 bool IsLeftKeyEnabled(int page, const PageState& state);

@@ -19,6 +19,8 @@ ChooseAccountDlg::ChooseAccountDlg(QWidget* parent)
     , list_(new AccountListView(this))
 {
     ContentLayout()->addWidget(list_);
+    // Opens on the first account, so Return opens it and Down goes on to the second.
+    list_->setCurrentIndex(list_->model()->index(0, 0));
     CreateDialogMenuBar(kChooseAccountMenu);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChooseAccountDlg::UpdateOkKey);
     UpdateOkKey();

@@ -5,8 +5,8 @@
 
 class AccountListView;
 
-// Chooses the account to open when there are several. OK is enabled, and ends the dialog, only
-// while one account is selected.
+// Chooses the account to open when there are several; the first is chosen when it opens. OK is
+// enabled, and ends the dialog, only while one account is selected.
 class ChooseAccountDlg final : public ExplorerDialog
 {
     Q_OBJECT

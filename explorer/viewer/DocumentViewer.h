@@ -6,6 +6,7 @@
 class DocumentProtocolSession;
 
 // The reader: a web view whose page (DocumentPage) lives on the session's locked-down profile.
+// Alt+Left and Backspace go back through the documents it showed, Alt+Right forward.
 class DocumentViewer final : public QWebEngineView
 {
     Q_OBJECT

@@ -3,13 +3,15 @@
 #include "common/gui/TranslateWidgets.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/SoftKeyMenuBar.h"
+#include "explorer/views/WindowSize.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-// Phone-like: a dialog is as tall as it is useful on a small screen, never full-screen here.
+// Phone-like: a dialog is as tall as it is useful on a small screen, never full-screen here, and
+// never beyond the screen.
 constexpr QSize kDialogSize(360, 440);
 
 } // namespace
@@ -20,7 +22,7 @@ ExplorerDialog::ExplorerDialog(int dialogId, const QString& title, QWidget* pare
 {
     setObjectName(ControlName(dialogId));
     setWindowTitle(title);
-    resize(kDialogSize);
+    ResizeWithinScreen(*this, kDialogSize);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

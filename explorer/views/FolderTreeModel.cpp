@@ -12,6 +12,11 @@ const FolderNode* FolderTreeModel::Node(const QModelIndex& index) const
     return index.isValid() ? static_cast<const FolderNode*>(index.internalPointer()) : nullptr;
 }
 
+QModelIndex FolderTreeModel::IndexOf(const FolderNode* node) const
+{
+    return node && node != &tree_.Root() ? createIndex(node->row, 0, node) : QModelIndex();
+}
+
 const FolderNode& FolderTreeModel::NodeOrRoot(const QModelIndex& index) const
 {
     const FolderNode* node = Node(index);
@@ -29,9 +34,7 @@ QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& paren
 QModelIndex FolderTreeModel::parent(const QModelIndex& index) const
 {
     const FolderNode* node = Node(index);
-    if (!node || node->parent == &tree_.Root())
-        return {};
-    return createIndex(node->parent->row, 0, node->parent);
+    return node ? IndexOf(node->parent) : QModelIndex();
 }
 
 int FolderTreeModel::rowCount(const QModelIndex& parent) const

@@ -16,6 +16,9 @@ public:
     void Reset(const LocationCountList& locations);
     // Null for an invalid index.
     const FolderNode* Node(const QModelIndex& index) const;
+    // Invalid for the root and for null.
+    QModelIndex IndexOf(const FolderNode* node) const;
+    const FolderTree& Tree() const { return tree_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;

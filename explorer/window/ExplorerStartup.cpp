@@ -14,6 +14,7 @@
 #include "explorer/dialogs/CreateAccountDlg.h"
 #include "explorer/window/MainDlg.h"
 #include "platform/ReminderScheduler.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -53,6 +54,9 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine)
     window.SetReminderScheduler(CreateReminderScheduler(
         GetAppFilePath(), [&window](const QString& documentGuid) { window.ShowReminder(documentGuid); }));
     QObject::connect(&window, &MainDlg::Closed, qApp, &QCoreApplication::exit);
+    // Ended by the session or a terminal, the window closes as by its close button, and takes its
+    // socket and the runtime folder with it.
+    const TerminationSignals endSignals([&window] { window.close(); });
     window.show();
     // In front and taking the keys, the soft keys' among them, also where no window manager would
     // give it the focus.

@@ -12,7 +12,8 @@ class AccountDatabase;
 bool ChooseAccount(QString& folder);
 
 // Shows the main window on the open knowledge base in front, gives it the command line and runs
-// until the window closes; the result is the window's exit code.
+// until the window closes, also when SIGTERM, SIGHUP or SIGINT asks it to; the result is the
+// window's exit code.
 int RunMainWindow(AccountDatabase& database, const QString& commandLine);
 
 // Texts and translations, the account, its database ("Failed to open database: %1" when it does

@@ -21,6 +21,7 @@
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/SoftKeyMenuBar.h"
 #include "explorer/views/WaitCursor.h"
+#include "explorer/views/WindowSize.h"
 #include "explorer/window/MainMenus.h"
 #include "explorer/window/StatusPageWidget.h"
 #include "explorer/window/SyncPageWidget.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,12 +42,13 @@
 #include <QWebEnginePage>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A desktop window of a phone's proportions, free to be resized.
+// A desktop window of a phone's proportions, free to be resized; a small screen makes it smaller.
 constexpr QSize kDefaultSize(400, 680);
 constexpr int kSyncButtonIntervalMs = 500;
 
@@ -67,7 +70,7 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
 {
     setObjectName(ControlName(IddMain));
     setWindowTitle(kMainWindowTitle.toString());
-    resize(kDefaultSize);
+    ResizeWithinScreen(*this, kDefaultSize);
     pages_->setObjectName(u"Pages"_s);
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);
@@ -96,11 +99,24 @@ MainDlg::MainDlg(AccountDatabase& database, QWidget* parent)
     // A reload resets a model, which clears its selection without telling of a selection change.
     connect(tree_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
     connect(list_->model(), &QAbstractItemModel::modelReset, this, &MainDlg::UpdateLeftKeyState);
+    connect(tree_, &FolderTreeView::doubleClicked, menuBar_, [this] { menuBar_->PressKey(true); });
+    connect(tree_, &FolderTreeView::ReturnPressed, menuBar_, [this] { menuBar_->PressKey(true); });
+    // A click opens a row already, so the second click of a double-click finds the reader.
     connect(list_, &DocumentListView::clicked, this, &MainDlg::OpenSelectedDocument);
     connect(list_, &DocumentListView::ReturnPressed, this, &MainDlg::OpenSelectedDocument);
     connect(&syncPage_->UserNameEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
     connect(&syncPage_->PasswordEdit(), &QLineEdit::textChanged, this, &MainDlg::UpdateSyncButton);
+    connect(&syncPage_->PasswordEdit(), &QLineEdit::returnPressed, &syncPage_->SyncNowButton(), &QPushButton::click);
     connect(&syncPage_->SyncNowButton(), &QPushButton::clicked, this, &MainDlg::StartSync);
+    // The keys by which a desktop's tabbed windows go through their pages, wherever the focus is;
+    // they take the way of a tab's click, so a busy window refuses them too.
+    const std::pair<QKeySequence, int> pageKeys[]
+        = { { QKeySequence(Qt::CTRL | Qt::Key_Tab), 1 }, { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1 },
+              { QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1 }, { QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1 } };
+    for (const auto& [keys, step] : pageKeys) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, tabs_,
+            [this, step] { tabs_->setCurrentIndex(AdjacentPage(CurrentPage(), step)); });
+    }
     connect(syncButtonTimer_, &QTimer::timeout, this, [this] {
         if (CurrentPage() == SyncPage)
             UpdateSyncButton();
@@ -137,11 +153,16 @@ void MainDlg::InitPages()
 {
     for (const PageInfo& page : MainPages())
         tabs_->addTab(GetTranslatedString(page.tabCaption));
+    ShowStoredCredentials();
+    syncPage_->DownloadAllCheck().setChecked(database_.GetDownloadAll());
+    tree_->Reload();
+}
+
+void MainDlg::ShowStoredCredentials()
+{
     syncPage_->UserNameEdit().setText(database_.GetUserName());
     syncPage_->PasswordEdit().setText(database_.GetPassword());
-    syncPage_->DownloadAllCheck().setChecked(database_.GetDownloadAll());
     UpdateSyncButton();
-    tree_->Reload();
 }
 
 void MainDlg::ShowPage(int page)
@@ -322,6 +343,9 @@ void MainDlg::OnAbout()
 void MainDlg::OnAccountManager()
 {
     AccountsManagerDlg(this).exec();
+    // A new account of the open account's user name overwrites its stored password: the sync page
+    // must not keep the old one, which the next sync would store again.
+    ShowStoredCredentials();
 }
 
 void MainDlg::OnExit()

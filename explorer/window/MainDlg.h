@@ -104,6 +104,8 @@ protected:
 
 private:
     void InitPages();
+    // The open account's stored user name and password into the sync page.
+    void ShowStoredCredentials();
     void ShowCurrentPage();
     void OnTabSelChange(int index);
     void OnLeftKey();

@@ -1,4 +1,6 @@
 #include "platform/AppPaths.h"
+#include "platform/WindowChannel.h"
+#include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,6 +150,25 @@ TEST_F(RuntimeFolderTest, TheHomesOwnRunFolderServesWhenItIsShortEnough)
     RemoveRuntimeFolderIfEmpty();
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(RuntimeFolder(), folder);
+}
+
+// Looking for a window or talking to one only reads the runtime folder: a program that finds
+// nothing there leaves nothing behind, however it ends.
+TEST_F(RuntimeFolderTest, LookingForAWindowMakesNoRuntimeFolder)
+{
+    qputenv("NUOVAULT_HOME", QFile::encodeName(scratch_.path() + u"/home"_s));
+    const QString folder = HomeFolder() + u"run/"_s;
+    EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
+    EXPECT_FALSE(IsWindow(12345));
+    qint64 result = 0;
+    EXPECT_FALSE(SendWindowMessage(12345, RegisteredMessage(u"NuoPadSyncEnd"_s, 0, 0), result));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty());
+
+    // Once a program has made it, lookups find it.
+    ASSERT_EQ(RuntimeFolder(), folder);
+    EXPECT_EQ(ExistingRuntimeFolder(), folder);
+    RemoveRuntimeFolderIfEmpty();
 }
 
 TEST_F(RuntimeFolderTest, AFolderBelowTheTemporaryFolderServesADeepHomeAndGoesWhenEmpty)

@@ -2,6 +2,7 @@
 #include "explorer/core/CommandLine.h"
 #include "explorer/core/ExplorerInstance.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
+#include "platform/AppPaths.h"
 #include "platform/WindowChannel.h"
 
 #include <QElapsedTimer>
@@ -80,6 +81,28 @@ TEST_F(RunningExplorer, ASecondStartHandsTheReminderGuidToTheFirstAndTheValueIsG
     EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, event.guid), u"1"_s)
         << "the running explorer's reminder was shown for the handed-over GUID";
     EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+// Ended by the session or a terminal, the explorer closes its window as by its close button and
+// leaves nothing behind in the runtime folder.
+TEST_F(RunningExplorer, ATerminatedExplorerClosesItsWindowAndLeavesNoRuntimeFolder)
+{
+    // Once its window answers, the explorer runs its loop, and signals reach it there. A loaded
+    // machine may take longer than one message's wait to get there.
+    const WindowHandle window = FindWindow(kMainWindowTitle.toString());
+    qint64 result = 0;
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
+    while (!answered && waited.elapsed() < 60000)
+        answered = SendWindowMessage(window, RegisteredMessage(u"NuoPadSyncProgress"_s), result);
+    ASSERT_TRUE(answered);
+    first_.terminate();
+    ASSERT_TRUE(first_.waitForFinished(30000));
+    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first_.exitCode(), 2);
+    EXPECT_EQ(FindWindow(kMainWindowTitle.toString()), 0u);
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
 }
 
 } // namespace

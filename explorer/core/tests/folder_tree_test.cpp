@@ -78,6 +78,38 @@ TEST(FolderTree, ItemLocationsAreBuiltFromTheStoredNames)
     EXPECT_TRUE(FolderTree::GetItemLocation(tree.Root()).isEmpty());
 }
 
+// A reload finds the items a person left open or selected by their locations, and a selected
+// folder that is gone by its nearest parent that remains.
+TEST(FolderTree, ALocationIsFoundByItsLevelsOrByItsNearestRemainingParent)
+{
+    FolderTree tree;
+    tree.Build({ { u"/Notes/2009/"_s, 2 }, { u"/Recipes/"_s, 1 }, { DeepLocation(kMaxFolderDepth + 3), 1 } });
+    const auto locationOf
+        = [](const FolderNode* node) { return node ? FolderTree::GetItemLocation(*node) : QString(); };
+    const struct
+    {
+        QString location;
+        QString found;
+        QString nearest;
+    } cases[] = {
+        { u"/Notes/2009/"_s, u"/Notes/2009/"_s, u"/Notes/2009/"_s },
+        { u"/notes/2009/"_s, u"/Notes/2009/"_s, u"/Notes/2009/"_s },
+        { u"/Notes/2010/"_s, {}, u"/Notes/"_s },
+        { u"/Notes/2009/May/"_s, {}, u"/Notes/2009/"_s },
+        { u"/Gone/"_s, {}, {} },
+        { u"/"_s, {}, {} },
+        { {}, {}, {} },
+        { DeepLocation(kMaxFolderDepth + 3), DeepLocation(kMaxFolderDepth + 3), DeepLocation(kMaxFolderDepth + 3) },
+        // Folded into one item at the deepest level, which holds other levels than these.
+        { DeepLocation(kMaxFolderDepth + 4), {}, DeepLocation(kMaxFolderDepth - 1) },
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(locationOf(tree.FindLocation(item.location)), item.found) << item.location.left(40).toStdString();
+        EXPECT_EQ(locationOf(tree.FindNearestLocation(item.location)), item.nearest)
+            << item.location.left(40).toStdString();
+    }
+}
+
 TEST(FolderTree, OnlyTopLevelNamesAreTranslatedAndTheOrderFollowsTheTranslation)
 {
     const TestTranslations german("My Notes=Notizen\nDeleted Items=Papierkorb\nInbox=Zzz\n");

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -98,11 +100,13 @@ TEST_F(AccountDialogs, ChooseAccountAcceptsOkOnlyWhileAnAccountIsSelected)
     ChooseAccountDlg dialog;
     OnNextDialog([](QWidget& shown) {
         QToolButton& ok = Key(shown, true);
+        auto* list = shown.findChild<AccountListView*>(ControlName(IdcAccountList));
+        EXPECT_TRUE(ok.isEnabled()) << "the first account is chosen when the dialog opens";
+        list->clearSelection();
         EXPECT_FALSE(ok.isEnabled());
         // Enter with nothing chosen leaves the dialog open.
         QTest::keyClick(&shown, Qt::Key_Return);
         EXPECT_TRUE(shown.isVisible());
-        auto* list = shown.findChild<AccountListView*>(ControlName(IdcAccountList));
         list->setCurrentIndex(list->model()->index(1, 0));
         EXPECT_TRUE(ok.isEnabled());
         QTest::mouseClick(&ok, Qt::LeftButton);
@@ -146,36 +150,48 @@ TEST_F(AccountDialogs, CreateAccountIsFilledAndConfirmedWithTheKeyboardAlone)
     EXPECT_EQ(confirmed.UserName(), u"cy"_s);
 }
 
-// The first key that moves in the list chooses a row, whichever way it moves.
-class ChooseAccountByKeys : public AccountDialogs, public testing::WithParamInterface<Qt::Key>
+// Choose Account opens on the first account: Return alone opens it, and the keys that move in the
+// list go on from there.
+struct ChooseByKeysCase
+{
+    const char* name;
+    QList<Qt::Key> keys;
+    // The row of the account Return takes.
+    int row;
+};
+
+void PrintTo(const ChooseByKeysCase& keysCase, std::ostream* out)
+{
+    *out << keysCase.name;
+}
+
+class ChooseAccountByKeys : public AccountDialogs, public testing::WithParamInterface<ChooseByKeysCase>
 {
 };
 
-TEST_P(ChooseAccountByKeys, TheFirstArrowChoosesARowAndEnterTakesIt)
+TEST_P(ChooseAccountByKeys, ReturnTakesTheAccountTheKeysLeftChosen)
 {
     TestKnowledgeBase ann(u"ann@example.com"_s);
     ASSERT_TRUE(AccountList().CreateAccount(u"bob@example.com"_s, u"pw"_s));
+    ASSERT_TRUE(AccountList().CreateAccount(u"cy@example.com"_s, u"pw"_s));
     ChooseAccountDlg dialog;
-    QString chosen;
-    OnNextDialog([&chosen](QWidget& shown) {
+    OnNextDialog([](QWidget& shown) {
         const auto end = EndWhenStepIsOver(shown);
-        auto* list = shown.findChild<AccountListView*>(ControlName(IdcAccountList));
-        EXPECT_EQ(&KeyboardTarget(shown), list);
-        Press(shown, Qt::Key_Return);
-        ASSERT_TRUE(shown.isVisible()) << "Enter does nothing while the OK key is disabled";
-        Press(shown, GetParam());
-        const QModelIndexList selected = list->selectionModel()->selectedIndexes();
-        ASSERT_EQ(selected.size(), 1);
-        chosen = selected.first().data().toString();
-        EXPECT_TRUE(Key(shown, true).isEnabled());
+        EXPECT_EQ(&KeyboardTarget(shown), shown.findChild<AccountListView*>(ControlName(IdcAccountList)));
+        for (const Qt::Key key : GetParam().keys)
+            Press(shown, key);
         Press(shown, Qt::Key_Return);
     });
-    EXPECT_EQ(dialog.exec(), IdOkCommand);
-    EXPECT_EQ(dialog.Result().userName, chosen);
+    ASSERT_EQ(dialog.exec(), IdOkCommand);
+    EXPECT_EQ(dialog.Result().userName, AccountList().Accounts().at(GetParam().row).userName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ChooseAccountByKeys, testing::Values(Qt::Key_Up, Qt::Key_Down, Qt::Key_Home),
-    [](const testing::TestParamInfo<Qt::Key>& info) { return QKeySequence(info.param).toString().toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Keys, ChooseAccountByKeys,
+    testing::Values(ChooseByKeysCase { "ReturnAlone", {}, 0 }, ChooseByKeysCase { "Down", { Qt::Key_Down }, 1 },
+        ChooseByKeysCase { "DownDown", { Qt::Key_Down, Qt::Key_Down }, 2 },
+        ChooseByKeysCase { "DownUp", { Qt::Key_Down, Qt::Key_Up }, 0 }, ChooseByKeysCase { "Up", { Qt::Key_Up }, 0 },
+        ChooseByKeysCase { "End", { Qt::Key_End }, 2 }),
+    [](const testing::TestParamInfo<ChooseByKeysCase>& info) { return info.param.name; });
 
 TEST_F(AccountDialogs, TheAccountsManagerListsANewAccountAtOnceAndReportsAFailedOne)
 {

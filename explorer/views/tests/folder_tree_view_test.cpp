@@ -6,6 +6,7 @@
 #include "explorer/views/tests/TestKnowledgeBase.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,8 +53,63 @@ TEST(FolderTreeView, ShowsTheKnowledgeBasesFoldersWithCountsAndGivesTheSelectedL
 
     base.AddDocument(u"Agenda"_s, u"/my notes/Work/"_s, kCreated);
     tree.Reload();
-    EXPECT_FALSE(tree.HasSelection()) << "a reload starts with nothing selected";
+    EXPECT_EQ(tree.GetSelectedLocation(), u"/My Notes/Work/"_s) << "a reload keeps the selected folder";
     EXPECT_EQ(tree.model()->index(0, 0, tree.model()->index(0, 0)).data().toString(), u"Work (2)"_s);
+}
+
+// A reload (after a sync, a download, a new note, Refresh All) keeps the place a person left the
+// tree at, though every item is made anew and rows move: the open folders, the selected one or its
+// nearest parent that remains, and the folder at the top.
+TEST(FolderTreeView, AReloadKeepsTheOpenFoldersTheSelectionAndTheFolderOnTop)
+{
+    TestKnowledgeBase base;
+    for (int folder = 0; folder < 30; ++folder)
+        base.AddDocument(u"Doc"_s, u"/Folder %1/"_s.arg(folder, 2, 10, QChar(u'0')), kCreated);
+    base.AddDocument(u"Plan"_s, u"/Folder 20/Work/"_s, kCreated);
+    base.AddDocument(u"Minutes"_s, u"/Folder 20/Work/Week/"_s, kCreated);
+    base.AddDocument(u"Old"_s, u"/Folder 21/Old/"_s, kCreated);
+
+    FolderTreeView tree(base.Database());
+    tree.resize(300, 240);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.Reload();
+    const auto item = [&tree](const QStringList& path) {
+        QModelIndex index;
+        for (const QString& name : path) {
+            const QModelIndexList found
+                = tree.model()->match(tree.model()->index(0, 0, index), Qt::DisplayRole, name, 1, Qt::MatchStartsWith);
+            index = found.value(0);
+        }
+        return index;
+    };
+    tree.expand(item({ u"Folder 20"_s }));
+    tree.expand(item({ u"Folder 20"_s, u"Work"_s }));
+    tree.expand(item({ u"Folder 21"_s }));
+    tree.setCurrentIndex(item({ u"Folder 20"_s, u"Work"_s, u"Week"_s }));
+    tree.verticalScrollBar()->setValue(15);
+    ASSERT_EQ(tree.indexAt(QPoint(0, 0)).data().toString(), u"Folder 15 (1)"_s);
+
+    // A folder comes before all the others, and the selected one gains a document.
+    base.AddDocument(u"First"_s, u"/Aaa/"_s, kCreated);
+    base.AddDocument(u"Agenda"_s, u"/Folder 20/Work/Week/"_s, kCreated);
+    tree.Reload();
+    EXPECT_TRUE(tree.isExpanded(item({ u"Folder 20"_s })));
+    EXPECT_TRUE(tree.isExpanded(item({ u"Folder 20"_s, u"Work"_s })));
+    EXPECT_TRUE(tree.isExpanded(item({ u"Folder 21"_s })));
+    EXPECT_FALSE(tree.isExpanded(item({ u"Folder 19"_s })));
+    EXPECT_EQ(tree.GetSelectedLocation(), u"/Folder 20/Work/Week/"_s);
+    EXPECT_EQ(tree.currentIndex().data().toString(), u"Week (2)"_s);
+    EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString(), u"Folder 15 (1)"_s);
+
+    // The selected folder goes: its parent is chosen. Then the parent's whole branch goes.
+    ASSERT_TRUE(base.Database().DeleteDocumentsByLocation(u"/folder 20/work/week/"_s));
+    tree.Reload();
+    EXPECT_EQ(tree.GetSelectedLocation(), u"/Folder 20/Work/"_s);
+    EXPECT_EQ(tree.indexAt(QPoint(0, 0)).data().toString(), u"Folder 15 (1)"_s);
+    ASSERT_TRUE(base.Database().DeleteDocumentsByLocation(u"/Folder 20/"_s));
+    tree.Reload();
+    EXPECT_FALSE(tree.HasSelection());
 }
 
 TEST(FolderTreeView, ADocumentAHundredThousandLevelsDeepIsReloadedExpandedShownAndDestroyed)

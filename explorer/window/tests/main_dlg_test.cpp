@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -34,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -134,7 +137,7 @@ class LeftKeyAfterAReload : public MainWindow, public testing::WithParamInterfac
 {
 };
 
-TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadCleared)
+TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadKeptOrCleared)
 {
     SelectFolder(0);
     if (GetParam().page == DocumentsPage) {
@@ -144,11 +147,15 @@ TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadCleared)
     ASSERT_TRUE(Key(true).isEnabled());
     GetParam().reload(*window_);
     EXPECT_EQ(window_->CurrentPage(), GetParam().page);
-    EXPECT_FALSE(Tree().HasSelection());
-    EXPECT_EQ(List().GetSelectedIndex(), -1);
-    EXPECT_FALSE(Key(true).isEnabled()) << "the key would act on a selection that is gone";
-    QTest::mouseClick(&Key(true), Qt::LeftButton);
-    EXPECT_EQ(window_->CurrentPage(), GetParam().page);
+    EXPECT_EQ(Tree().GetSelectedLocation(), u"/Notes/"_s)
+        << "the tree keeps its place, though a new note's folder comes first";
+    EXPECT_EQ(List().GetSelectedIndex(), -1) << "the list is read afresh";
+    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage)
+        << "the key acts on a selection only while it is there";
+    if (GetParam().page == DocumentsPage) {
+        QTest::mouseClick(&Key(true), Qt::LeftButton);
+        EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    }
 }
 
 void RefreshAllCommand(MainDlg& window)
@@ -265,6 +272,211 @@ TEST_F(MainWindow, AfterADialogClosesTheSoftKeysReachTheWindowAgain)
     SelectFolder(0);
     QTest::keyClick(&Tree(), Qt::Key_F1);
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+}
+
+// Return and a double-click do what the left key does: the tree shows the folder's documents, the
+// list opens the document (which a click does already).
+TEST_F(MainWindow, ReturnAndADoubleClickInTheTreeAndTheListDoWhatTheLeftKeyDoes)
+{
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), FoldersPage) << "no folder chosen, and the key is disabled";
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s }));
+
+    // A double-click comes as a click, then a press that is a double-click, then a release.
+    const auto doubleClick = [](QAbstractItemView& view, const QModelIndex& index) {
+        const QPoint at = view.visualRect(index).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+    };
+    window_->ShowPage(FoldersPage);
+    doubleClick(Tree(), Tree().model()->index(1, 0));
+    EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(ListedTitles(), QStringList({ u"Cake"_s }));
+
+    window_->ShowPage(FoldersPage);
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    doubleClick(List(), List().model()->index(1, 0));
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    EXPECT_EQ(viewer.url().host(), older_.guid.toLower());
+}
+
+// The keys of a desktop's tabbed windows go through the pages from wherever the focus is, round
+// from the last to the first; a busy window refuses them as it refuses the tabs.
+struct PageKeyCase
+{
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int from;
+    int to;
+};
+
+void PrintTo(const PageKeyCase& keyCase, std::ostream* out)
+{
+    *out << keyCase.name;
+}
+
+class PageKeys : public MainWindow, public testing::WithParamInterface<PageKeyCase>
+{
+};
+
+TEST_P(PageKeys, SwitchThePage)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    window_->ShowPage(GetParam().from);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key(GetParam().key), GetParam().modifiers);
+    EXPECT_EQ(window_->CurrentPage(), GetParam().to);
+    EXPECT_EQ(Find<QTabBar>(IdcTab).currentIndex(), GetParam().to);
+
+    window_->SetBusy(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(GetParam().key), GetParam().modifiers);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    window_->SetBusy(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PageKeys,
+    testing::Values(PageKeyCase { "CtrlTabFromTheTree", Qt::Key_Tab, Qt::ControlModifier, FoldersPage, DocumentsPage },
+        PageKeyCase { "CtrlTabFromTheReader", Qt::Key_Tab, Qt::ControlModifier, ReadingPage, SyncPage },
+        PageKeyCase { "CtrlTabFromTheUserName", Qt::Key_Tab, Qt::ControlModifier, SyncPage, StatusPage },
+        PageKeyCase { "CtrlTabFromTheLogRoundToTheTree", Qt::Key_Tab, Qt::ControlModifier, StatusPage, FoldersPage },
+        // Shift+Tab comes as Backtab.
+        PageKeyCase { "CtrlShiftTabFromTheTreeRoundToTheLog", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+            FoldersPage, StatusPage },
+        PageKeyCase { "CtrlShiftTabFromTheList", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+            DocumentsPage, FoldersPage },
+        PageKeyCase {
+            "CtrlShiftTabFromTheLog", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, StatusPage, SyncPage },
+        PageKeyCase { "CtrlPageDownFromTheList", Qt::Key_PageDown, Qt::ControlModifier, DocumentsPage, ReadingPage },
+        PageKeyCase { "CtrlPageUpFromTheReader", Qt::Key_PageUp, Qt::ControlModifier, ReadingPage, DocumentsPage },
+        PageKeyCase { "CtrlPageUpFromTheUserName", Qt::Key_PageUp, Qt::ControlModifier, SyncPage, ReadingPage },
+        PageKeyCase { "CtrlPageDownFromTheLog", Qt::Key_PageDown, Qt::ControlModifier, StatusPage, FoldersPage }),
+    [](const testing::TestParamInfo<PageKeyCase>& info) { return info.param.name; });
+
+// Alt+Left and Backspace go back through the documents the reader showed, Alt+Right forward.
+TEST_F(MainWindow, TheReadersKeysGoBackAndForward)
+{
+    const DocumentRecord third = base_.AddDocument(u"Third"_s, u"/Notes/"_s, kCreated.addDays(3), "zip");
+    WriteDataFile(base_.Database().GetDocumentFileName(third),
+        { { u"index.html"_s, Utf16Text(u"<html><body><p>Lighthouse</p></body></html>"_s) } });
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    const auto shows = [&](const DocumentRecord& document) {
+        return QTest::qWaitFor(
+            [&] { return loaded.count() > 0 && viewer.url().host() == document.guid.toLower(); }, 30000);
+    };
+    SelectFolder(0);
+    window_->ShowPage(DocumentsPage);
+    for (const DocumentRecord& document : { older_, third }) {
+        List().setCurrentIndex(List().model()->index(ListedTitles().indexOf(document.title), 0));
+        loaded.clear();
+        QTest::mouseClick(&Key(true), Qt::LeftButton);
+        ASSERT_TRUE(shows(document));
+        window_->ShowPage(DocumentsPage);
+    }
+    window_->ShowPage(ReadingPage);
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const DocumentRecord& shown;
+    } steps[] = { { Qt::Key_Left, Qt::AltModifier, older_ }, { Qt::Key_Right, Qt::AltModifier, third },
+        { Qt::Key_Backspace, Qt::NoModifier, older_ } };
+    for (const auto& step : steps) {
+        loaded.clear();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(step.key), step.modifiers);
+        EXPECT_TRUE(shows(step.shown)) << QKeySequence(step.key | step.modifiers).toString().toStdString();
+    }
+
+    // Elsewhere the keys are the other controls' own.
+    window_->ShowPage(SyncPage);
+    QLineEdit& userName = Find<QLineEdit>(IdcUserNameEdit);
+    QTest::keyClick(&userName, Qt::Key_Backspace);
+    EXPECT_EQ(userName.text(), u"ann@example.co"_s);
+    EXPECT_EQ(window_->CurrentPage(), SyncPage);
+    EXPECT_EQ(viewer.url().host(), older_.guid.toLower());
+}
+
+// Return in the password field is Sync Now, and, like the button, nothing without a password.
+TEST_F(MainWindow, ReturnInThePasswordFieldPressesSyncNow)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    window_->ShowPage(SyncPage);
+    QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
+    password.clear();
+    QTest::keyClick(&password, Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), SyncPage);
+    QTest::keyClicks(&password, u"secret"_s);
+    QTest::keyClick(&password, Qt::Key_Return);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(base_.Database().GetPassword(), u"secret"_s) << "the sync stored the credentials it started with";
+}
+
+// A sync that failed on a wrong password, then the account made again from the Accounts Manager
+// with the right one: the sync page shows the stored password, so the next sync does not put the
+// wrong one back.
+TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    OnNextDialog([](QWidget& manager) {
+        OnNextDialog([](QWidget& create) {
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"ann@example.com"_s);
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"right"_s);
+            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
+        });
+        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
+        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
+    });
+    window_->OnCommand(IdmAccountManager);
+    ASSERT_EQ(base_.Database().GetPassword(), u"right"_s);
+    EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
+    EXPECT_EQ(Find<QLineEdit>(IdcPasswordEdit).text(), u"right"_s);
+
+    window_->ShowPage(SyncPage);
+    QTest::mouseClick(&Key(true), Qt::LeftButton);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(base_.Database().GetPassword(), u"right"_s);
+}
+
+// However small the screen, or however large its pixels are drawn, the window and its dialogs open
+// within its available area, soft keys included. CTest runs this test again with the screen's pixels
+// drawn twice their size (WindowsFitAScaledScreen, and on a real X server WindowsFitAScaledScreenOnX).
+TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
+{
+    const QRect available = window_->screen()->availableGeometry();
+    const auto within = [&available](const QWidget& window) {
+        return available.contains(window.frameGeometry()) ? testing::AssertionSuccess()
+                                                          : testing::AssertionFailure()
+                << window.objectName().toStdString() << " at " << window.frameGeometry().x() << ","
+                << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
+                << window.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+    };
+    EXPECT_TRUE(within(*window_));
+    const QRect leftKey(Key(true).mapToGlobal(QPoint(0, 0)), Key(true).size());
+    EXPECT_TRUE(available.contains(leftKey)) << "the soft keys show";
+
+    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout }) {
+        OnNextDialog([&within](QWidget& dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(within(dialog));
+            static_cast<QDialog&>(dialog).reject();
+        });
+        window_->OnCommand(command);
+    }
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
