@@ -6,7 +6,6 @@
 #include "common/PathUtils.h"
 #include "common/Registry.h"
 #include "explorer/reader/DataFileCache.h"
-#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentText.h"
 
 using namespace Qt::StringLiterals;
@@ -88,17 +87,12 @@ bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply
     const QString mimeType = GetRegString(RegRoot::ClassesRoot, extension, u"Content Type"_s);
     // What is served depends only on the entry and on what is done to its bytes, so requests
     // under other spellings of the same path share the result.
-    const QString formKey
-        = QString::number(int(GetTextEntryKind(servedPath))) + u'|' + (IsGuardedType(mimeType) ? mimeType : QString());
-    const EntryForm form { formKey, [&](QByteArray& bytes, QString& encoding) {
-                              if (ConvertTextToUtf8(servedPath, bytes))
-                                  encoding = u"utf-8"_s;
-                              if (GuardDocument(mimeType, bytes))
-                                  return true;
-                              GetAppEnvironment()->WriteLog(FormatMessageText(
-                                  u"Document entry not served, it could reach out: %1"_s, servedPath));
-                              return false;
-                          } };
+    const EntryForm form { QString::number(int(GetTextEntryKind(servedPath))),
+        [&](QByteArray& bytes, QString& encoding) {
+            if (ConvertTextToUtf8(servedPath, bytes))
+                encoding = u"utf-8"_s;
+            return true;
+        } };
     DataFileCache& cache = GetDataFileCache();
     const bool read = request.entryPath.isEmpty() ? cache.ReadIndexPage(request.path, form, reply.held)
                                                   : cache.ReadEntry(request.path, request.entryPath, form, reply.held);

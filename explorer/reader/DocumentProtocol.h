@@ -41,8 +41,7 @@ struct DocumentReply
 };
 
 // Answers the reader's requests: finds the data file through the provider, reads the page or entry
-// through the data-file cache, turns UTF-16 texts into UTF-8 and puts the prefetch control first in
-// every document.
+// through the data-file cache and turns UTF-16 texts into UTF-8.
 class DocumentProtocol final
 {
 public:

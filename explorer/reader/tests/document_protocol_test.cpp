@@ -2,7 +2,6 @@
 
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
-#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentProtocol.h"
 #include "explorer/reader/DocumentText.h"
 
@@ -45,8 +44,7 @@ protected:
 
 TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
 {
-    const QByteArray page = "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + "<html><HEAD>"
-        + QByteArray(kUtf8CharsetMeta)
+    const QByteArray page = "\xEF\xBB\xBF<html><HEAD>" + QByteArray(kUtf8CharsetMeta)
         + u"<title>Gr\u00fc\u00dfe</title></HEAD><body><img src=\"index_files/a.jpg\"></body></html>"_s.toUtf8();
     struct Case
     {
@@ -60,7 +58,7 @@ TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
         { u"NuoPad://5E0C-Note//"_s, page, u"text/html"_s, u"utf-8"_s },
         { u"nuopad://5E0C-Note/index_files/a.jpg"_s, kJpeg, u"image/jpeg"_s, {} },
         { u"nuopad://5E0C-Note/index_files/my%20pic.jpg"_s, kJpeg.left(50), u"image/jpeg"_s, {} },
-        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPrefetchOffMeta + kPlainPage, u"text/html"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPlainPage, u"text/html"_s, {} },
         { u"nuopad://5E0C-Note/index_files/style.css"_s, kStyle, u"text/css"_s, {} },
         { u"nuopad://5E0C-Note/index_files/odd.txt"_s, kOddText, u"text/plain"_s, {} },
     };
@@ -122,7 +120,7 @@ TEST_F(DocumentProtocolTest, AnEntryAskedForUnderManySpellingsIsHeldOnce)
             big },
         { { u"nuopad://5E0C-Note/"_s, u"nuopad://5E0C-Note"_s, u"nuopad://5E0C-Note//"_s,
               u"nuopad://5E0C-Note/index.html"_s },
-            "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + QByteArray(kUtf8CharsetMeta) + page.toUtf8() },
+            "\xEF\xBB\xBF" + QByteArray(kUtf8CharsetMeta) + page.toUtf8() },
     };
     std::vector<DocumentReply> replies;
     qint64 served = 0;

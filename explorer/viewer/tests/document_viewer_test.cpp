@@ -329,6 +329,28 @@ TEST_F(DocumentViewerTest, ShowsAnErrorForADocumentWithoutDataFile)
     EXPECT_FALSE(loaded.first().at(0).toBool());
 }
 
+TEST(DocumentProtocolSessionTest, TheEngineLooksUpNoNameWhateverFlagsTheUserGives)
+{
+    const QByteArray reader = R"(--process-per-site --host-resolver-rules="MAP * ~NOTFOUND")";
+    struct Case
+    {
+        QByteArray user;
+        QByteArray flags;
+    } cases[] = {
+        { "", reader },
+        { "--enable-logging --v=1", "--enable-logging --v=1 " + reader },
+        // The last rule wins: the reader's comes after the user's own.
+        { R"(--host-resolver-rules="MAP * 127.0.0.1")", R"(--host-resolver-rules="MAP * 127.0.0.1" )" + reader },
+        // A quote left open is closed, so that the reader's flags stay flags of their own.
+        { R"(--user-agent="Reader 1)", R"(--user-agent="Reader 1" )" + reader },
+        { "--enable-logging " + reader, "--enable-logging " + reader },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithReaderEngineFlags(c.user), c.flags) << c.user.toStdString();
+    // The tests' set-up prepared the engine as the explorer does.
+    EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").endsWith(reader));
+}
+
 TEST(DocumentProtocolSessionTest, RegistersAndUnregistersTheSchemeHandler)
 {
     EXPECT_FALSE(RegisterDocumentProtocol(nullptr));
