@@ -135,7 +135,18 @@ bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navig
         || (IsDocumentScheme(initiator) && url.host().compare(initiator.host(), Qt::CaseInsensitive) == 0);
 }
 
-bool IsDocumentNavigationAllowed(const QUrl& url, bool byTheProgram)
+NavigationDecision DecideDocumentNavigation(const QUrl& url, const QUrl& shown, NavigationCause cause, bool isMainFrame)
 {
-    return IsDocumentScheme(url) || (byTheProgram && url == QUrl(u"about:blank"_s));
+    const bool byTheProgram = cause == NavigationCause::Program && isMainFrame;
+    if (!IsDocumentScheme(url))
+        return byTheProgram && url == QUrl(u"about:blank"_s) ? NavigationDecision::Go : NavigationDecision::Refuse;
+    // The host is the document's GUID, which the web view has lower-cased in both.
+    const bool sameDocument = IsDocumentScheme(shown) && url.host().compare(shown.host(), Qt::CaseInsensitive) == 0;
+    if (byTheProgram || sameDocument || (cause == NavigationCause::History && isMainFrame))
+        return NavigationDecision::Go;
+    // The program opens the document by its GUID: a URL that carries more than that before its path
+    // would show another document than the one opened.
+    if (cause == NavigationCause::LinkClick && IsPlainGuid(url.host()) && url.userInfo().isEmpty() && url.port() < 0)
+        return NavigationDecision::OpenDocument;
+    return NavigationDecision::Refuse;
 }

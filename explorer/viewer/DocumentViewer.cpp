@@ -9,7 +9,9 @@ DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent
     : QWebEngineView(parent)
     , session_(session)
 {
-    setPage(new DocumentPage(session.Profile(), this));
+    auto* page = new DocumentPage(session.Profile(), this);
+    setPage(page);
+    connect(page, &DocumentPage::DocumentLinkClicked, this, &DocumentViewer::DocumentLinkClicked);
 }
 
 void DocumentViewer::ShowDocument(const QString& guid)
@@ -17,4 +19,9 @@ void DocumentViewer::ShowDocument(const QString& guid)
     const QUrl url = session_.DocumentUrl(guid);
     // A GUID that no URL may carry shows nothing, not the document shown before.
     setUrl(url.isEmpty() ? QUrl(u"about:blank"_s) : url);
+}
+
+void DocumentViewer::ShowDocumentLink(const QUrl& link)
+{
+    setUrl(link);
 }

@@ -181,32 +181,64 @@ TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineDataAndAPagesOwnEntries)
     }
 }
 
-TEST(DocumentRequestTest, FramesGoToDocumentsOnly)
+TEST(DocumentRequestTest, FramesGoToDocumentsOnlyAndToAnotherOnlyByAClick)
 {
+    using enum NavigationCause;
+    constexpr NavigationDecision go = NavigationDecision::Go;
+    constexpr NavigationDecision refuse = NavigationDecision::Refuse;
+    constexpr NavigationDecision open = NavigationDecision::OpenDocument;
+    const char* const shown = "nuopad://5e0c-note/";
     struct Case
     {
         const char* url;
-        bool byTheProgram;
-        bool allowed;
+        NavigationCause cause;
+        bool isMainFrame;
+        NavigationDecision decision;
     } cases[] = {
-        { "nuopad://5e0c-note/", false, true },
-        { "nuopad://7a11-other/index_files/inner.htm", false, true },
-        { "about:blank", true, true },
-        { "about:blank", false, false },
-        { "about:srcdoc", false, false },
-        { "data:text/html,<p>frame</p>", false, false },
-        { "blob:nuopad://5e0c-note/1234", false, false },
-        { "http://example.com/", false, false },
-        { "http://example.com/", true, false },
-        { "mailto:someone@example.com", false, false },
-        { "ftp://example.com/a", false, false },
-        { "smb://server/share", false, false },
-        { "made-up:anything", false, false },
-        { "file:///etc/passwd", true, false },
-        { "javascript:alert(1)", false, false },
+        // Within the document shown, whatever leads there.
+        { "nuopad://5e0c-note/index_files/inner.htm", Page, false, go },
+        { "nuopad://5E0C-Note/index_files/next.htm", LinkClick, true, go },
+        { "nuopad://5e0c-note/index_files/next.htm", Page, true, go },
+        { "nuopad://5e0c-note/#part", LinkClick, true, go },
+        // Another document: opened by the program when a person clicked, in any frame.
+        { "nuopad://7a11-other/", LinkClick, true, open },
+        { "nuopad://7a11-other/index_files/inner.htm#part", LinkClick, false, open },
+        { "nuopad://7a11-other/", Program, true, go },
+        { "nuopad://7a11-other/", History, true, go },
+        { "nuopad://7a11-other/", Page, true, refuse },
+        { "nuopad://7a11-other/index_files/inner.htm", Page, true, refuse },
+        { "nuopad://7a11-other/", Page, false, refuse },
+        { "nuopad://7a11-other/", Program, false, refuse },
+        { "nuopad://7a11-other/", History, false, refuse },
+        // Nothing but a plain GUID names the document to open.
+        { "nuopad://x@7a11-other/", LinkClick, true, refuse },
+        { "nuopad://7a11-other:80/", LinkClick, true, refuse },
+        { "nuopad:7a11-other", LinkClick, true, refuse },
+        // Nowhere but to documents; the empty page only when the program goes there.
+        { "about:blank", Program, true, go },
+        { "about:blank", Program, false, refuse },
+        { "about:blank", LinkClick, true, refuse },
+        { "about:srcdoc", Page, false, refuse },
+        { "data:text/html,<p>frame</p>", Page, false, refuse },
+        { "blob:nuopad://5e0c-note/1234", Page, false, refuse },
+        { "http://example.com/", LinkClick, true, refuse },
+        { "http://example.com/", Program, true, refuse },
+        { "mailto:someone@example.com", LinkClick, true, refuse },
+        { "ftp://example.com/a", LinkClick, false, refuse },
+        { "smb://server/share", LinkClick, true, refuse },
+        { "made-up:anything", LinkClick, true, refuse },
+        { "file:///etc/passwd", Program, true, refuse },
+        { "javascript:alert(1)", LinkClick, true, refuse },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsDocumentNavigationAllowed(QUrl(QString::fromLatin1(c.url)), c.byTheProgram), c.allowed) << c.url;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecideDocumentNavigation(
+                      QUrl(QString::fromLatin1(c.url)), QUrl(QString::fromLatin1(shown)), c.cause, c.isMainFrame),
+            c.decision)
+            << c.url << " cause " << int(c.cause) << (c.isMainFrame ? " in the top frame" : " in a frame");
+    }
+    // Before any document is shown, only the program goes anywhere.
+    EXPECT_EQ(DecideDocumentNavigation(QUrl(u"nuopad://5e0c-note/"_s), QUrl(), Page, true), refuse);
+    EXPECT_EQ(DecideDocumentNavigation(QUrl(u"nuopad://5e0c-note/"_s), QUrl(), Program, true), go);
 }
 
 } // namespace

@@ -329,6 +329,69 @@ TEST_F(DocumentViewerTest, ShowsAnErrorForADocumentWithoutDataFile)
     EXPECT_FALSE(loaded.first().at(0).toBool());
 }
 
+TEST_F(DocumentViewerTest, OnlyAClickOnALinkLeadsToAnotherDocumentAndTheProgramTakesItThere)
+{
+    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                             u"border:0;margin:0;background:#00ff00\""_s;
+    AddDocument(u"7a11-other"_s, u"<p>other</p>"_s, { { u"index_files/inner.htm"_s, "<p>other inner</p>" } });
+    struct Case
+    {
+        const char* what;
+        QString page;
+        // The link the program is asked to follow, if any.
+        QString clicked;
+        QList<DataFileEntry> resources = {};
+    } cases[] = {
+        { "a link", u"<a href=\"nuopad://7A11-Other/#part\" "_s + fullPage + u">other</a>"_s,
+            u"nuopad://7a11-other/#part"_s },
+        { "a link in a frame", u"<iframe src=\"index_files/frame.htm\" "_s + fullPage + u"></iframe>"_s,
+            u"nuopad://7a11-other/index_files/inner.htm"_s,
+            { { u"index_files/frame.htm"_s,
+                (u"<a href=\"nuopad://7a11-other/index_files/inner.htm\" "_s + fullPage + u">other</a>"_s)
+                    .toUtf8() } } },
+        { "a form", u"<form action=\"nuopad://7a11-other/\"><button "_s + fullPage + u">go</button></form>"_s, {} },
+        { "a refresh",
+            u"<meta http-equiv=\"refresh\" content=\"0; url=nuopad://7a11-other/index_files/inner.htm\">"
+            u"<p "_s
+                + fullPage + u">refreshing</p>"_s,
+            {} },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"c11c-%1"_s.arg(++number);
+        AddDocument(guid, c.page, c.resources);
+        asked_.clear();
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        QSignalSpy clicked(viewer.get(), &DocumentViewer::DocumentLinkClicked);
+        WaitForLoad(*viewer, loaded);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer->grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+        const QUrl shown = viewer->url();
+        QTest::mouseClick(viewer->focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        if (c.clicked.isEmpty()) {
+            QTest::qWait(1000);
+            EXPECT_TRUE(clicked.isEmpty());
+        } else {
+            ASSERT_TRUE(clicked.wait(kWaitMs));
+            EXPECT_EQ(clicked.first(), QVariantList({ u"7a11-other"_s, QUrl(c.clicked) }));
+        }
+        // The reader stays until the program takes it there.
+        EXPECT_EQ(viewer->url(), shown);
+        EXPECT_FALSE(asked_.contains(u"7a11-other"_s)) << asked_.join(u' ').toStdString();
+        if (c.clicked.isEmpty())
+            continue;
+        viewer->ShowDocumentLink(clicked.first().at(1).toUrl());
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->url(), QUrl(c.clicked));
+        EXPECT_TRUE(PlainText(*viewer->page()).startsWith(u"other"_s));
+        viewer->back();
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->url(), shown);
+    }
+}
+
 TEST(DocumentProtocolSessionTest, TheEngineLooksUpNoNameWhateverFlagsTheUserGives)
 {
     const QByteArray reader = R"(--process-per-site --host-resolver-rules="MAP * ~NOTFOUND")";
