@@ -38,3 +38,21 @@ bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     }
     return false;
 }
+
+void DocumentPage::triggerAction(WebAction action, bool checked)
+{
+    switch (action) {
+    case Back:
+    case Forward:
+    case Stop:
+    case Reload:
+    case Copy:
+    case SelectAll:
+    case Unselect:
+    case CopyLinkToClipboard:
+        QWebEnginePage::triggerAction(action, checked);
+        break;
+    default:
+        break;
+    }
+}

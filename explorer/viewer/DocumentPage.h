@@ -11,6 +11,11 @@ class DocumentPage final : public QWebEnginePage
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    // Only what works in the reader: going back and forward, stopping, reloading, copying and
+    // selecting. Saving (which makes the user's folder of downloads, wherever the profile's downloads
+    // go), other windows and the page's source are refused, from a menu or anywhere else.
+    void triggerAction(WebAction action, bool checked = false) override;
+
 Q_SIGNALS:
     // A person clicked a link to the other document: the page stays, and the program opens it.
     void DocumentLinkClicked(const QString& guid, const QUrl& link);

@@ -3,6 +3,11 @@
 #include "explorer/viewer/DocumentPage.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
+
 using namespace Qt::StringLiterals;
 
 DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent)
@@ -24,4 +29,25 @@ void DocumentViewer::ShowDocument(const QString& guid)
 void DocumentViewer::ShowDocumentLink(const QUrl& link)
 {
     setUrl(link);
+}
+
+void DocumentViewer::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](QWebEnginePage::WebAction webAction, bool enabled) {
+        QAction* action = menu->addAction(
+            pageAction(webAction)->text(), this, [this, webAction] { page()->triggerAction(webAction); });
+        action->setData(int(webAction));
+        action->setEnabled(enabled);
+    };
+    add(QWebEnginePage::Back, history()->canGoBack());
+    add(QWebEnginePage::Forward, history()->canGoForward());
+    menu->addSeparator();
+    add(QWebEnginePage::Copy, request && !request->selectedText().isEmpty());
+    add(QWebEnginePage::SelectAll, true);
+    if (request && request->linkUrl().isValid())
+        add(QWebEnginePage::CopyLinkToClipboard, true);
+    menu->popup(event->globalPos());
 }

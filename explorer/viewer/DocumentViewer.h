@@ -24,6 +24,11 @@ Q_SIGNALS:
     // A person clicked a link to another document; the reader stays where it is until told to go.
     void DocumentLinkClicked(const QString& guid, const QUrl& link);
 
+protected:
+    // Only what works in the reader: back, forward, copy, select all and copying a link's address.
+    // Nothing saves, opens a window or shows a page's source.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     DocumentProtocolSession& session_;
 };
