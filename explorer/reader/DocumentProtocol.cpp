@@ -6,7 +6,6 @@
 #include "common/PathUtils.h"
 #include "common/Registry.h"
 #include "explorer/reader/DataFileCache.h"
-#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentText.h"
 
 using namespace Qt::StringLiterals;
@@ -88,17 +87,12 @@ bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply
     const QString mimeType = GetRegString(RegRoot::ClassesRoot, extension, u"Content Type"_s);
     // What is served depends only on the entry and on what is done to its bytes, so requests
     // under other spellings of the same path share the result.
-    const QString formKey
-        = QString::number(int(GetTextEntryKind(servedPath))) + u'|' + (IsGuardedType(mimeType) ? mimeType : QString());
-    const EntryForm form { formKey, [&](QByteArray& bytes, QString& encoding) {
-                              if (ConvertTextToUtf8(servedPath, bytes))
-                                  encoding = u"utf-8"_s;
-                              if (GuardDocument(mimeType, bytes))
-                                  return true;
-                              GetAppEnvironment()->WriteLog(FormatMessageText(
-                                  u"Document entry not served, it could reach out: %1"_s, servedPath));
-                              return false;
-                          } };
+    const EntryForm form { QString::number(int(GetTextEntryKind(servedPath))),
+        [&](QByteArray& bytes, QString& encoding) {
+            if (ConvertTextToUtf8(servedPath, bytes))
+                encoding = u"utf-8"_s;
+            return true;
+        } };
     DataFileCache& cache = GetDataFileCache();
     const bool read = request.entryPath.isEmpty() ? cache.ReadIndexPage(request.path, form, reply.held)
                                                   : cache.ReadEntry(request.path, request.entryPath, form, reply.held);
@@ -141,7 +135,18 @@ bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navig
         || (IsDocumentScheme(initiator) && url.host().compare(initiator.host(), Qt::CaseInsensitive) == 0);
 }
 
-bool IsDocumentNavigationAllowed(const QUrl& url, bool byTheProgram)
+NavigationDecision DecideDocumentNavigation(const QUrl& url, const QUrl& shown, NavigationCause cause, bool isMainFrame)
 {
-    return IsDocumentScheme(url) || (byTheProgram && url == QUrl(u"about:blank"_s));
+    const bool byTheProgram = cause == NavigationCause::Program && isMainFrame;
+    if (!IsDocumentScheme(url))
+        return byTheProgram && url == QUrl(u"about:blank"_s) ? NavigationDecision::Go : NavigationDecision::Refuse;
+    // The host is the document's GUID, which the web view has lower-cased in both.
+    const bool sameDocument = IsDocumentScheme(shown) && url.host().compare(shown.host(), Qt::CaseInsensitive) == 0;
+    if (byTheProgram || sameDocument || (cause == NavigationCause::History && isMainFrame))
+        return NavigationDecision::Go;
+    // The program opens the document by its GUID: a URL that carries more than that before its path
+    // would show another document than the one opened.
+    if (cause == NavigationCause::LinkClick && IsPlainGuid(url.host()) && url.userInfo().isEmpty() && url.port() < 0)
+        return NavigationDecision::OpenDocument;
+    return NavigationDecision::Refuse;
 }

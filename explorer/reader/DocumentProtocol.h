@@ -41,8 +41,7 @@ struct DocumentReply
 };
 
 // Answers the reader's requests: finds the data file through the provider, reads the page or entry
-// through the data-file cache, turns UTF-16 texts into UTF-8 and puts the prefetch control first in
-// every document.
+// through the data-file cache and turns UTF-16 texts into UTF-8.
 class DocumentProtocol final
 {
 public:
@@ -80,8 +79,34 @@ private:
 // asks; empty for the program's own navigations.
 bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navigation);
 
+// How a navigation of a frame of the reader came about.
+enum class NavigationCause
+{
+    // The program's own: a document or the empty page shown in the top frame.
+    Program,
+    // Back, forward or reload through the history the reader made.
+    History,
+    // A person's click on a link.
+    LinkClick,
+    // Anything a page does by itself: a refresh, a form, a redirect, a frame's own load.
+    Page,
+};
+
+enum class NavigationDecision
+{
+    Go,
+    Refuse,
+    // Refused here; the program opens the document the link names as it opens one from the list,
+    // fetching its data file first when it is missing.
+    OpenDocument,
+};
+
 // Where a frame of the reader may go: to documents only. A link, form, refresh or frame that leads
 // anywhere else would hand the URL to the network, to a desktop program or to an error page, and a
 // frame with inline content (data:, about:srcdoc, blob:) would be a page the protocol never sees.
-// The empty page is allowed when the program itself goes there.
-bool IsDocumentNavigationAllowed(const QUrl& url, bool byTheProgram);
+// The empty page is allowed when the program itself goes there. Within the document shown, the
+// page goes where it likes; to another document only through the history, or when a person clicked
+// a link to it, which the program follows (OpenDocument): a page cannot replace itself with
+// another document, nor frame one.
+NavigationDecision DecideDocumentNavigation(
+    const QUrl& url, const QUrl& shown, NavigationCause cause, bool isMainFrame);

@@ -10,18 +10,31 @@
 namespace {
 
 constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-constexpr char kProcessPerSite[] = "--process-per-site";
 
 } // namespace
 
-void RegisterDocumentUrlScheme()
+QByteArray WithReaderEngineFlags(QByteArray flags)
 {
     // Every document is a site of its own, its GUID being the host, and the engine starts a new
     // renderer process whenever a view goes from one site to another: that tripled the time to
     // show the next document. One process per site lets the documents share one.
-    const QByteArray flags = qgetenv(kEngineFlags);
-    if (!flags.contains(kProcessPerSite))
-        qputenv(kEngineFlags, flags.isEmpty() ? QByteArray(kProcessPerSite) : flags + ' ' + kProcessPerSite);
+    // A page can make the engine look up names without a request the interceptor would see (hints,
+    // prefetching, frames and transforms of its own making), and a lookup alone tells a server that
+    // the page was read. Documents need no name: the engine's resolver answers none. The engine
+    // splits the flags at blanks outside double quotes, so the rule is quoted, and comes last, where
+    // it wins over a rule of the user's.
+    static constexpr char kReaderFlags[] = "--process-per-site --host-resolver-rules=\"MAP * ~NOTFOUND\"";
+    if (flags.endsWith(kReaderFlags))
+        return flags;
+    // A quote the user left open would take the reader's flags into the user's last one.
+    if (flags.count('"') % 2 != 0)
+        flags += '"';
+    return flags.isEmpty() ? QByteArray(kReaderFlags) : flags + ' ' + kReaderFlags;
+}
+
+void RegisterDocumentUrlScheme()
+{
+    qputenv(kEngineFlags, WithReaderEngineFlags(qgetenv(kEngineFlags)));
 
     QWebEngineUrlScheme scheme(kDocumentScheme);
     // Host syntax makes "nuopad://<GUID>/" the base that a page's relative references resolve against.

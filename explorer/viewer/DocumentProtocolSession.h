@@ -2,6 +2,7 @@
 
 #include "explorer/reader/DocumentProtocol.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -11,9 +12,12 @@ class DocumentRequestInterceptor;
 class DocumentSchemeHandler;
 class QWebEngineProfile;
 
-// Makes "nuopad" known to the web engine, and lets documents share a renderer process (the engine
-// reads its flags from the environment). Once in main(), before the QApplication exists.
+// Makes "nuopad" known to the web engine, lets documents share a renderer process and keeps the
+// engine from looking up any name (the engine reads its flags from the environment, which the
+// user's own flags keep). Once in main(), before the QApplication exists.
 void RegisterDocumentUrlScheme();
+// The engine's flags with the reader's after the user's.
+QByteArray WithReaderEngineFlags(QByteArray flags);
 
 // The reader's web profile: documents are served through "nuopad" and nothing else is loaded. The
 // profile is off the record, so no cache or cookie of a document stays on disk. Several viewers may

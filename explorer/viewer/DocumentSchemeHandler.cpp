@@ -57,8 +57,9 @@ DocumentSchemeHandler::~DocumentSchemeHandler()
 void DocumentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     DocumentRequest request;
-    // Encoded as the view sends it, so an entry name with blanks arrives as "my%20pic.jpg".
-    if (!protocol_.Resolve(job->requestUrl().toString(QUrl::FullyEncoded), request)) {
+    // Encoded as the view sends it, so an entry name with blanks arrives as "my%20pic.jpg". The
+    // fragment names a place in the page, not a part of the entry's name.
+    if (!protocol_.Resolve(job->requestUrl().toString(QUrl::FullyEncoded | QUrl::RemoveFragment), request)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "common/AppEnvironment.h"
 #include "common/FileUtils.h"
+#include "common/MessageText.h"
 #include "common/Translator.h"
 #include "common/gui/TranslateWidgets.h"
 #include "database/AccountDatabase.h"
@@ -141,6 +142,7 @@ QWidget* MainDlg::CreateReader()
         return WithControlId(new QWidget(this), IdcHtmlViewer);
     }
     viewer_ = WithControlId(new DocumentViewer(*session_, this), IdcHtmlViewer);
+    connect(viewer_, &DocumentViewer::DocumentLinkClicked, this, &MainDlg::OpenDocumentLink);
     // The page makes the widget it draws into only when first used, and that widget draws through
     // OpenGL: a window that gains it once shown is made anew by Qt, under another native window
     // (for a moment no window at all without a window manager). Stopping a page that loads nothing
@@ -248,15 +250,34 @@ QString MainDlg::OnGetDocumentFileName(const QString& documentGuid)
 void MainDlg::OpenSelectedDocument()
 {
     DocumentRecord document;
-    if (!list_->GetSelectedDocument(document))
+    if (list_->GetSelectedDocument(document))
+        OpenDocument(document, {});
+}
+
+void MainDlg::OpenDocumentLink(const QString& documentGuid, const QUrl& link)
+{
+    // A click that reaches the window while it waits for a download is not acted on.
+    if (busy_)
         return;
+    DocumentRecord document;
+    if (!database_.DocumentFromGuid(documentGuid, document)) {
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Linked document not found: %1"_s, documentGuid));
+        return;
+    }
+    OpenDocument(document, link);
+}
+
+void MainDlg::OpenDocument(const DocumentRecord& document, const QUrl& link)
+{
     {
         const WaitCursor wait;
         if (!EnsureDocumentFile(document))
             return;
     }
-    if (viewer_)
+    if (viewer_ && link.isEmpty())
         viewer_->ShowDocument(document.guid);
+    else if (viewer_)
+        viewer_->ShowDocumentLink(link);
     ShowPage(ReadingPage);
 }
 

@@ -8,6 +8,7 @@
 #include "explorer/window/StartedSyncPrograms.h"
 #include "platform/WindowChannel.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -53,6 +54,9 @@ public:
     QString OnGetDocumentFileName(const QString& documentGuid);
     // Opens the document selected in the list in the reader, fetching its data file when missing.
     void OpenSelectedDocument();
+    // Opens the document of a link a person clicked in the reader the same way, and goes where the
+    // link leads; Back returns to the document of the link.
+    void OpenDocumentLink(const QString& documentGuid, const QUrl& link);
     bool EnsureDocumentFile(const DocumentRecord& document);
     void UpdateLeftKeyState();
     // "Sync Now" is enabled only with a user name and a password and while no sync runs.
@@ -118,6 +122,8 @@ private:
     void RegisterSyncWindow();
     void Restore();
     QWidget* CreateReader();
+    // Shows the document in the reader, at the link when one is given, once its data file is here.
+    void OpenDocument(const DocumentRecord& document, const QUrl& link);
 
     AccountDatabase& database_;
     QTabBar* tabs_ = nullptr;

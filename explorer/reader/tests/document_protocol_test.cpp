@@ -2,7 +2,6 @@
 
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
-#include "explorer/reader/DocumentGuard.h"
 #include "explorer/reader/DocumentProtocol.h"
 #include "explorer/reader/DocumentText.h"
 
@@ -45,8 +44,7 @@ protected:
 
 TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
 {
-    const QByteArray page = "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + "<html><HEAD>"
-        + QByteArray(kUtf8CharsetMeta)
+    const QByteArray page = "\xEF\xBB\xBF<html><HEAD>" + QByteArray(kUtf8CharsetMeta)
         + u"<title>Gr\u00fc\u00dfe</title></HEAD><body><img src=\"index_files/a.jpg\"></body></html>"_s.toUtf8();
     struct Case
     {
@@ -60,7 +58,7 @@ TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
         { u"NuoPad://5E0C-Note//"_s, page, u"text/html"_s, u"utf-8"_s },
         { u"nuopad://5E0C-Note/index_files/a.jpg"_s, kJpeg, u"image/jpeg"_s, {} },
         { u"nuopad://5E0C-Note/index_files/my%20pic.jpg"_s, kJpeg.left(50), u"image/jpeg"_s, {} },
-        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPrefetchOffMeta + kPlainPage, u"text/html"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPlainPage, u"text/html"_s, {} },
         { u"nuopad://5E0C-Note/index_files/style.css"_s, kStyle, u"text/css"_s, {} },
         { u"nuopad://5E0C-Note/index_files/odd.txt"_s, kOddText, u"text/plain"_s, {} },
     };
@@ -122,7 +120,7 @@ TEST_F(DocumentProtocolTest, AnEntryAskedForUnderManySpellingsIsHeldOnce)
             big },
         { { u"nuopad://5E0C-Note/"_s, u"nuopad://5E0C-Note"_s, u"nuopad://5E0C-Note//"_s,
               u"nuopad://5E0C-Note/index.html"_s },
-            "\xEF\xBB\xBF" + QByteArray(kPrefetchOffMeta) + QByteArray(kUtf8CharsetMeta) + page.toUtf8() },
+            "\xEF\xBB\xBF" + QByteArray(kUtf8CharsetMeta) + page.toUtf8() },
     };
     std::vector<DocumentReply> replies;
     qint64 served = 0;
@@ -183,32 +181,64 @@ TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineDataAndAPagesOwnEntries)
     }
 }
 
-TEST(DocumentRequestTest, FramesGoToDocumentsOnly)
+TEST(DocumentRequestTest, FramesGoToDocumentsOnlyAndToAnotherOnlyByAClick)
 {
+    using enum NavigationCause;
+    constexpr NavigationDecision go = NavigationDecision::Go;
+    constexpr NavigationDecision refuse = NavigationDecision::Refuse;
+    constexpr NavigationDecision open = NavigationDecision::OpenDocument;
+    const char* const shown = "nuopad://5e0c-note/";
     struct Case
     {
         const char* url;
-        bool byTheProgram;
-        bool allowed;
+        NavigationCause cause;
+        bool isMainFrame;
+        NavigationDecision decision;
     } cases[] = {
-        { "nuopad://5e0c-note/", false, true },
-        { "nuopad://7a11-other/index_files/inner.htm", false, true },
-        { "about:blank", true, true },
-        { "about:blank", false, false },
-        { "about:srcdoc", false, false },
-        { "data:text/html,<p>frame</p>", false, false },
-        { "blob:nuopad://5e0c-note/1234", false, false },
-        { "http://example.com/", false, false },
-        { "http://example.com/", true, false },
-        { "mailto:someone@example.com", false, false },
-        { "ftp://example.com/a", false, false },
-        { "smb://server/share", false, false },
-        { "made-up:anything", false, false },
-        { "file:///etc/passwd", true, false },
-        { "javascript:alert(1)", false, false },
+        // Within the document shown, whatever leads there.
+        { "nuopad://5e0c-note/index_files/inner.htm", Page, false, go },
+        { "nuopad://5E0C-Note/index_files/next.htm", LinkClick, true, go },
+        { "nuopad://5e0c-note/index_files/next.htm", Page, true, go },
+        { "nuopad://5e0c-note/#part", LinkClick, true, go },
+        // Another document: opened by the program when a person clicked, in any frame.
+        { "nuopad://7a11-other/", LinkClick, true, open },
+        { "nuopad://7a11-other/index_files/inner.htm#part", LinkClick, false, open },
+        { "nuopad://7a11-other/", Program, true, go },
+        { "nuopad://7a11-other/", History, true, go },
+        { "nuopad://7a11-other/", Page, true, refuse },
+        { "nuopad://7a11-other/index_files/inner.htm", Page, true, refuse },
+        { "nuopad://7a11-other/", Page, false, refuse },
+        { "nuopad://7a11-other/", Program, false, refuse },
+        { "nuopad://7a11-other/", History, false, refuse },
+        // Nothing but a plain GUID names the document to open.
+        { "nuopad://x@7a11-other/", LinkClick, true, refuse },
+        { "nuopad://7a11-other:80/", LinkClick, true, refuse },
+        { "nuopad:7a11-other", LinkClick, true, refuse },
+        // Nowhere but to documents; the empty page only when the program goes there.
+        { "about:blank", Program, true, go },
+        { "about:blank", Program, false, refuse },
+        { "about:blank", LinkClick, true, refuse },
+        { "about:srcdoc", Page, false, refuse },
+        { "data:text/html,<p>frame</p>", Page, false, refuse },
+        { "blob:nuopad://5e0c-note/1234", Page, false, refuse },
+        { "http://example.com/", LinkClick, true, refuse },
+        { "http://example.com/", Program, true, refuse },
+        { "mailto:someone@example.com", LinkClick, true, refuse },
+        { "ftp://example.com/a", LinkClick, false, refuse },
+        { "smb://server/share", LinkClick, true, refuse },
+        { "made-up:anything", LinkClick, true, refuse },
+        { "file:///etc/passwd", Program, true, refuse },
+        { "javascript:alert(1)", LinkClick, true, refuse },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsDocumentNavigationAllowed(QUrl(QString::fromLatin1(c.url)), c.byTheProgram), c.allowed) << c.url;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecideDocumentNavigation(
+                      QUrl(QString::fromLatin1(c.url)), QUrl(QString::fromLatin1(shown)), c.cause, c.isMainFrame),
+            c.decision)
+            << c.url << " cause " << int(c.cause) << (c.isMainFrame ? " in the top frame" : " in a frame");
+    }
+    // Before any document is shown, only the program goes anywhere.
+    EXPECT_EQ(DecideDocumentNavigation(QUrl(u"nuopad://5e0c-note/"_s), QUrl(), Page, true), refuse);
+    EXPECT_EQ(DecideDocumentNavigation(QUrl(u"nuopad://5e0c-note/"_s), QUrl(), Program, true), go);
 }
 
 } // namespace

@@ -4,10 +4,15 @@
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMenu>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -104,6 +109,33 @@ protected:
     // The GUIDs the provider was asked for.
     QStringList asked_;
     std::unique_ptr<DocumentProtocolSession> session_;
+};
+
+// An environment variable set for a while.
+class ScopedVariable final
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name)
+        , wasSet_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* const name_;
+    const bool wasSet_;
+    const QByteArray old_;
 };
 
 // Stands in for the desktop's handlers: a URL the web engine hands to the desktop (xdg-open) lands
@@ -327,6 +359,176 @@ TEST_F(DocumentViewerTest, ShowsAnErrorForADocumentWithoutDataFile)
     QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(loaded.wait(kWaitMs));
     EXPECT_FALSE(loaded.first().at(0).toBool());
+}
+
+TEST_F(DocumentViewerTest, OnlyAClickOnALinkLeadsToAnotherDocumentAndTheProgramTakesItThere)
+{
+    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                             u"border:0;margin:0;background:#00ff00\""_s;
+    AddDocument(u"7a11-other"_s, u"<p>other</p>"_s, { { u"index_files/inner.htm"_s, "<p>other inner</p>" } });
+    struct Case
+    {
+        const char* what;
+        QString page;
+        // The link the program is asked to follow, if any.
+        QString clicked;
+        QList<DataFileEntry> resources = {};
+    } cases[] = {
+        { "a link", u"<a href=\"nuopad://7A11-Other/#part\" "_s + fullPage + u">other</a>"_s,
+            u"nuopad://7a11-other/#part"_s },
+        { "a link in a frame", u"<iframe src=\"index_files/frame.htm\" "_s + fullPage + u"></iframe>"_s,
+            u"nuopad://7a11-other/index_files/inner.htm"_s,
+            { { u"index_files/frame.htm"_s,
+                (u"<a href=\"nuopad://7a11-other/index_files/inner.htm\" "_s + fullPage + u">other</a>"_s)
+                    .toUtf8() } } },
+        { "a form", u"<form action=\"nuopad://7a11-other/\"><button "_s + fullPage + u">go</button></form>"_s, {} },
+        { "a refresh",
+            u"<meta http-equiv=\"refresh\" content=\"0; url=nuopad://7a11-other/index_files/inner.htm\">"
+            u"<p "_s
+                + fullPage + u">refreshing</p>"_s,
+            {} },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"c11c-%1"_s.arg(++number);
+        AddDocument(guid, c.page, c.resources);
+        asked_.clear();
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        QSignalSpy clicked(viewer.get(), &DocumentViewer::DocumentLinkClicked);
+        WaitForLoad(*viewer, loaded);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer->grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+        const QUrl shown = viewer->url();
+        QTest::mouseClick(viewer->focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        if (c.clicked.isEmpty()) {
+            QTest::qWait(1000);
+            EXPECT_TRUE(clicked.isEmpty());
+        } else {
+            ASSERT_TRUE(clicked.wait(kWaitMs));
+            EXPECT_EQ(clicked.first(), QVariantList({ u"7a11-other"_s, QUrl(c.clicked) }));
+        }
+        // The reader stays until the program takes it there.
+        EXPECT_EQ(viewer->url(), shown);
+        EXPECT_FALSE(asked_.contains(u"7a11-other"_s)) << asked_.join(u' ').toStdString();
+        if (c.clicked.isEmpty())
+            continue;
+        viewer->ShowDocumentLink(clicked.first().at(1).toUrl());
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->url(), QUrl(c.clicked));
+        EXPECT_TRUE(PlainText(*viewer->page()).startsWith(u"other"_s));
+        viewer->back();
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->url(), shown);
+    }
+}
+
+// The menu a right-click at the point opens, by the actions it offers, those it offers disabled in
+// brackets; the menu is closed again.
+QStringList ContextMenuAt(DocumentViewer& viewer, const QPoint& point)
+{
+    QTest::mouseClick(viewer.focusProxy(), Qt::RightButton, {}, point);
+    QMenu* menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, kWaitMs));
+    QStringList offered;
+    if (!menu)
+        return offered;
+    const QMetaEnum names = QMetaEnum::fromType<QWebEnginePage::WebAction>();
+    for (const QAction* action : menu->actions()) {
+        const QString name = QString::fromLatin1(names.valueToKey(action->data().toInt()));
+        if (!action->isSeparator())
+            offered.append(action->isEnabled() ? name : u'(' + name + u')');
+    }
+    menu->close();
+    return offered;
+}
+
+TEST_F(DocumentViewerTest, TheContextMenuOffersOnlyWhatWorksInTheReader)
+{
+    AddDocument(u"c011-menu"_s,
+        u"<body style=\"margin:0\"><p style=\"height:100px;margin:0\">Some text</p>"
+        u"<a href=\"nuopad://7a11-other/\" style=\"display:block;height:100px\">"
+        u"<img src=\"index_files/dot.png\" width=\"100\" height=\"100\"></a>"
+        u"<a href=\"index_files/next.htm\">next</a></body>"_s,
+        { { u"index_files/dot.png"_s, SolidPng(Qt::red) }, { u"index_files/next.htm"_s, "<p>next</p>" } });
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"c011-menu"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    WaitForLoad(*viewer, loaded);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer->grab().toImage().pixelColor(50, 150) == QColor(Qt::red); }, kWaitMs));
+    const QStringList page { u"(Back)"_s, u"(Forward)"_s, u"(Copy)"_s, u"SelectAll"_s };
+    EXPECT_EQ(ContextMenuAt(*viewer, QPoint(20, 20)), page);
+    // A picture that is a link: its address may be copied, nothing saved or opened elsewhere.
+    EXPECT_EQ(ContextMenuAt(*viewer, QPoint(50, 150)), page + QStringList { u"CopyLinkToClipboard"_s });
+    viewer->triggerPageAction(QWebEnginePage::SelectAll);
+    EXPECT_EQ(ContextMenuAt(*viewer, QPoint(20, 20)),
+        QStringList({ u"(Back)"_s, u"(Forward)"_s, u"Copy"_s, u"SelectAll"_s }));
+    viewer->setUrl(QUrl(u"nuopad://c011-menu/index_files/next.htm"_s));
+    WaitForLoad(*viewer, loaded);
+    EXPECT_EQ(ContextMenuAt(*viewer, QPoint(20, 20)),
+        QStringList({ u"Back"_s, u"(Forward)"_s, u"(Copy)"_s, u"SelectAll"_s }));
+}
+
+TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
+{
+    // The user's home as the engine finds it, which it must leave alone.
+    const QTemporaryDir userHome;
+    const ScopedVariable home("HOME", QFile::encodeName(userHome.path()));
+    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(userHome.path() + u"/.config"_s));
+    std::unique_ptr<DocumentProtocolSession> session
+        = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
+    AddDocument(u"d0c5-save"_s,
+        u"<a href=\"index_files/a.txt\" download style=\"display:block;position:fixed;left:0;top:0;width:100%;"
+        u"height:100%;background:#00ff00\">save</a>"_s,
+        { { u"index_files/a.txt"_s, "text" } });
+    {
+        DocumentViewer viewer(*session);
+        viewer.resize(400, 300);
+        viewer.show();
+        QSignalSpy loaded(&viewer, &QWebEngineView::loadFinished);
+        QSignalSpy downloads(session->Profile(), &QWebEngineProfile::downloadRequested);
+        viewer.ShowDocument(u"d0c5-save"_s);
+        WaitForLoad(viewer, loaded);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer.grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+        // Saving the page would make the user's folder of downloads, whatever the profile says.
+        viewer.triggerPageAction(QWebEnginePage::SavePage);
+        // A link marked for download is a download the engine starts, which is not taken.
+        QTest::mouseClick(viewer.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        EXPECT_TRUE(downloads.wait(kWaitMs));
+        QTest::qWait(500);
+        EXPECT_EQ(downloads.count(), 1);
+    }
+    UnregisterDocumentProtocol(session);
+    EXPECT_EQ(QDir(userHome.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                  .join(u' ')
+                  .toStdString(),
+        "");
+}
+
+TEST(DocumentProtocolSessionTest, TheEngineLooksUpNoNameWhateverFlagsTheUserGives)
+{
+    const QByteArray reader = R"(--process-per-site --host-resolver-rules="MAP * ~NOTFOUND")";
+    struct Case
+    {
+        QByteArray user;
+        QByteArray flags;
+    } cases[] = {
+        { "", reader },
+        { "--enable-logging --v=1", "--enable-logging --v=1 " + reader },
+        // The last rule wins: the reader's comes after the user's own.
+        { R"(--host-resolver-rules="MAP * 127.0.0.1")", R"(--host-resolver-rules="MAP * 127.0.0.1" )" + reader },
+        // A quote left open is closed, so that the reader's flags stay flags of their own.
+        { R"(--user-agent="Reader 1)", R"(--user-agent="Reader 1" )" + reader },
+        { "--enable-logging " + reader, "--enable-logging " + reader },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithReaderEngineFlags(c.user), c.flags) << c.user.toStdString();
+    // The tests' set-up prepared the engine as the explorer does.
+    EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").endsWith(reader));
 }
 
 TEST(DocumentProtocolSessionTest, RegistersAndUnregistersTheSchemeHandler)

@@ -44,10 +44,12 @@ class LookupTest : public testing::Test
 {
 protected:
     // Runs show_documents on the data files under the shim; the lines it logged.
-    QStringList Run(const QStringList& arguments, QByteArray* output = nullptr)
+    QStringList Run(const QStringList& arguments, QByteArray* output = nullptr, const QString& engineFlags = {})
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!engineFlags.isEmpty())
+            environment.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, engineFlags);
         environment.insert(u"LD_PRELOAD"_s, QString::fromLocal8Bit(Preload()));
         environment.insert(u"NUO_LOOKUP_LOG"_s, log_);
         child.setProcessEnvironment(environment);
@@ -157,6 +159,52 @@ TEST_F(LookupTest, ShowingDocumentsLooksUpNoName)
     };
     QByteArray output;
     EXPECT_EQ(Run(documents, &output).join(u'\n').toStdString(), "");
+    EXPECT_EQ(output.count("shown "), documents.size()) << output.toStdString();
+}
+
+// Pages whose markup the engine reads otherwise than a scan of their bytes would: whatever they
+// hold, the reader looks up no name.
+TEST_F(LookupTest, MarkupHiddenFromAByteScanLooksUpNoName)
+{
+    const QByteArray on = "<meta http-equiv='x-dns-prefetch-control' content='on'>";
+    // Shifting ISO-2022-JP back to ASCII, which it already is: the escape decodes to nothing.
+    const QByteArray nothing = "\x1b(B";
+    const QByteArray transform = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                 "<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><head>"
+                                 "<meta http-equiv=\"x-dns-prefetch-control\" content=\"on\"/></head><body>"
+                                 "<a href=\"http://%1.example/\">a</a></body></html></xsl:template></xsl:stylesheet>";
+    const auto transformTo = [&](const char* name) { return QByteArray(transform).replace("%1", name); };
+    const QStringList documents {
+        Document(u"escaped-frame"_s,
+            "<html><head><meta charset=\"iso-2022-jp\"></head><body><iframe s" + nothing + "rcdoc=\"" + on
+                + "<a href='http://escaped-frame.example/'>a</a>\"></iframe></body></html>"),
+        Document(u"escaped-transform"_s, "<html><body><iframe src=\"index_files/styled.xml\"></iframe></body></html>",
+            { { u"index_files/styled.xml"_s,
+                  "<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?><?xml-style" + nothing
+                      + "sheet type=\"text/xsl\" href=\"styled.xsl\"?><r/>" },
+                { u"index_files/styled.xsl"_s, transformTo("escaped-transform") } }),
+        Document(u"late-transform"_s, "<html><body><iframe src=\"index_files/late.svg\"></iframe></body></html>",
+            { { u"index_files/late.svg"_s,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\"/><?xml-stylesheet type=\"text/xsl\" href=\"late.xsl\"?>" },
+                { u"index_files/late.xsl"_s, transformTo("late-transform") } }),
+    };
+    QByteArray output;
+    EXPECT_EQ(Run(documents, &output).join(u'\n').toStdString(), "");
+    EXPECT_EQ(output.count("shown "), documents.size()) << output.toStdString();
+}
+
+// The user's own engine flags, even a name rule of their own and a quote left open, keep the
+// reader's rule.
+TEST_F(LookupTest, TheUsersEngineFlagsKeepTheReadersRule)
+{
+    const QStringList documents { Document(u"user-flags"_s,
+        "<html><head><meta http-equiv=\"x-dns-prefetch-control\" content=\"on\"></head><body>"
+        "<a href=\"http://user-flags.example/\">a</a></body></html>") };
+    QByteArray output;
+    EXPECT_EQ(Run(documents, &output, uR"(--host-resolver-rules="MAP localhost 127.0.0.1" --user-agent="Reader 1)"_s)
+                  .join(u'\n')
+                  .toStdString(),
+        "");
     EXPECT_EQ(output.count("shown "), documents.size()) << output.toStdString();
 }
 

@@ -407,6 +407,84 @@ TEST_P(MainWindowDownloadTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
 INSTANTIATE_TEST_SUITE_P(Roads, MainWindowDownloadTest, testing::Bool(),
     [](const testing::TestParamInfo<bool>& road) { return road.param ? "WaitingThread" : "ProcessDescriptor"; });
 
+// A note whose page is one link, filling it, to the note "Welcome" (d1).
+void AddLinkingNote(StandInServer& server)
+{
+    QJsonObject kb = server.KnowledgeBase();
+    QJsonArray documents = kb.value(u"documents"_s).toArray();
+    QJsonObject note = documents.first().toObject();
+    note.insert(u"document_guid"_s, u"d2"_s);
+    note.insert(u"document_title"_s, u"Links"_s);
+    note.insert(u"document_filename"_s, u"Links.ouz"_s);
+    note.insert(u"document_attachment_count"_s, 0);
+    note.insert(u"document_zip_data"_s,
+        QJsonObject { { u"zip"_s,
+            QJsonArray { QJsonArray { u"index.html"_s,
+                u"<html><body><a href=\"nuopad://d1/\" style=\"display:block;position:fixed;left:0;top:0;"
+                u"width:100%;height:100%\">Go to Welcome</a></body></html>"_s } } } });
+    documents.append(note);
+    kb.insert(u"documents"_s, documents);
+    StampParamMD5(kb);
+    ASSERT_TRUE(server.Load(kb));
+}
+
+// Waits for a page to be shown: the link a page is refused to follow ends a load that failed.
+bool WaitForShown(QSignalSpy& loaded)
+{
+    return QTest::qWaitFor(
+        [&loaded] {
+            return std::any_of(loaded.cbegin(), loaded.cend(), [](const auto& ok) { return ok[0].toBool(); });
+        },
+        kWaitMs);
+}
+
+QString ShownText(DocumentViewer& viewer)
+{
+    std::optional<QString> text;
+    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
+    EXPECT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, kWaitMs));
+    return text.value_or(QString());
+}
+
+// A click on a link to a note takes the road of opening it from the list: its data file is fetched
+// when missing, and Back returns to the note of the link.
+TEST_F(MainWindowSyncTest, ALinkToADocumentWithoutItsDataFileFetchesItFirst)
+{
+    AddLinkingNote(server_);
+    SyncWithoutData();
+    OpenWindow();
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
+    OpenDocument(u"My Notes (2)"_s, u"Links"_s);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
+    ASSERT_EQ(ShownText(viewer), u"Go to Welcome"_s);
+    const QUrl links = viewer.url();
+    Find<QPlainTextEdit>(IdcLog).clear();
+
+    // A download that fails shows so and leaves the note of the link where it is.
+    ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 500, u"no data"_s } } }));
+    QTest::mouseClick(viewer.focusProxy(), Qt::LeftButton, {}, viewer.rect().center());
+    ASSERT_TRUE(WaitForLogLine(u"Download Failed."_s)) << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(LogLines().first(), u"Download document: Welcome"_s);
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(viewer.url(), links);
+
+    window_->ShowPage(ReadingPage);
+    loaded.clear();
+    QTest::mouseClick(viewer.focusProxy(), Qt::LeftButton, {}, viewer.rect().center());
+    ASSERT_TRUE(WaitForShown(loaded));
+    EXPECT_EQ(LogLines().mid(LogLines().lastIndexOf(u"Download document: Welcome"_s)).last(), u"Download Complete"_s);
+    EXPECT_EQ(tidewell_.ExitCodes(), (QList<int> { SyncExitSuccess, SyncExitFailed, SyncExitSuccess }));
+    EXPECT_EQ(window_->CurrentPage(), ReadingPage);
+    EXPECT_EQ(ShownText(viewer), u"Welcome"_s);
+
+    loaded.clear();
+    viewer.back();
+    ASSERT_TRUE(WaitForShown(loaded));
+    EXPECT_EQ(viewer.url(), links);
+    EXPECT_EQ(ShownText(viewer), u"Go to Welcome"_s);
+}
+
 TEST_F(MainWindowSyncTest, AFailedDownloadLeavesTheStatusPageShownAndOpensNothing)
 {
     SyncWithoutData();
