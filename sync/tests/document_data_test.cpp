@@ -12,6 +12,8 @@
 
 #include <QRandomGenerator>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -302,6 +304,11 @@ struct MixedUpCase
     bool attachment;
     bool ahead; // fetched by the prefetch, else in place
 };
+
+void PrintTo(const MixedUpCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 // A getData reply that names another object than the one asked for, as a proxy or server that mixes
 // up the replies of its connections gives: neither object takes anything of it, whether it was

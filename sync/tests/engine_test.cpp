@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -365,6 +366,11 @@ struct BadDataCase
     // The data member of the reply, made from the bytes of the archive the server holds.
     std::function<QJsonObject(const QByteArray&)> data;
 };
+
+void PrintTo(const BadDataCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 QJsonObject Base64Value(const QByteArray& bytes)
 {
