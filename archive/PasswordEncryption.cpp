@@ -117,8 +117,9 @@ QString DecryptPassword(const QString& stored)
 {
     if (stored.isEmpty())
         return {};
+    QByteArray encrypted;
     QByteArray plain;
-    if (!DecryptChunks(DecodeBase64(stored.toLatin1()), plain) || plain.isEmpty()) {
+    if (!DecodeBase64(stored.toLatin1(), encrypted) || !DecryptChunks(encrypted, plain) || plain.isEmpty()) {
         Wipe(plain);
         return {};
     }

@@ -73,8 +73,9 @@ void BM_EncodeBase64(benchmark::State& state)
 void BM_DecodeBase64(benchmark::State& state)
 {
     const QByteArray text = EncodeBase64(Data()).toLatin1();
+    QByteArray bytes;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeBase64(text));
+        benchmark::DoNotOptimize(DecodeBase64(text, bytes));
     ReportRate(state, kSize);
 }
 

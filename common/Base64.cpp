@@ -21,12 +21,30 @@ constexpr qsizetype kSiftChunk = 4096;
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<quint8, 256> kInAlphabet = [] {
+// What each character of a Base64 text is; one bit each, so that a pass can gather every kind seen.
+enum CharacterKind : quint8
+{
+    kLetter = 1,
+    kSpace = 2,
+    kPad = 4,
+    kForeign = 8,
+};
+
+constexpr std::array<quint8, 256> kKinds = [] {
     std::array<quint8, 256> table {};
+    table.fill(kForeign);
     for (const char c : kAlphabet)
-        table[static_cast<unsigned char>(c)] = 1;
+        table[static_cast<unsigned char>(c)] = kLetter;
+    for (const char c : std::string_view(" \t\r\n"))
+        table[static_cast<unsigned char>(c)] = kSpace;
+    table['='] = kPad;
     return table;
 }();
+
+quint8 KindOf(char c)
+{
+    return kKinds[static_cast<unsigned char>(c)];
+}
 
 const unsigned char* Bytes(const char* data)
 {
@@ -58,6 +76,16 @@ void DecodeGroups(const char* characters, qsizetype count, QByteArray& bytes, qs
         return;
     // Only alphabet characters reach here, so the decoder cannot refuse them.
     size += EVP_DecodeBlock(Bytes(bytes.data() + size), Bytes(characters), static_cast<int>(count));
+}
+
+// The pads close the text: one or two, completing its last group of four, with nothing but white
+// space after the first of them.
+bool PaddingEndsText(QByteArrayView text, qsizetype letters)
+{
+    const QByteArrayView tail = text.sliced(text.indexOf('='));
+    const qsizetype pads = tail.count('=');
+    const bool onlyPadsAndSpace = std::ranges::all_of(tail, [](char c) { return (KindOf(c) & (kPad | kSpace)) != 0; });
+    return onlyPadsAndSpace && pads <= 2 && (letters + pads) % 4 == 0;
 }
 
 } // namespace
@@ -93,34 +121,48 @@ QString EncodeBase64(QByteArrayView data)
     return text;
 }
 
-QByteArray DecodeBase64(QByteArrayView text)
+bool DecodeBase64(QByteArrayView text, QByteArray& bytes)
 {
-    // Every character outside the alphabet ('=' and line ends included) is sifted out first, so the
-    // decoder sees only whole groups of four and a short last group is completed here.
-    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    PreferHugePages(bytes.data(), bytes.size());
+    bytes.clear();
+    // The alphabet characters are sifted out of the white space first, so the decoder sees only
+    // whole groups of four and a short last group is completed here. The kinds seen on the way say
+    // afterwards whether the text held anything else.
+    QByteArray decoded(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    PreferHugePages(decoded.data(), decoded.size());
     qsizetype size = 0;
     std::array<char, kSiftChunk> sifted;
     qsizetype kept = 0;
+    qsizetype letters = 0;
+    quint8 seen = 0;
     for (const char c : text) {
+        const quint8 kind = KindOf(c);
+        seen |= kind;
         sifted[kept] = c;
-        kept += kInAlphabet[static_cast<unsigned char>(c)];
+        kept += kind & kLetter;
         if (kept == kSiftChunk) {
-            DecodeGroups(sifted.data(), kept, bytes, size);
+            // Damaged text is given up on at once, not decoded to its end.
+            if (seen & kForeign)
+                return false;
+            DecodeGroups(sifted.data(), kept, decoded, size);
+            letters += kept;
             kept = 0;
         }
     }
+    letters += kept;
+    if ((seen & kForeign) || !(seen & kPad ? PaddingEndsText(text, letters) : letters % 4 == 0))
+        return false;
     const qsizetype whole = kept / 4 * 4;
-    DecodeGroups(sifted.data(), whole, bytes, size);
+    DecodeGroups(sifted.data(), whole, decoded, size);
     const qsizetype rest = kept - whole;
-    // Two characters make one whole byte, three make two; a lone character makes none.
-    if (rest > 1) {
+    // Two characters make one byte, three make two.
+    if (rest > 0) {
         std::fill(sifted.begin() + kept, sifted.begin() + whole + 4, 'A');
-        DecodeGroups(sifted.data() + whole, 4, bytes, size);
+        DecodeGroups(sifted.data() + whole, 4, decoded, size);
         size -= 4 - rest;
     }
-    bytes.truncate(size);
-    return bytes;
+    decoded.truncate(size);
+    bytes = std::move(decoded);
+    return true;
 }
 
 bool StreamToBase64(QIODevice& stream, QString& text)
@@ -136,8 +178,8 @@ bool StreamToBase64(QIODevice& stream, QString& text)
 
 bool Base64ToStream(QByteArrayView text, QIODevice& stream)
 {
-    if (!RewindStream(stream) || !SetStreamSize(stream, 0))
+    QByteArray data;
+    if (!RewindStream(stream) || !SetStreamSize(stream, 0) || !DecodeBase64(text, data))
         return false;
-    const QByteArray data = DecodeBase64(text);
     return WriteStreamExact(stream, data.constData(), data.size());
 }

@@ -9,11 +9,14 @@
 // CR LF after every complete line of 76 characters, the padded last group never followed by one.
 
 QString EncodeBase64(QByteArrayView data);
-// Never rejects a text: characters outside the alphabet (CR LF and '=' included) are skipped, so
-// damaged input gives wrong bytes rather than an error.
-QByteArray DecodeBase64(QByteArrayView text);
+// Strict: the alphabet, '=' padding the last group to four characters, and white space (space, tab,
+// CR, LF) anywhere, as line layouts put it. Any other character, a missing or misplaced pad or a
+// lone last character makes the text invalid: false, and the bytes are empty. Damaged data is
+// refused rather than taken for other bytes.
+bool DecodeBase64(QByteArrayView text, QByteArray& bytes);
 
 // The whole stream, read from its start; false (and the text unchanged) when it cannot be read.
 bool StreamToBase64(QIODevice& stream, QString& text);
-// Empties the stream and writes the decoded bytes into it.
+// Empties the stream and writes the decoded bytes into it; false (the stream empty) for an invalid
+// text.
 bool Base64ToStream(QByteArrayView text, QIODevice& stream);

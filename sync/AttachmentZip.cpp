@@ -50,6 +50,22 @@ bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
     }
 }
 
+bool HoldsZipArchive(const QBuffer& stream)
+{
+    const std::unique_ptr<ZipHandle, ZipCloser> archive(ZipOpenMemory(stream.data()));
+    ZipEntryInfo info;
+    if (!archive || ZipGetEntry(archive.get(), -1, info) != ZipResult::Success)
+        return false;
+    // Each entry's own header is read too: an archive whose directory survived but whose entries
+    // were cut or shifted does not pass.
+    const int count = info.index;
+    for (int index = 0; index < count; ++index) {
+        if (ZipGetEntry(archive.get(), index, info) != ZipResult::Success)
+            return false;
+    }
+    return true;
+}
+
 bool ExtractFirstZipItem(const MemoryStreamPtr& stream)
 {
     if (!stream)

@@ -9,6 +9,11 @@
 // archive can claim (or inflate to) far more than that.
 inline constexpr qint64 kMaxAttachmentBytes = 256 * 1024 * 1024;
 
+// True when the stream holds a zip archive whose entries can all be listed, as a document's data
+// file must before it replaces the stored one. Nothing is inflated: the entries' contents are the
+// reader's to check when it opens them.
+bool HoldsZipArchive(const QBuffer& stream);
+
 // Replaces the stream's contents, a zip archive, with the bytes of its first entry. False (the
 // stream unchanged) when there is no stream, it holds no readable archive, or the entry cannot
 // be extracted whole.

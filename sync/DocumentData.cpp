@@ -19,10 +19,11 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-// A document changed here as well as on the server: the parts taken from the server come from
-// its record, the others keep their local MD5 texts and times, and the version stays -1 so that
-// the upload still offers the local change.
-DocumentRecord KeepLocalChange(const DocumentRecord& stored, const DocumentRecord& server, DocumentPartFlags parts)
+// The row once the parts are taken: the server's columns of the parts taken, the stored ones of
+// the others (the info part is the whole record but the other parts' stamps). A local change
+// keeps version -1, so that the upload still offers what it changed; any other row takes the
+// server's version, so that it tells which state of the server's it holds.
+DocumentRecord MergeParts(const DocumentRecord& stored, const DocumentRecord& server, DocumentPartFlags parts)
 {
     DocumentRecord record = (parts & DocumentPartInfo) ? server : stored;
     const DocumentRecord& data = (parts & DocumentPartData) ? server : stored;
@@ -31,7 +32,7 @@ DocumentRecord KeepLocalChange(const DocumentRecord& stored, const DocumentRecor
     const DocumentRecord& params = (parts & DocumentPartParams) ? server : stored;
     record.paramMD5 = params.paramMD5;
     record.paramModified = params.paramModified;
-    record.version = -1;
+    record.version = stored.version == -1 ? -1 : server.version;
     return record;
 }
 
@@ -57,11 +58,122 @@ bool WriteDocumentRow(AccountDatabase& database, const DocumentBundle& bundle, c
     }
     if (parts & DocumentPartInfo)
         return WriteTagLinks(database, stored, bundle.tagGuids) && database.UpdateDocument(record);
-    // Without the info part the row keeps what it holds, but a local change must record the
-    // parts it took, or the upload would offer the server its own old parts back.
-    if (stored.version == -1 && (parts & (DocumentPartData | DocumentPartParams)))
-        return database.UpdateDocument(record);
+    // Without the info part the info columns stay, but the row records the parts it took: left at
+    // their old stamps, a later state of the server whose data MD5 is the old one again would look
+    // like the state held here and never be fetched.
+    return database.UpdateDocument(record);
+}
+
+// The parts that the server still holds newer than the row as it is now: the explorer may have
+// changed the row while they were fetched, and what it changed since stays.
+DocumentPartFlags StillNewer(const DocumentRecord& server, const DocumentRecord& stored, DocumentPartFlags parts)
+{
+    return parts & CompareDocumentParts(server, stored);
+}
+
+DocumentPartFlags StillNewer(const AttachmentRecord& server, const AttachmentRecord& stored, DocumentPartFlags parts)
+{
+    return parts & CompareAttachmentParts(server, stored);
+}
+
+// Runs inside one transaction, from reading the row to writing it.
+bool SaveDocumentParts(
+    AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
+{
+    bool exists = false;
+    DocumentRecord stored;
+    if (!database.ObjectExists(bundle.guid, u"document"_s, exists)
+        || (exists && !database.DocumentFromGuid(bundle.guid, stored))) {
+        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+        return false;
+    }
+    if (exists) {
+        parts = StillNewer(bundle, stored, parts);
+        dropped = StillNewer(bundle, stored, dropped);
+        if ((parts | dropped) == 0)
+            return true;
+    } else if (!(parts & DocumentPartInfo)) {
+        // Deleted here meanwhile: without the server's info there is no row to make.
+        return true;
+    }
+    DocumentRecord record = exists ? MergeParts(stored, bundle, parts | dropped) : DocumentRecord(bundle);
+
+    // The files come first: a data file that cannot be written leaves the row as it was, so the
+    // next sync still sees the server's data as new and fetches it again. Without the server's
+    // info the file is the one the stored row names, whatever name and location the server sent.
+    if ((parts & DocumentPartInfo) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
+        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+        return false;
+    }
+    if (parts & DocumentPartData) {
+        if (!bundle.dataStream) {
+            WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
+            return false;
+        }
+        if (!SaveDocumentStream(database, record, bundle.dataStream)) {
+            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.title));
+            return false;
+        }
+    }
+    // The file on disk is older than the server's; the explorer fetches the current one when the
+    // document is opened. It is the file the row names: the server's name may be another row's.
+    if (exists && (dropped & DocumentPartData))
+        DeleteDocumentFile(database, record);
+
+    // The row, its tag links and its params are one object: a crash or the other program sees all
+    // of them or none, never a document stripped of its tags or taken for a local change.
+    if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
+        return false;
+    if (parts & DocumentPartParams) {
+        DocumentRecord withParams = record;
+        if (!database.SetDocumentParams(withParams, bundle.params))
+            WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
+    }
     return true;
+}
+
+bool SaveAttachmentParts(
+    AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
+{
+    bool exists = false;
+    AttachmentRecord stored;
+    if (!database.ObjectExists(bundle.guid, u"attachment"_s, exists)
+        || (exists && !database.AttachmentFromGuid(bundle.guid, stored))) {
+        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
+        return false;
+    }
+    if (exists) {
+        parts = StillNewer(bundle, stored, parts);
+        dropped = StillNewer(bundle, stored, dropped);
+        if ((parts | dropped) == 0)
+            return true;
+    }
+    // The file goes by the row, as for documents: the stored one unless the server's info is taken.
+    // Without the info the row takes the data part's stamps and the version, as a document's does.
+    AttachmentRecord record = bundle;
+    if (exists && !(parts & DocumentPartInfo)) {
+        record = stored;
+        record.dataMD5 = bundle.dataMD5;
+        record.dataModified = bundle.dataModified;
+        record.version = stored.version == -1 ? -1 : bundle.version;
+    } else if (!PlaceAttachmentFile(database, exists ? &stored : nullptr, record)) {
+        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
+        return false;
+    }
+    // The file before the row, as for documents.
+    if (parts & DocumentPartData) {
+        if (!bundle.dataStream) {
+            WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, bundle.name));
+            return false;
+        }
+        if (!SaveAttachmentStream(database, record, bundle.dataStream)) {
+            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.name));
+            return false;
+        }
+    }
+    if (exists && (dropped & DocumentPartData))
+        DeleteAttachmentFile(database, record);
+    return exists ? database.UpdateAttachment(record) : database.InsertAttachment(record);
 }
 
 } // namespace
@@ -97,86 +209,19 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
     return true;
 }
 
-bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts)
+// The row is read, compared and written in one transaction, so the explorer cannot change it in
+// between: a local change made while the parts were fetched keeps what it changed, its data file
+// included.
+bool SaveDownloadedDocument(
+    AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    bool exists = false;
-    DocumentRecord stored;
-    if (!database.ObjectExists(bundle.guid, u"document"_s, exists)
-        || (exists && !database.DocumentFromGuid(bundle.guid, stored))) {
-        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
-        return false;
-    }
-    const bool localChange = exists && stored.version == -1;
-    DocumentRecord record = localChange ? KeepLocalChange(stored, bundle, parts) : DocumentRecord(bundle);
-
-    // The files come first: a data file that cannot be written leaves the row as it was, so the
-    // next sync still sees the server's data as new and fetches it again. Without the server's
-    // info the file is the one the stored row names, whatever name and location the server sent.
-    if (exists && !(parts & DocumentPartInfo)) {
-        record.location = stored.location;
-        record.name = stored.name;
-    } else if (!PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
-        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
-        return false;
-    }
-    if (parts & DocumentPartData) {
-        if (!bundle.dataStream) {
-            WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
-            return false;
-        }
-        if (!SaveDocumentStream(database, record, bundle.dataStream)) {
-            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.title));
-            return false;
-        }
-    }
-
-    // The row, its tag links and its params are one object: a crash or the other program sees all
-    // of them or none, never a document stripped of its tags or taken for a local change.
-    return database.RunInTransaction([&] {
-        if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
-            return false;
-        if (parts & DocumentPartParams) {
-            DocumentRecord withParams = record;
-            if (!database.SetDocumentParams(withParams, bundle.params))
-                WriteLog(FormatMessageText(u"Failed to set document params: %1"_s, bundle.title));
-        }
-        return true;
-    });
+    return database.RunInTransaction([&] { return SaveDocumentParts(database, bundle, parts, dropped); });
 }
 
-bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts)
+bool SaveDownloadedAttachment(
+    AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    bool exists = false;
-    AttachmentRecord stored;
-    if (!database.ObjectExists(bundle.guid, u"attachment"_s, exists)
-        || (exists && !database.AttachmentFromGuid(bundle.guid, stored))) {
-        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
-        return false;
-    }
-    // The file goes by the row, as for documents: the stored one unless the server's info is taken.
-    AttachmentRecord record = bundle;
-    if (exists && !(parts & DocumentPartInfo))
-        record = stored;
-    else if (!PlaceAttachmentFile(database, exists ? &stored : nullptr, record)) {
-        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
-        return false;
-    }
-    // The file before the row, as for documents.
-    if (parts & DocumentPartData) {
-        if (!bundle.dataStream) {
-            WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, bundle.name));
-            return false;
-        }
-        if (!SaveAttachmentStream(database, record, bundle.dataStream)) {
-            WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.name));
-            return false;
-        }
-    }
-    if (!exists)
-        return database.InsertAttachment(record);
-    if (parts & DocumentPartInfo)
-        return database.UpdateAttachment(record);
-    return true;
+    return database.RunInTransaction([&] { return SaveAttachmentParts(database, bundle, parts, dropped); });
 }
 
 namespace {
@@ -184,20 +229,10 @@ namespace {
 // What differs between bringing in a document and an attachment.
 template <typename Record, typename Bundle> struct LocalUpdateSteps
 {
-    QStringView typeName;
     DocumentPartFlags (*compareWithLocal)(IndexBase&, const Record&);
     bool (*download)(KbServer&, Bundle&, DocumentPartFlags);
-    bool (*save)(AccountDatabase&, const Bundle&, DocumentPartFlags);
-    bool (IndexBase::*fromGuid)(const QString&, Record&);
-    bool (*deleteFile)(AccountDatabase&, const Record&);
+    bool (*save)(AccountDatabase&, const Bundle&, DocumentPartFlags, DocumentPartFlags);
 };
-
-// True only when the object has a row; a failed lookup counts as none.
-bool IsStored(AccountDatabase& database, const QString& guid, QStringView typeName)
-{
-    bool exists = false;
-    return database.ObjectExists(guid, typeName.toString(), exists) && exists;
-}
 
 // The parts to fetch: those the server holds newer, without the data unless all data is wanted.
 DocumentPartFlags WantedParts(DocumentPartFlags parts, bool downloadAll)
@@ -216,8 +251,6 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
         if (!displayName.isEmpty())
             events.ReportStatus(displayName);
         const DocumentPartFlags wanted = WantedParts(parts, downloadAll);
-        // Only an object stored before has a file of an older state here.
-        const bool outdatesFile = wanted != parts && IsStored(database, bundle.guid, steps.typeName);
         Bundle fetched = bundle;
         const std::optional<bool> prefetched
             = prefetch != nullptr ? prefetch->Take(bundle, wanted, events, fetched) : std::nullopt;
@@ -227,16 +260,11 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
                 WriteLog(FormatMessageText(u"Failed to download object: %1"_s, displayName));
             return false;
         }
-        if (!steps.save(database, fetched, wanted)) {
+        // The parts not fetched are dropped: the file of an older state does not stay behind.
+        if (!steps.save(database, fetched, wanted, parts & ~wanted)) {
             WriteLog(FormatMessageText(u"Failed to update object: %1"_s, displayName));
             return false;
         }
-        // The file on disk is older than the server's; the explorer fetches the current one when
-        // the object is opened. It is the file the stored row names: the server's name may be
-        // another row's file.
-        Record stored;
-        if (outdatesFile && (database.*steps.fromGuid)(bundle.guid, stored))
-            steps.deleteFile(database, stored);
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
         return false;
@@ -249,17 +277,16 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
 bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
     bool downloadAll, DataPrefetch<DocumentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { u"document", CompareWithLocalDocument,
-        DownloadDocumentParts, SaveDownloadedDocument, &IndexBase::DocumentFromGuid, DeleteDocumentFile };
+    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { CompareWithLocalDocument,
+        DownloadDocumentParts, SaveDownloadedDocument };
     return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll, prefetch);
 }
 
 bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
     KbServer& server, bool downloadAll, DataPrefetch<AttachmentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { u"attachment",
-        CompareWithLocalAttachment, DownloadAttachmentParts, SaveDownloadedAttachment, &IndexBase::AttachmentFromGuid,
-        DeleteAttachmentFile };
+    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { CompareWithLocalAttachment,
+        DownloadAttachmentParts, SaveDownloadedAttachment };
     return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll, prefetch);
 }
 

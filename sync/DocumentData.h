@@ -15,8 +15,10 @@ template <typename Bundle> class DataPrefetch;
 
 // Brings the parts of one server object that are newer than the local ones into the database and
 // the account folder. With downloadAll off the data part is not fetched, and an outdated local
-// data file is deleted instead. False when a fetch, a database write or a file write fails. The
-// parts come from the prefetch when it fetched exactly those; may be null.
+// data file is deleted instead. False when a fetch (a reply for another object, data that is not
+// strict Base64 or no zip archive included), a database write or a file write fails; nothing of
+// the object is stored then. The parts come from the prefetch when it fetched exactly those; may
+// be null.
 bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
     bool downloadAll, DataPrefetch<DocumentBundle>* prefetch = nullptr);
 bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
@@ -31,8 +33,13 @@ bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPar
 // Only the data part is ever asked for: the list already carries an attachment's info.
 bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, DocumentPartFlags parts);
 
-// Store the parts of the bundle that the flags name. A document changed here as well (version -1)
-// keeps its own MD5 texts and times for the parts not taken, and its version, so the local change
-// is still uploaded.
-bool SaveDownloadedDocument(AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts);
-bool SaveDownloadedAttachment(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts);
+// Store the parts of the bundle that `parts` names, and drop those `dropped` names (the data part
+// when not all data is wanted: the older file is deleted). Only the parts the server still holds
+// newer than the row as it is when they are stored are taken: a local change made meanwhile stays.
+// The row takes the stamps of every part taken or dropped and the server's version, the other
+// columns staying as stored unless the info part is taken. A document changed here (version -1)
+// keeps that version, so the local change is still uploaded.
+bool SaveDownloadedDocument(
+    AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped);
+bool SaveDownloadedAttachment(
+    AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped);

@@ -184,7 +184,9 @@ bool KbServer::GetAttachmentData(const QString& guid, DocumentPartFlags parts, X
 
 MemoryStreamPtr KbServer::DownloadDocumentData(const QString& guid)
 {
+    // Read over the GUID asked for, so that a reply naming another object fails.
     DocumentDataResult result;
+    result.bundle.guid = guid;
     if (!GetDocumentData(guid, DocumentPartData, result)) {
         if (!client_.WasStopped())
             WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, guid));
@@ -196,6 +198,7 @@ MemoryStreamPtr KbServer::DownloadDocumentData(const QString& guid)
 MemoryStreamPtr KbServer::DownloadAttachmentData(const QString& guid)
 {
     AttachmentDataResult result;
+    result.bundle.guid = guid;
     if (!GetAttachmentData(guid, DocumentPartData, result)) {
         if (!client_.WasStopped())
             WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, guid));

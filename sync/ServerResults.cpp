@@ -48,6 +48,17 @@ void GetPartStamps(const XmlRpcStruct& value, DocumentRecord& record)
     value.GetString(u"param_md5"_s, record.paramMD5);
 }
 
+// A getData reply is read over the object asked for. One that names another object, as a proxy or
+// a server that mixes up replies would give, is for neither: stored, it would replace the other
+// object's content with this one's.
+bool NamesObjectAsked(const QString& asked, const QString& named)
+{
+    if (asked.isEmpty() || named == asked)
+        return true;
+    WriteLog(FormatMessageText(u"The reply is for %1, not for %2 as asked"_s, named, asked));
+    return false;
+}
+
 // The version of a server object. -1 marks a local change here, and a number beyond 64 bits
 // would be stored as another one; either makes the object malformed, refused like any other. Text
 // after the number is read past, as ever. A missing member is a failure only where required.
@@ -210,6 +221,8 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
     if (!GetVersion(value, loaded.version, false))
         return false;
     value.GetString(u"document_guid"_s, loaded.guid);
+    if (!NamesObjectAsked(bundle.guid, loaded.guid))
+        return false;
     if (parts & DocumentPartInfo) {
         value.GetString(u"document_title"_s, loaded.title);
         value.GetString(u"document_category"_s, loaded.location);
@@ -239,6 +252,12 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
             WriteLog(u"Failed to get document data!"_s);
             return false;
         }
+        // What is not a zip archive is no data file: it would replace a good one with bytes that
+        // no reader opens.
+        if (!HoldsZipArchive(*stream)) {
+            WriteLog(u"Document data is not a zip archive!"_s);
+            return false;
+        }
         loaded.dataStream = stream;
     }
     if (parts & DocumentPartParams) {
@@ -260,7 +279,7 @@ bool AttachmentDataResult::SetStruct(const XmlRpcStruct& value)
 {
     AttachmentBundle loaded = bundle;
     value.GetString(u"attachment_guid"_s, loaded.guid);
-    if (!GetVersion(value, loaded.version, false))
+    if (!NamesObjectAsked(bundle.guid, loaded.guid) || !GetVersion(value, loaded.version, false))
         return false;
     MemoryStreamPtr stream = CreateMemoryStream();
     if (!value.GetBase64(u"attachment_zip_data"_s, *stream)) {

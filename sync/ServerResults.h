@@ -69,7 +69,8 @@ public:
 
 // A document.getData reply, read over the bundle the caller starts from: only the parts the reply
 // says it carries are replaced, every other field keeps its value. A failed load leaves the bundle
-// as it was.
+// as it was. The load fails when the bundle has a GUID and the reply names another, and when its
+// data is not a zip archive.
 class DocumentDataResult final : public XmlRpcStructResult
 {
 public:
@@ -85,7 +86,7 @@ public:
 };
 
 // An attachment.getData reply: the attachment's file, taken out of the zip archive it travels in.
-// A failed load leaves the bundle as it was.
+// A failed load leaves the bundle as it was; a reply naming another GUID than the bundle's fails.
 class AttachmentDataResult final : public XmlRpcStructResult
 {
 public:

@@ -279,7 +279,11 @@ bool XmlRpcStruct::GetBase64(const QString& name, QIODevice& stream) const
             u"The type of the struct member %1 is %2, it is not a base64 value."_s, member->name, member->type));
         return false;
     }
-    return Base64ToStream(member->text.toLatin1(), stream);
+    if (!Base64ToStream(member->text.toLatin1(), stream)) {
+        WriteLog(FormatMessageText(u"The struct member %1 is not valid base64."_s, member->name));
+        return false;
+    }
+    return true;
 }
 
 bool XmlRpcStruct::GetStruct(const QString& name, XmlRpcStruct& value) const

@@ -58,7 +58,8 @@ public:
     bool GetColor(const QString& name, ColorRef& color) const;
     // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", read as local time.
     bool GetTime(const QString& name, QDateTime& time) const;
-    // Decodes a base64 member into the stream, which is emptied first.
+    // Decodes a base64 member into the stream, which is emptied first; a text that is not strict
+    // Base64 fails.
     bool GetBase64(const QString& name, QIODevice& stream) const;
     bool GetStruct(const QString& name, XmlRpcStruct& value) const;
     bool GetArray(const QString& name, QList<XmlRpcValue>& values) const;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,7 +47,9 @@ TEST_P(EncodeBase64Test, MatchesPythonLayout)
     const QByteArray data = Pattern(GetParam());
     const QString text = EncodeBase64(data);
     EXPECT_EQ(text, ReferenceBase64(data));
-    EXPECT_EQ(DecodeBase64(text.toLatin1()), data);
+    QByteArray decoded;
+    EXPECT_TRUE(DecodeBase64(text.toLatin1(), decoded));
+    EXPECT_EQ(decoded, data);
 }
 
 // Besides the line layout: lines are encoded in batches of 64 (3648 bytes), decoding works on 4096
@@ -68,41 +73,55 @@ TEST(EncodeBase64, LineLayout)
 struct DecodeCase
 {
     QByteArray text;
-    QByteArray expected;
+    std::optional<QByteArray> expected; // nullopt: refused
 };
+
+void PrintTo(const DecodeCase& decode, std::ostream* out)
+{
+    *out << '"' << decode.text.toStdString() << '"';
+}
 
 class DecodeBase64Test : public testing::TestWithParam<DecodeCase>
 {
 };
 
-TEST_P(DecodeBase64Test, SkipsForeignCharacters)
+TEST_P(DecodeBase64Test, TakesTheAlphabetPaddingAndWhiteSpaceOnly)
 {
-    EXPECT_EQ(DecodeBase64(GetParam().text), GetParam().expected);
+    QByteArray bytes = "left over";
+    EXPECT_EQ(DecodeBase64(GetParam().text, bytes), GetParam().expected.has_value());
+    EXPECT_EQ(bytes, GetParam().expected.value_or(QByteArray()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecodeBase64Test,
     testing::Values(DecodeCase { "", "" }, DecodeCase { "QUJD", "ABC" }, DecodeCase { "QU\r\nJD", "ABC" },
-        DecodeCase { " Q*U J\tD!", "ABC" }, DecodeCase { "YQ==", "a" }, DecodeCase { "YQ", "a" },
-        DecodeCase { "YWI=", "ab" },
-        // A lone character gives no whole byte; '=' inside the text is skipped like any other.
-        DecodeCase { "QUJDR", "ABC" }, DecodeCase { "QQ==QUJD", QByteArray::fromHex("41041424") }));
+        DecodeCase { " QU J\tD\n", "ABC" }, DecodeCase { "YQ==", "a" }, DecodeCase { "YWI=", "ab" },
+        DecodeCase { "QUJDYQ==\r\n", "ABCa" }, DecodeCase { "YQ= =", "a" },
+        // Padding bits that are not zero are read past, as the RFC allows and Python does.
+        DecodeCase { "YR==", "a" },
+        // A character outside the alphabet, wherever it stands, the URL-safe alphabet included.
+        DecodeCase { " Q*U J\tD!", std::nullopt }, DecodeCase { "QUJD!", std::nullopt },
+        DecodeCase { "QU-_", std::nullopt }, DecodeCase { "QUJD\xc3\xa9", std::nullopt },
+        DecodeCase { QByteArray("QU\0JD", 5), std::nullopt }, DecodeCase { "QUJD\f", std::nullopt },
+        // Missing, misplaced and surplus pads, and a lone last character.
+        DecodeCase { "YQ", std::nullopt }, DecodeCase { "YQ=", std::nullopt }, DecodeCase { "YQ===", std::nullopt },
+        DecodeCase { "QUJD=", std::nullopt }, DecodeCase { "=", std::nullopt }, DecodeCase { "QQ==QUJD", std::nullopt },
+        DecodeCase { "YQ==Y", std::nullopt }, DecodeCase { "QUJDR", std::nullopt },
+        DecodeCase { "QUJDR===", std::nullopt }));
 
-// Qt's lenient decoder skips the same characters, so it referees texts where foreign characters and
-// short groups fall on every side of the 4096-character steps.
-TEST(DecodeBase64, MatchesQtOnDamagedTextsOfEveryLength)
+// Texts long enough for several of the decoder's 4096-character steps: one foreign character
+// refuses the text wherever it stands, before, on or after a step's edge.
+TEST(DecodeBase64, RefusesAForeignCharacterWhereverItStands)
 {
-    const QByteArray characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n *";
-    quint32 state = 12345;
-    QByteArray text;
-    for (int i = 0; i < 3 * 4096 + 8; ++i) {
-        state = state * 1103515245 + 12345;
-        // Mostly alphabet characters, a foreign one about every tenth.
-        const quint32 pick = (state >> 16) % 720;
-        text.append(characters[pick < 640 ? pick % 64 : 64 + pick % 5]);
-    }
-    for (qsizetype length = 0; length < text.size(); length += length < 4090 ? 4090 : 1) {
-        const QByteArray part = text.left(length);
-        ASSERT_EQ(DecodeBase64(part), QByteArray::fromBase64(part)) << length;
+    const QByteArray data = Pattern(3 * 3072 + 7);
+    const QByteArray text = EncodeBase64(data).toLatin1();
+    QByteArray bytes;
+    ASSERT_TRUE(DecodeBase64(text, bytes));
+    EXPECT_EQ(bytes, data);
+    for (qsizetype at = 0; at <= text.size(); at += at < text.size() - 80 ? 61 : 1) {
+        QByteArray damaged = text;
+        damaged.insert(at, '*');
+        ASSERT_FALSE(DecodeBase64(damaged, bytes)) << at;
+        ASSERT_TRUE(bytes.isEmpty()) << at;
     }
 }
 
@@ -137,6 +156,10 @@ TEST(Base64Streams, Base64ToStreamReplacesTheContent)
     EXPECT_EQ(stream->pos(), data.size());
 
     ASSERT_TRUE(Base64ToStream("", *stream));
+    EXPECT_TRUE(stream->data().isEmpty());
+
+    stream->write(data);
+    EXPECT_FALSE(Base64ToStream("QUJD!", *stream));
     EXPECT_TRUE(stream->data().isEmpty());
 }
 

@@ -116,6 +116,24 @@ public:
         return answer.value(QStringLiteral("ok")).toBool();
     }
 
+    // A reply injected with {"hold": name} has reached the point of going out and waits there;
+    // false when none did within 50 s (a control answer may take at most 60).
+    bool WaitUntilHeld(const QString& name)
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("wait_held") }, { QStringLiteral("name"), name },
+                           { QStringLiteral("timeout"), 50 } })
+            .value(QStringLiteral("held"))
+            .toBool();
+    }
+
+    // Lets the replies held under the name go, and those held under it later.
+    bool Release(const QString& name)
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("release") }, { QStringLiteral("name"), name } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
     bool Load(const QJsonObject& data)
     {
         return Command({ { QStringLiteral("cmd"), QStringLiteral("load") }, { QStringLiteral("data"), data } })

@@ -26,8 +26,8 @@ protected:
             QJsonObject document = sample;
             document[u"document_guid"_s] = u"d%1"_s.arg(index);
             document[u"document_title"_s] = u"Note %1"_s.arg(index);
-            document[u"document_zip_data"_s]
-                = QJsonObject { { u"base64"_s, QString::fromLatin1(DataOf(index).toBase64()) } };
+            document[u"document_zip_data"_s] = QJsonObject { { u"zip"_s,
+                QJsonArray { QJsonArray { u"index.html"_s, u"data of d%1"_s.arg(index) } } } };
             document[u"version"_s] = 10 + index;
             added.append(document);
         }
@@ -37,7 +37,10 @@ protected:
         server.Clear();
     }
 
-    static QByteArray DataOf(int index) { return "data of d" + QByteArray::number(index); }
+    QByteArray DataOf(int index)
+    {
+        return ServerBytes(u"documents"_s, u"document_guid"_s, u"d%1"_s.arg(index), u"document_zip_data"_s);
+    }
 
     // Every document wants every part.
     DataPrefetch<DocumentBundle>::Plan AllParts()

@@ -1,12 +1,18 @@
 // Applying the server's documents and attachments: the parts fetched are the ones the MD5 texts
-// and times say, the files written are the server's bytes, a local change survives, a failed
-// write or database update fails the object, and server texts never lead outside the account.
+// and times say, the files written are the server's bytes, the row tells the state it holds, a
+// local change survives, a reply for another object, a failed write or database update fails the
+// object, and server texts never lead outside the account.
+#include "sync/BackgroundFetch.h"
+#include "sync/DataPrefetch.h"
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
+#include "sync/SingleDownload.h"
 #include "sync/tests/DatabaseQuery.h"
 #include "sync/tests/DocumentSyncFixture.h"
 
 #include <QRandomGenerator>
+
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -203,7 +209,9 @@ TEST_P(FetchedPartsTest, OnlyThePartsNewerOnTheServerAreFetched)
     EXPECT_EQ(FileBytes(DataFile()), (fetched & kData) ? ServerZip() : QByteArray("stale"));
     const DocumentRecord after = StoredDocument();
     EXPECT_EQ(after.infoMD5, (fetched & kInfo) ? u"info-md5"_s : before.infoMD5);
-    EXPECT_EQ(after.version, (fetched & kInfo) ? 1 : before.version);
+    EXPECT_EQ(after.dataMD5, (fetched & kData) ? u"data-md5"_s : before.dataMD5);
+    // Whatever part it took, the row holds the server's state of that part: its version.
+    EXPECT_EQ(after.version, fetched ? 1 : before.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentData, FetchedPartsTest,
@@ -250,6 +258,139 @@ INSTANTIATE_TEST_SUITE_P(DocumentData, FetchedPartsTest,
             kInfo | kData | kParams }),
     [](const testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
 
+// Content A, then B with only the data changed, then A again. Each state reaches the file (with
+// "Download all data" off, when the explorer asks for the document), and the row tells which state
+// it holds: kept at A's, it would take A's return for the state already here and keep B's file.
+class DataOnlyChangeTest : public DocumentDataTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DataOnlyChangeTest, TheRowTakesTheDataStampsAndVersionOfEveryState)
+{
+    const bool downloadAll = GetParam();
+    const struct
+    {
+        const char* content;
+        int version;
+    } states[] = { { "A", 1 }, { "B", 2 }, { "A", 3 } };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.version);
+        QJsonObject document = WithNewData(ServerDocument(), state.content, state.version);
+        document[u"data_md5"_s] = u"md5-"_s + QString::fromLatin1(state.content);
+        document[u"dt_data_modified"_s]
+            = Time(("2010010" + QByteArray::number(state.version) + "T10:00:00").constData());
+        ASSERT_TRUE(Serve({ document }));
+        ASSERT_TRUE(ApplyAll(downloadAll));
+        if (!downloadAll) {
+            EXPECT_FALSE(QFile::exists(DataFile()));
+            ASSERT_EQ(DownloadOneObject(events, *kb, database, { u"document"_s, u"d1"_s }), 0);
+        }
+        EXPECT_EQ(FileBytes(DataFile()), ServerZip());
+        const DocumentRecord stored = StoredDocument();
+        EXPECT_EQ(stored.dataMD5, document[u"data_md5"_s].toString());
+        EXPECT_EQ(stored.dataModified, QDateTime(QDate(2010, 1, state.version), QTime(10, 0)));
+        EXPECT_EQ(stored.version, state.version);
+        EXPECT_EQ(stored.infoMD5, u"info-md5"_s);
+        EXPECT_EQ(stored.location, u"/My Notes/"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, DataOnlyChangeTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "DownloadAll" : "DataOnDemand"; });
+
+struct MixedUpCase
+{
+    const char* name;
+    bool attachment;
+    bool ahead; // fetched by the prefetch, else in place
+};
+
+void PrintTo(const MixedUpCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// A getData reply that names another object than the one asked for, as a proxy or server that mixes
+// up the replies of its connections gives: neither object takes anything of it, whether it was
+// fetched in place or ahead.
+class MixedUpReplyTest : public DocumentDataTest, public testing::WithParamInterface<MixedUpCase>
+{
+protected:
+    // The first object of the list applied as the sync does.
+    template <typename Bundle>
+    bool ApplyFirst(const QList<Bundle>& listed,
+        bool (*update)(const Bundle&, SyncEvents&, AccountDatabase&, KbServer&, bool, DataPrefetch<Bundle>*),
+        bool (*download)(KbServer&, Bundle&, DocumentPartFlags))
+    {
+        if (!GetParam().ahead)
+            return update(listed.at(0), events, database, *kb, true, nullptr);
+        BackgroundFetch fetch(*kb);
+        DataPrefetch<Bundle> prefetch(
+            fetch, download, [this](const Bundle& next) { return PartsToFetch(database, next, true); }, listed);
+        return update(listed.at(0), events, database, *kb, true, &prefetch);
+    }
+
+    // Every stored row and file of the two documents and two attachments.
+    QStringList Stored()
+    {
+        QStringList stored;
+        for (const QString& guid : { u"d1"_s, u"d2"_s }) {
+            DocumentRecord document;
+            EXPECT_TRUE(database.DocumentFromGuid(guid, document));
+            stored << guid + u' ' + document.dataMD5 + u' ' + QString::number(document.version) + u' '
+                    + QString::fromLatin1(FileBytes(database.GetDocumentFileName(document)).toHex());
+        }
+        for (const QString& guid : { u"a1"_s, u"a2"_s }) {
+            AttachmentRecord attachment;
+            EXPECT_TRUE(database.AttachmentFromGuid(guid, attachment));
+            stored << guid + u' ' + attachment.dataMD5 + u' ' + QString::number(attachment.version) + u' '
+                    + QString::fromLatin1(FileBytes(GetAttachmentFilePath(database, attachment)));
+        }
+        return stored;
+    }
+};
+
+TEST_P(MixedUpReplyTest, AReplyForAnotherObjectStoresNothing)
+{
+    const QJsonObject other = DocumentAt(u"d2"_s, u"/Other/"_s, u"Other.ouz"_s);
+    const QJsonObject second = AttachmentWith(u"a2"_s, "second", 3);
+    ASSERT_TRUE(Serve({ ServerDocument(), other }, { ServerAttachment(), second }));
+    ASSERT_TRUE(ApplyAll(true));
+    const QStringList before = Stored();
+
+    // The first object changes on the server; the reply to its getData names the second.
+    ASSERT_TRUE(Serve(
+        { WithNewData(ServerDocument(), "changed", 5), other }, { AttachmentWith(u"a1"_s, "changed", 6), second }));
+    const bool attachment = GetParam().attachment;
+    ASSERT_TRUE(server.Inject(attachment ? u"attachment.getData"_s : u"document.getData"_s,
+        { { u"members"_s,
+            QJsonObject { attachment ? qMakePair(u"attachment_guid"_s, QJsonValue(u"a2"_s))
+                                     : qMakePair(u"document_guid"_s, QJsonValue(u"d2"_s)) } } }));
+    if (attachment) {
+        AttachmentList listed;
+        ASSERT_TRUE(kb->GetAttachmentList(200, 6, listed));
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_FALSE(ApplyFirst(listed, UpdateLocalAttachment, DownloadAttachmentParts));
+    } else {
+        DocumentList listed;
+        ASSERT_TRUE(kb->GetDocumentList(200, 5, listed));
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_FALSE(ApplyFirst(listed, UpdateLocalDocument, DownloadDocumentParts));
+    }
+
+    EXPECT_EQ(Stored(), before);
+    EXPECT_TRUE(Logged(
+        attachment ? u"The reply is for a2, not for a1 as asked"_s : u"The reply is for d2, not for d1 as asked"_s));
+    EXPECT_TRUE(
+        Logged(attachment ? u"Failed to download object: notes.txt"_s : u"Failed to download object: Welcome"_s));
+    EXPECT_EQ(Requests(attachment ? u"attachment.getData"_s : u"document.getData"_s).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, MixedUpReplyTest,
+    testing::Values(MixedUpCase { "DocumentInPlace", false, false }, MixedUpCase { "DocumentAhead", false, true },
+        MixedUpCase { "AttachmentInPlace", true, false }, MixedUpCase { "AttachmentAhead", true, true }),
+    [](const testing::TestParamInfo<MixedUpCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DocumentDataTest, WithoutDownloadAllANewDocumentArrivesWithoutData)
 {
     ASSERT_TRUE(Serve({ ServerDocument() }, { ServerAttachment() }));
@@ -268,6 +409,7 @@ TEST_F(DocumentDataTest, WithoutDownloadAllANewDocumentArrivesWithoutData)
     EXPECT_FALSE(DeleteDocumentFile(database, StoredDocument()));
 }
 
+// The rows take the server's data stamps all the same: the file fetched on demand is the server's.
 TEST_F(DocumentDataTest, WithoutDownloadAllOutdatedDataFilesAreDeletedAndNothingIsFetched)
 {
     StoreSample();
@@ -277,16 +419,22 @@ TEST_F(DocumentDataTest, WithoutDownloadAllOutdatedDataFilesAreDeletedAndNothing
     }));
     AttachmentRecord attachment;
     ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    const AttachmentRecord attachmentBefore = attachment;
     attachment.dataMD5 = u"old"_s;
     attachment.dataModified = kEarlier;
+    attachment.version = 0;
     ASSERT_TRUE(database.UpdateAttachment(attachment));
-    const DocumentRecord before = StoredDocument();
+    DocumentRecord expected = StoredDocument();
+    expected.dataMD5 = u"data-md5"_s;
+    expected.dataModified = kServerTime;
 
     ASSERT_TRUE(ApplyAll(false));
     EXPECT_TRUE(server.Requests().size() == 2); // the two lists
     EXPECT_TRUE(RequestedDocumentParts().isEmpty());
     EXPECT_TRUE(Requests(u"attachment.getData"_s).isEmpty());
-    EXPECT_EQ(StoredDocument(), before);
+    EXPECT_EQ(StoredDocument(), expected);
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    EXPECT_EQ(attachment, attachmentBefore);
     EXPECT_FALSE(QFile::exists(DataFile()));
     EXPECT_FALSE(QFile::exists(AttachmentFile()));
 }

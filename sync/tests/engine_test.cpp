@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -99,6 +100,18 @@ protected:
             documents.append(document);
         }
         return documents;
+    }
+
+    // Data that is a zip archive of one page holding the text, as a document's data must be.
+    static QJsonObject ZipHolding(const char* text)
+    {
+        return { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, QString::fromLatin1(text) } } } };
+    }
+
+    // The document's data as the server holds it.
+    QByteArray ServerData(const QString& guid)
+    {
+        return ServerBytes(u"documents"_s, u"document_guid"_s, guid, u"document_zip_data"_s);
     }
 };
 
@@ -261,8 +274,7 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
     QJsonObject other = moved;
     other[u"document_guid"_s] = u"d2"_s;
     other[u"document_category"_s] = u"/Archive/"_s;
-    other[u"document_zip_data"_s]
-        = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("other").toBase64()) } };
+    other[u"document_zip_data"_s] = ZipHolding("other");
     other[u"version"_s] = 20;
     moved[u"document_category"_s] = u"/Archive/"_s;
     moved[u"info_md5"_s] = u"moved"_s;
@@ -273,7 +285,7 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
     const QString archive = database.GetLocationFolder(u"/Archive/"_s);
     EXPECT_EQ(DataFile(u"d2"_s), archive + u"Welcome.ouz"_s);
     EXPECT_EQ(DataFile(u"d1"_s), archive + u"Welcome_2.ouz"_s);
-    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), ServerData(u"d2"_s));
     EXPECT_EQ(FileBytes(archive + u"Welcome_2.ouz"_s),
         ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s));
     EXPECT_EQ(FileBytes(archive + u"Welcome_2_Attachments/notes.txt"_s), "first entry");
@@ -284,7 +296,7 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
     ASSERT_EQ(Sync(), 0);
     EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d2"_s });
     EXPECT_FALSE(QFile::exists(archive + u"Welcome_2.ouz"_s));
-    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), "other");
+    EXPECT_EQ(FileBytes(archive + u"Welcome.ouz"_s), ServerData(u"d2"_s));
     EXPECT_FALSE(Calls().contains(u"document.postData"_s));
 }
 
@@ -298,8 +310,7 @@ TEST_F(EngineTest, DocumentsOfLocationsThatLeadToOneFolderKeepTheirOwnFilesThrou
     QJsonObject filed = welcome;
     filed[u"document_guid"_s] = u"d2"_s;
     filed[u"document_category"_s] = u"/index_db/"_s;
-    filed[u"document_zip_data"_s]
-        = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("filed").toBase64()) } };
+    filed[u"document_zip_data"_s] = ZipHolding("filed");
     filed[u"version"_s] = 20;
     ASSERT_TRUE(ServerAdds(u"documents"_s, { filed }));
     ASSERT_EQ(Sync(false), 0);
@@ -318,8 +329,8 @@ TEST_F(EngineTest, DocumentsOfLocationsThatLeadToOneFolderKeepTheirOwnFilesThrou
     filed[u"version"_s] = 22;
     ASSERT_TRUE(ServerAdds(u"documents"_s, { filed }));
     ASSERT_EQ(Sync(), 0);
-    const QByteArray welcomeBytes = ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s);
-    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), "filed");
+    const QByteArray welcomeBytes = ServerData(u"d1"_s);
+    EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), ServerData(u"d2"_s));
     EXPECT_EQ(FileBytes(folder + u"Welcome_2.ouz"_s), welcomeBytes);
 
     ASSERT_TRUE(ServerAdds(u"deleted"_s,
@@ -344,8 +355,7 @@ TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
         document[u"document_guid"_s] = QString::fromLatin1(guid);
         document[u"document_category"_s] = location;
         document[u"document_filename"_s] = u"Inside.ouz"_s;
-        document[u"document_zip_data"_s]
-            = QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray(guid).toBase64()) } };
+        document[u"document_zip_data"_s] = ZipHolding(guid);
         document[u"version"_s] = version;
         return document;
     };
@@ -354,7 +364,7 @@ TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
     welcome[u"version"_s] = 21;
     ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("inside", u"/My Notes/Welcome_Attachments/"_s, 20), welcome }));
     ASSERT_EQ(Sync(), 0);
-    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), ServerData(u"inside"_s));
     EXPECT_EQ(DataFile(u"inside"_s), database.GetFolder() + u"My Notes/Welcome_Attachments/Inside.ouz"_s);
     EXPECT_EQ(FileBytes(database.GetFolder() + u"Archive/Welcome_Attachments/notes.txt"_s), "first entry");
 
@@ -366,8 +376,8 @@ TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
     ASSERT_EQ(Sync(), 0);
     EXPECT_EQ(Tree(database.GetLocationFolder(u"/Archive/"_s)),
         QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Inside.ouz"_s }));
-    EXPECT_EQ(FileBytes(DataFile(u"archived"_s)), "archived");
-    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), "inside");
+    EXPECT_EQ(FileBytes(DataFile(u"archived"_s)), ServerData(u"archived"_s));
+    EXPECT_EQ(FileBytes(DataFile(u"inside"_s)), ServerData(u"inside"_s));
 }
 
 // An object that cannot be stored here fails alone: the objects beside it and the kinds after it
@@ -418,6 +428,99 @@ TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
     EXPECT_TRUE(calls.contains(u"attachment.getData a-bad"_s));
     EXPECT_EQ(calls.filter(u"getData"_s).size(), 2) << calls.join(u", "_s).toStdString();
 }
+
+struct BadDataCase
+{
+    const char* name;
+    bool attachment;
+    // The data member of the reply, made from the bytes of the archive the server holds.
+    std::function<QJsonObject(const QByteArray&)> data;
+};
+
+void PrintTo(const BadDataCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+QJsonObject Base64Value(const QByteArray& bytes)
+{
+    return { { u"base64"_s, QString::fromLatin1(bytes.toBase64()) } };
+}
+
+// Sent as it stands, valid Base64 or not.
+QJsonObject Base64Text(const QString& text)
+{
+    return { { u"base64_text"_s, text } };
+}
+
+// Junk a damaged proxy or server leaves inside the Base64 of the real archive.
+QJsonObject WithJunk(const QByteArray& bytes)
+{
+    return Base64Text(QString::fromLatin1(bytes.toBase64()).insert(12, u"%*"_s).insert(40, u'\u00e9'));
+}
+
+class BadDataTest : public EngineTest, public testing::WithParamInterface<BadDataCase>
+{
+};
+
+// Data that is not strict Base64 of a zip archive never replaces a file: the object fails as a
+// failed download does, logged with its title; its file and row stay, the kind's version stays
+// below it, and the next run fetches it again.
+TEST_P(BadDataTest, NeverReplacesAFileAndIsFetchedAgain)
+{
+    SyncSample();
+    const bool attachment = GetParam().attachment;
+    const QString kind = attachment ? u"attachments"_s : u"documents"_s;
+    const QString guid = attachment ? u"a1"_s : u"d1"_s;
+    const QString guidMember = attachment ? u"attachment_guid"_s : u"document_guid"_s;
+    const QString dataMember = attachment ? u"attachment_zip_data"_s : u"document_zip_data"_s;
+    QJsonObject changed = server.KnowledgeBase().value(kind).toArray().at(0).toObject();
+    changed[u"data_md5"_s] = u"changed"_s;
+    changed[dataMember] = QJsonObject { { u"zip"_s,
+        QJsonArray { QJsonArray { attachment ? u"notes.txt"_s : u"index.html"_s, u"changed"_s } } } };
+    changed[u"version"_s] = 20;
+    ASSERT_TRUE(ServerAdds(kind, { changed }));
+    const QByteArray good = ServerBytes(kind, guidMember, guid, dataMember);
+    ASSERT_TRUE(server.Inject(attachment ? u"attachment.getData"_s : u"document.getData"_s,
+        { { u"members"_s, QJsonObject { { dataMember, GetParam().data(good) } } } }));
+    AttachmentRecord attachmentBefore;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachmentBefore));
+    const QString file = attachment ? GetAttachmentFilePath(database, attachmentBefore) : DataFile(u"d1"_s);
+    const QByteArray fileBefore = FileBytes(file);
+    DocumentRecord documentBefore;
+    ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, documentBefore));
+
+    EXPECT_EQ(Sync(), -9);
+    EXPECT_TRUE(
+        Logged(attachment ? u"Failed to download object: notes.txt"_s : u"Failed to download object: Welcome"_s));
+    EXPECT_EQ(FileBytes(file), fileBefore);
+    DocumentRecord document;
+    ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+    EXPECT_EQ(document, documentBefore);
+    AttachmentRecord stored;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, stored));
+    EXPECT_EQ(stored, attachmentBefore);
+    EXPECT_EQ(StoredVersion(attachment ? u"attachment"_s : u"document"_s), u"19"_s);
+
+    server.Clear();
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_TRUE(Calls().contains((attachment ? u"attachment.getData "_s : u"document.getData "_s) + guid));
+    EXPECT_EQ(FileBytes(file), attachment ? QByteArray("changed") : good);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, BadDataTest,
+    testing::Values(
+        BadDataCase { "InvalidBase64", false, [](const QByteArray&) { return Base64Text(u"<<no data>>"_s); } },
+        BadDataCase {
+            "TruncatedZip", false, [](const QByteArray& zip) { return Base64Value(zip.first(zip.size() / 2)); } },
+        BadDataCase { "Empty", false, [](const QByteArray&) { return Base64Value({}); } },
+        BadDataCase { "HtmlPage", false,
+            [](const QByteArray&) { return Base64Value("<html><body><h1>502 Bad Gateway</h1></body></html>"); } },
+        BadDataCase { "JunkInsideBase64", false, WithJunk },
+        BadDataCase { "AttachmentHtmlPage", true,
+            [](const QByteArray&) { return Base64Value("<html><body><h1>502 Bad Gateway</h1></body></html>"); } },
+        BadDataCase { "AttachmentJunkInsideBase64", true, WithJunk }),
+    [](const testing::TestParamInfo<BadDataCase>& info) { return std::string(info.param.name); });
 
 struct UnreadableVersionCase
 {

@@ -43,8 +43,8 @@ QJsonObject ManyObjects(StandInServer& server, int documents, int attachments)
         copy[u"document_filename"_s] = u"Note %1.ouz"_s.arg(index);
         copy[u"document_category"_s] = u"/Notes/"_s;
         copy[u"document_attachment_count"_s] = 0;
-        copy[u"document_zip_data"_s] = QJsonObject { { u"base64"_s,
-            QString::fromLatin1(("data of note " + QByteArray::number(index)).toBase64()) } };
+        copy[u"document_zip_data"_s] = QJsonObject { { u"zip"_s,
+            QJsonArray { QJsonArray { u"index.html"_s, u"data of note %1"_s.arg(index) } } } };
         copy[u"version"_s] = 100 + index;
         documentList.append(copy);
     }

@@ -326,9 +326,12 @@ TEST_F(DocumentDataTest, OnlyTheSentPartsReplaceTheLocalOnes)
     EXPECT_EQ(tagged.bundle.tagGuids, (StringArray { u"t0"_s, u"t1"_s, u"t2"_s }));
 }
 
+// The smallest zip archive: its end record alone, with no entries.
+const QByteArray kEmptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+
 TEST_F(DocumentDataTest, DataAndParamsReplaceTheirParts)
 {
-    const QByteArray zip("PK\x03\x04\x00\xff\r\n", 8);
+    const QByteArray zip = kEmptyZip;
     DocumentDataResult result(local);
     ASSERT_TRUE(result.SetStruct(
         ParsedStruct(Flags(false, true, true) + Member(u"document_zip_data"_s, u"base64"_s, EncodeBase64(zip))
@@ -354,6 +357,16 @@ TEST_F(DocumentDataTest, AFailedPartLeavesTheBundleAlone)
     } cases[] = {
         { "data as a string", Flags(true, true, false) + title + Str(u"document_zip_data"_s, u"UEsDBA=="_s),
             u"Failed to get document data!"_s },
+        { "data not a zip archive",
+            Flags(true, true, false) + title
+                + Member(u"document_zip_data"_s, u"base64"_s, EncodeBase64(kEmptyZip.first(20))),
+            u"Document data is not a zip archive!"_s },
+        { "data with a character outside Base64",
+            Flags(true, true, false) + title
+                + Member(u"document_zip_data"_s, u"base64"_s, EncodeBase64(kEmptyZip).insert(8, u'!')),
+            u"The struct member document_zip_data is not valid base64."_s },
+        { "reply for another document", Flags(true, false, false).replace(u">d1<"_s, u">d2<"_s) + title,
+            u"The reply is for d2, not for d1 as asked"_s },
         { "data missing", Flags(true, true, false) + title, u"Failed to get document data!"_s },
         { "param without value", Flags(true, false, true) + title + Params(Param(Str(u"param_name"_s, u"A"_s))),
             u"Failed to load array element: document_params"_s },
@@ -481,6 +494,15 @@ TEST_F(AttachmentZipTest, AttachmentDataIsTheFirstFile)
         { "data as a string", header + Str(u"attachment_zip_data"_s, EncodeBase64(Fixture(u"two_entries.zip"_s))),
             u"Failed to get attachment data!"_s },
         { "no data", header, u"Failed to get attachment data!"_s },
+        { "data with a character outside Base64",
+            header
+                + Member(u"attachment_zip_data"_s, u"base64"_s,
+                    EncodeBase64(Fixture(u"two_entries.zip"_s)).insert(100, u'*')),
+            u"The struct member attachment_zip_data is not valid base64."_s },
+        { "reply for another attachment",
+            QString(header).replace(u">a1<"_s, u">a2<"_s)
+                + Member(u"attachment_zip_data"_s, u"base64"_s, EncodeBase64(Fixture(u"two_entries.zip"_s))),
+            u"The reply is for a2, not for a1 as asked"_s },
     };
     for (const auto& item : failures) {
         SCOPED_TRACE(item.name);

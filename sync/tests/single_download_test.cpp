@@ -126,6 +126,35 @@ TEST_F(SingleDownloadTest, NoDataFromTheServerWritesNothing)
     EXPECT_FALSE(QFile::exists(documentFile));
 }
 
+// A reply for another object, or document data that is no zip archive, never replaces the file.
+TEST_F(SingleDownloadTest, AReplyThatIsNotTheObjectsDataKeepsTheFile)
+{
+    const struct
+    {
+        const char* type;
+        QJsonObject members;
+        QString line;
+    } cases[] = {
+        { "document", { { u"document_guid"_s, u"d2"_s } }, u"The reply is for d2, not for d1 as asked"_s },
+        { "document",
+            { { u"document_zip_data"_s,
+                QJsonObject { { u"base64"_s, QString::fromLatin1(QByteArray("<html></html>").toBase64()) } } } },
+            u"Document data is not a zip archive!"_s },
+        { "attachment", { { u"attachment_guid"_s, u"a2"_s } }, u"The reply is for a2, not for a1 as asked"_s },
+    };
+    for (const auto& item : cases) {
+        const QString type = QString::fromLatin1(item.type);
+        SCOPED_TRACE(item.line.toStdString());
+        const QString file = type == u"document"_s ? documentFile : attachmentFile;
+        ASSERT_TRUE(WriteFile(file, "kept"));
+        ASSERT_TRUE(server.Inject(type + u".getData"_s, { { u"members"_s, item.members } }));
+        EXPECT_EQ(Download(type, type == u"document"_s ? u"d1"_s : u"a1"_s), -9);
+        EXPECT_TRUE(Logged(item.line));
+        EXPECT_EQ(FileBytes(file), "kept");
+    }
+    ExpectRowsUnchanged();
+}
+
 // Without its document an attachment has no folder: nothing is created and the save fails.
 TEST_F(SingleDownloadTest, AttachmentWithoutItsDocumentFails)
 {

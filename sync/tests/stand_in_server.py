@@ -24,7 +24,8 @@ is a dict:
 Tagged values stand for the XML-RPC types JSON lacks: {"datetime": "20091205T14:03:09"},
 {"base64": "..."}, {"int": 5} (an int where a string would be sent, e.g. a version), and
 {"zip": [[entry name, text or {"base64": ...}], ...]} (a zip archive built at load time).
-Bytes in a Python data file are sent as base64 too.
+Bytes in a Python data file are sent as base64 too. {"base64_text": "..."} is sent as it stands
+inside <base64>, valid Base64 or not, as a broken server would.
 
 Control: one JSON object per line on stdin, one JSON answer per line on stdout.
     {"cmd": "inject", "method": NAME or "*", "call": N, "times": T, "reply": {...}}
@@ -48,6 +49,12 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"drop": "reset"}       no reply: the connection is reset ("close": closed in order)
           {"die": true}           no reply: the whole server ends at once, as one that is killed;
                                   its connections close and new ones are refused
+          {"members": {...}}      the real reply with these members of its struct replaced or
+                                  added (tagged values), as a server that mixes up or damages
+                                  its replies
+          {"hold": NAME}          the real reply, held back until {"cmd": "release"} names NAME
+                                  (or for HOLD_LIMIT seconds), as a server slow to answer while
+                                  a test changes something meanwhile
         and may add "content_type" (for the real reply too; null sends none), "headers": [[name, value], ...]
         and "no_content_length": true. {"write_file": [path, base64]} alone (or beside the
         others) replaces the file at path with the bytes before the call is answered, written
@@ -61,6 +68,11 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
     {"cmd": "add", "kind": KIND, "items": [...]}
                           objects of a kind (a key of LIST_MEMBERS) changed on the server: each
                           replaces the object with its GUID or is appended; sessions stay
+    {"cmd": "wait_held", "name": NAME, "timeout": S}
+                          answers {"held": true} once a reply is held under NAME, or
+                          {"held": false} after S seconds (default 30)
+    {"cmd": "release", "name": NAME}
+                          sends the replies held under NAME, and those held later at once
     {"cmd": "stop"}
 End of input stops the server too, unless --keep-running is given.
 """
@@ -137,6 +149,9 @@ ATTACHMENT_INFO_MEMBERS = ["attachment_document_guid", "attachment_name", "attac
                            "attachment_description", "dt_info_modified", "info_md5", "dt_data_modified",
                            "data_md5"]
 
+# The longest a reply is held: a test that never releases it cannot keep a thread here for ever.
+HOLD_LIMIT = 120
+
 FAULT_LOGIN = 301
 FAULT_TOKEN = 302
 FAULT_MEMBER = 400
@@ -156,6 +171,19 @@ def _dump_unicode(self, value, write, escape=None):
 
 
 xmlrpc.client.Marshaller.dispatch[str] = _dump_unicode
+
+
+class Base64Text(str):
+    """Text sent as it stands inside <base64>, whether it is valid Base64 or not."""
+
+
+def _dump_base64_text(self, value, write, escape=None):
+    write("<value><base64>")
+    write(_escape_text(value))
+    write("</base64></value>\n")
+
+
+xmlrpc.client.Marshaller.dispatch[Base64Text] = _dump_base64_text
 
 
 # ---- data file values ----
@@ -180,6 +208,8 @@ def decode_value(value):
             return DateTime(value["datetime"])
         if set(value) == {"base64"}:
             return base64.b64decode(value["base64"])
+        if set(value) == {"base64_text"}:
+            return Base64Text(value["base64_text"])
         if set(value) == {"zip"}:
             return make_zip(value["zip"])
         if set(value) == {"int"}:
@@ -208,6 +238,8 @@ def to_wire(value):
 
 def to_json(value):
     """Turns a received XML-RPC value into JSON, tagging what JSON lacks."""
+    if isinstance(value, Base64Text):
+        return {"base64_text": str(value)}
     if isinstance(value, Binary):
         return {"base64": base64.b64encode(value.data).decode("ascii")}
     if isinstance(value, bytes):
@@ -450,12 +482,37 @@ class Injection:
         return self.times == -1
 
 
+class Hold:
+    """Replies held back under one name: the test learns when one arrives and lets them go."""
+
+    def __init__(self):
+        self.arrived = threading.Event()
+        self.released = threading.Event()
+
+    def wait(self):
+        self.arrived.set()
+        self.released.wait(HOLD_LIMIT)
+
+
 class State:
     def __init__(self):
         self.lock = threading.Lock()
         self.kb = KnowledgeBase({}, 0)
         self.requests = []
         self.injections = []
+        # Apart from the lock above: a reply is held, and waited for, outside it.
+        self.holds_lock = threading.Lock()
+        self.holds = {}
+
+    def hold(self, name):
+        with self.holds_lock:
+            return self.holds.setdefault(name, Hold())
+
+    def release_all(self):
+        with self.holds_lock:
+            for hold in self.holds.values():
+                hold.released.set()
+            self.holds = {}
 
     def take_injection(self, method):
         reply = None
@@ -483,6 +540,16 @@ class Dispatcher(SimpleXMLRPCDispatcher):
         if len(params) != 1 or not isinstance(params[0], dict):
             raise Fault(FAULT_MEMBER, "Expected exactly one struct parameter")
         return to_wire(super()._dispatch(method, params))
+
+    def reply_with_members(self, method, params, members):
+        """The real reply to the call, with members of its struct replaced or added."""
+        try:
+            result = self._dispatch(method, params)
+            result.update(to_wire(decode_value(members)))
+            response = (result,)
+        except Fault as fault:
+            response = fault
+        return xmlrpc.client.dumps(response, methodresponse=True, encoding="utf-8").encode("utf-8")
 
 
 def replace_file(path, data_base64):
@@ -572,8 +639,12 @@ class Handler(SimpleXMLRPCRequestHandler):
             elif self.path not in self.rpc_paths:
                 self.report_404()
                 return
+            elif "members" in reply:
+                payload = self.server.dispatcher.reply_with_members(method, params, reply["members"])
             else:
                 payload = self.server.dispatcher._marshaled_dispatch(body)
+        if "hold" in reply:
+            state.hold(reply["hold"]).wait()
         if "drop" in reply:
             self.drop_connection(reply["drop"])
             return
@@ -642,6 +713,15 @@ def control(server, state, keep_running):
         try:
             command = json.loads(line)
             name = command.get("cmd")
+            # Held replies are waited for and let go outside the lock, which their requests take.
+            if name == "wait_held":
+                held = state.hold(command["name"]).arrived.wait(float(command.get("timeout", 30)))
+                answer({"held": held})
+                continue
+            if name == "release":
+                state.hold(command["name"]).released.set()
+                answer({"ok": True})
+                continue
             with state.lock:
                 if name == "inject":
                     state.injections.append(Injection(command))
@@ -651,6 +731,7 @@ def control(server, state, keep_running):
                 elif name == "clear":
                     state.requests = []
                     state.injections = []
+                    state.release_all()
                     answer({"ok": True})
                 elif name == "load":
                     data = command["data"] if "data" in command else load_data_file(command["path"])
@@ -662,6 +743,7 @@ def control(server, state, keep_running):
                     state.kb.add(command["kind"], command["items"])
                     answer({"ok": True})
                 elif name == "stop":
+                    state.release_all()
                     answer({"ok": True})
                     break
                 else:

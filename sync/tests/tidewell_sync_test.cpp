@@ -585,6 +585,63 @@ TEST_F(TidewellSyncTest, ANoteNotUploadedKeepsItsFileBesideAServerDocumentInTheS
     EXPECT_EQ(DocumentVersion(note.guid), u"0"_s);
 }
 
+// A note changed in the explorer while the sync waits for the server's reply for it: the change
+// stays, file and row, and the upload sends it, whether the reply carries the server's data or
+// the data is left to be fetched on demand.
+class TidewellEditDuringSyncTest : public TidewellSyncTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(TidewellEditDuringSyncTest, AnEditMadeWhileTheReplyIsHeldSurvives)
+{
+    CreateAccount(GetParam());
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    QJsonObject changed = ServerObject(u"documents"_s, u"document_guid"_s, u"d1"_s);
+    changed[u"document_title"_s] = u"Renamed"_s;
+    changed[u"info_md5"_s] = u"info-2"_s;
+    changed[u"data_md5"_s] = u"data-2"_s;
+    changed[u"document_zip_data"_s]
+        = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, u"the server's page"_s } } } };
+    changed[u"version"_s] = 20;
+    ASSERT_TRUE(
+        server_
+            .Command({ { u"cmd"_s, u"add"_s }, { u"kind"_s, u"documents"_s }, { u"items"_s, QJsonArray { changed } } })
+            .value(u"ok"_s)
+            .toBool());
+    server_.Clear();
+    ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"hold"_s, u"d1"_s } }));
+
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
+    ASSERT_TRUE(server_.WaitUntilHeld(u"d1"_s));
+    // The explorer's edit: the data file, then its row, which becomes a local change.
+    const QByteArray edited = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DataFile()).path()));
+    home_.WriteFile(QDir(home_.Path()).relativeFilePath(DataFile()), edited);
+    {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        DocumentRecord document;
+        ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+        ASSERT_TRUE(database.UpdateDocumentData(document, DataFile()));
+        database.Close();
+    }
+    ASSERT_TRUE(server_.Release(u"d1"_s));
+    EXPECT_EQ(TidewellHome::Finish(process, 120000).exitCode, SyncExitSuccess);
+
+    EXPECT_EQ(ReadFile(DataFile()), edited);
+    EXPECT_EQ(
+        Query(u"SELECT DOCUMENT_TITLE FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'd1'"_s), QStringList { u"Renamed"_s });
+    const QJsonObject posted
+        = CallsOf(server_.Requests(), u"document.postData"_s).value(0).Struct().value(u"document"_s).toObject();
+    EXPECT_TRUE(posted.value(u"document_data"_s).toBool());
+    EXPECT_EQ(ServerDocumentData(), edited);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tidewell, TidewellEditDuringSyncTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "DownloadAll" : "DataOnDemand"; });
+
 TEST_F(TidewellSyncTest, SingleDownloadWritesOnlyTheDataFile)
 {
     CreateAccount(false);
