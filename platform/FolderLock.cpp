@@ -2,9 +2,7 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 FolderLock::~FolderLock()
@@ -18,14 +16,9 @@ FolderLock::Result FolderLock::TryAcquire(const QString& folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Result::Failed;
-    int locked = -1;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const bool held = errno == EWOULDBLOCK;
+    if (const Result locked = TryLockExclusive(fd); locked != Result::Acquired) {
         ::close(fd);
-        return held ? Result::HeldElsewhere : Result::Failed;
+        return locked;
     }
     Release();
     fd_ = fd;

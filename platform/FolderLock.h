@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QString>
 
 // A lock that one process holds on a folder itself, not on a file in it: every path that leads to
@@ -9,14 +11,7 @@
 class FolderLock final
 {
 public:
-    enum class Result
-    {
-        Acquired,
-        HeldElsewhere,
-        // The folder cannot be opened (missing, not a folder, no access) or its file system keeps
-        // no such locks.
-        Failed,
-    };
+    using Result = LockResult;
 
     FolderLock() = default;
     ~FolderLock();

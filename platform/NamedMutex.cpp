@@ -1,13 +1,13 @@
 #include "platform/NamedMutex.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileLock.h"
 
 #include <QFile>
 #include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +48,9 @@ NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
                 continue;
             return Result::Failed;
         }
-        int locked = -1;
-        do
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            const bool held = errno == EWOULDBLOCK;
+        if (const Result locked = TryLockExclusive(fd); locked != Result::Acquired) {
             ::close(fd);
-            return held ? Result::HeldElsewhere : Result::Failed;
+            return locked;
         }
         if (!IsStillNamed(fd, encoded)) {
             ::close(fd);

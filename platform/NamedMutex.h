@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QString>
 
 // A lock that one process of the user holds by name, kept as a lock on a file in the runtime
@@ -9,12 +11,7 @@
 class NamedMutex final
 {
 public:
-    enum class Result
-    {
-        Acquired,
-        HeldElsewhere,
-        Failed,
-    };
+    using Result = LockResult;
 
     NamedMutex() = default;
     ~NamedMutex();
