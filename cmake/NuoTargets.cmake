@@ -55,8 +55,11 @@ function(nuo_add_tests)
     if(name IN_LIST ARG_LONG)
       set(timeout TIMEOUT 1200)
     endif()
+    # Listing a program's tests starts it, which under the sanitizers on a busy two-core machine
+    # took longer than the five seconds CTest allows by default.
     gtest_discover_tests(${test_target}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${timeout})
   endforeach()
 endfunction()

@@ -6,4 +6,5 @@ preset="${1:-default}"
 scripts/install-deps.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+# As many tests at once as the machine has cores, unless CTEST_PARALLEL_LEVEL says otherwise.
+ctest --preset "$preset" --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

@@ -18,12 +18,16 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // CTest lists every program's tests one after the other before it runs any: a list needs no
+    // application, whose start is the slowest part of it under the sanitizers.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     PinLocalTimeZone();
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
     qputenv("NUOVAULT_HOME", QFile::encodeName(home.path()));
-    // Tests never need a display; CTest also runs the programs bare to list their tests.
+    // Tests never need a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareTestApplication();

@@ -34,17 +34,19 @@ TEST(TimerReminderSchedulerTest, CallsEachReminderWhenItIsDueAndNoClearedOne)
     QStringList shown;
     TimerReminderScheduler scheduler([&shown](const QString& guid) { shown << guid; });
     const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_TRUE(scheduler.Schedule(u"soon"_s, now.addMSecs(300)));
-    EXPECT_TRUE(scheduler.Schedule(u"passed"_s, now.addSecs(-3600)));
     EXPECT_TRUE(scheduler.Schedule(u"tomorrow"_s, now.addDays(1)));
     // Further off than a timer's interval reaches.
     EXPECT_TRUE(scheduler.Schedule(u"next month"_s, now.addDays(30)));
+    EXPECT_TRUE(scheduler.Schedule(u"passed"_s, now.addSecs(-3600)));
 
     ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }, 5000));
     EXPECT_EQ(shown, QStringList { u"passed"_s }) << "a passed reminder is due at once";
+    // Set only now, so that however late the first one was called, this one was not yet due then.
+    const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
+    EXPECT_TRUE(scheduler.Schedule(u"soon"_s, soon));
     ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }, 5000));
     EXPECT_EQ(shown, QStringList({ u"passed"_s, u"soon"_s }));
-    EXPECT_GE(QDateTime::currentDateTime(), now.addMSecs(300));
+    EXPECT_GE(QDateTime::currentDateTime(), soon);
     EXPECT_FALSE(WaitFor([&] { return shown.size() > 2; }, 300));
 
     scheduler.Clear();

@@ -1,3 +1,4 @@
+#include "explorer/core/DisplayText.h"
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/ListRowPainting.h"
 #include "explorer/views/tests/DrawnTexts.h"
@@ -40,6 +41,10 @@ TEST(AccountListView, DrawsNamesWithTheirDirectionalControlsShown)
     const QString userName = u"ann\u202Emoc.elpmaxe@"_s;
     TestKnowledgeBase account(userName);
     AccountListView list;
+    // The folder line holds the test's home, whose random letters may be wide: the list is made wide
+    // enough to draw it whole, which is what is looked at here.
+    const int folderWidth = list.fontMetrics().horizontalAdvance(TextForDisplay(GetAccountFolder(userName)));
+    list.resize(folderWidth + 100, list.height());
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     const QString drawn = Strings(DrawnTextsOf(*list.viewport())).join(u'|');

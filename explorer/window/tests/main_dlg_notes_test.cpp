@@ -39,6 +39,16 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
+// The page's text, once the page has answered. Nothing is left asked when this returns: a page that
+// goes with its dialog answers every question still open with an empty text, into whatever asked.
+QString PlainText(const QWebEnginePage& page)
+{
+    const auto text = std::make_shared<std::optional<QString>>();
+    page.toPlainText([text](const QString& shown) { *text = shown; });
+    EXPECT_TRUE(QTest::qWaitFor([&text] { return text->has_value(); }, kWaitMs));
+    return text->value_or(QString());
+}
+
 // The camera: copies the picture to the photo's path, or takes none.
 class FakeCapture final : public PhotoCapture
 {
@@ -104,10 +114,7 @@ protected:
         QSignalSpy loaded(&Viewer(), &DocumentViewer::loadFinished);
         Viewer().ShowDocument(guid);
         EXPECT_TRUE(loaded.wait(kWaitMs));
-        std::optional<QString> text;
-        Viewer().page()->toPlainText([&text](const QString& shown) { text = shown; });
-        EXPECT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, kWaitMs));
-        return text.value_or(QString());
+        return PlainText(*Viewer().page());
     }
 
     // A 120 x 80 picture, as the camera would write it.
@@ -265,8 +272,7 @@ TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForThe
         ASSERT_NE(viewer, nullptr);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                viewer->page()->toPlainText([&shown](const QString& text) { shown = text; });
-                QTest::qWait(50);
+                shown = PlainText(*viewer->page());
                 return shown == u"Dentist at ten"_s;
             },
             kWaitMs));
