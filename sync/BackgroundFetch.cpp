@@ -78,8 +78,7 @@ bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
     while (connection.running.wait_for(kWaitSlice) != std::future_status::ready) {
         ReportTransfer(connection.transfer, events);
         if (events.IsCanceled()) {
-            stopped_ = true;
-            StopAll(Transfer::Stop::Canceled);
+            Cancel();
             return false;
         }
     }
@@ -90,6 +89,12 @@ bool BackgroundFetch::Wait(int ticket, SyncEvents& events)
 void BackgroundFetch::AbandonAll()
 {
     StopAll(Transfer::Stop::Dropped);
+}
+
+void BackgroundFetch::Cancel()
+{
+    stopped_ = true;
+    StopAll(Transfer::Stop::Canceled);
 }
 
 void BackgroundFetch::StopAll(Transfer::Stop stop)

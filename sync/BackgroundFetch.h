@@ -46,6 +46,9 @@ public:
     // Stops the calls still running and waits for them to end; their results are dropped. Their
     // requests end without a log line: their replies are just no longer wanted.
     void AbandonAll();
+    // The explorer asked the sync to stop: the calls still running stop, one log line each says so,
+    // and nothing more is started.
+    void Cancel();
 
 private:
     // What a call's thread tells the waiting one, and the reverse.

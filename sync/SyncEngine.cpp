@@ -423,8 +423,11 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
         return fetched && !versions.AnyFailed();
     typename Kind::Prefetch prefetch = Kind::MakePrefetch(context, records);
     for (int i = 0; i < total; ++i) {
-        if (context.events.IsCanceled())
+        // The fetches ahead are stopped as canceled ones, not dropped as unwanted: the log says so.
+        if (context.events.IsCanceled()) {
+            context.fetch.Cancel();
             return true;
+        }
         if (context.ServerLost()) {
             for (; i < total; ++i)
                 versions.Failed(records.at(i).version);

@@ -56,6 +56,20 @@ protected:
         return document.dataStream ? document.dataStream->data() : QByteArray();
     }
 
+    // A call on a background connection that the server holds, once it has reached the server.
+    void StartStalledCall(BackgroundFetch& fetch)
+    {
+        ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
+        fetch.Start([](KbServer& connection) {
+            TagList tags;
+            return connection.GetTagList(10, 0, tags);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+
     // In GUID order: the two connections' calls may reach the server either way round.
     QStringList DataCalls()
     {
@@ -140,22 +154,29 @@ TEST_F(DataPrefetchTest, CancelStopsAReplyThatTricklesAndEveryFetchAfterIt)
 // nothing failed.
 TEST_F(DataPrefetchTest, AFetchNoLongerWantedStopsWithoutALine)
 {
-    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
     BackgroundFetch fetch(*kb);
-    fetch.Start([](KbServer& connection) {
-        TagList tags;
-        return connection.GetTagList(10, 0, tags);
-    });
+    StartStalledCall(fetch);
+
     QElapsedTimer timer;
     timer.start();
-    while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
-        QThread::msleep(20);
-
-    timer.restart();
     fetch.AbandonAll();
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(fetch.IsUsable());
     EXPECT_EQ(GetTestEnvironment().LogLines(), QStringList());
+}
+
+// A cancel seen between two objects stops the fetches under way as the cancel it is, with a line.
+TEST_F(DataPrefetchTest, ACancelSeenBetweenObjectsStopsTheFetchesUnderWayWithALine)
+{
+    BackgroundFetch fetch(*kb);
+    StartStalledCall(fetch);
+
+    QElapsedTimer timer;
+    timer.start();
+    fetch.Cancel();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(fetch.IsUsable());
+    EXPECT_EQ(GetTestEnvironment().LogLines(), QStringList { u"HTTP request to 127.0.0.1 canceled"_s });
 }
 
 // The run's connections share one state: when the run's own connection finds the server gone, the
