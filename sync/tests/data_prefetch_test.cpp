@@ -57,10 +57,10 @@ protected:
     }
 
     // A call on a background connection that the server holds, once it has reached the server.
-    void StartStalledCall(BackgroundFetch& fetch)
+    int StartStalledCall(BackgroundFetch& fetch)
     {
-        ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
-        fetch.Start([](KbServer& connection) {
+        EXPECT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
+        const int ticket = fetch.Start([](KbServer& connection) {
             TagList tags;
             return connection.GetTagList(10, 0, tags);
         });
@@ -68,6 +68,7 @@ protected:
         timer.start();
         while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
             QThread::msleep(20);
+        return ticket;
     }
 
     // In GUID order: the two connections' calls may reach the server either way round.
@@ -183,19 +184,12 @@ TEST_F(DataPrefetchTest, ACancelSeenBetweenObjectsStopsTheFetchesUnderWayWithALi
 // fetches under way stop at once and no more are started.
 TEST_F(DataPrefetchTest, AServerGoneOnTheRunsConnectionStopsTheFetchesUnderWay)
 {
-    ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"stall"_s, 30 } }));
     ASSERT_TRUE(server.Inject(u"style.getList"_s, { { u"drop"_s, u"reset"_s } }));
     BackgroundFetch fetch(*kb);
-    const int ticket = fetch.Start([](KbServer& connection) {
-        TagList tags;
-        return connection.GetTagList(10, 0, tags);
-    });
+    const int ticket = StartStalledCall(fetch);
+
     QElapsedTimer timer;
     timer.start();
-    while (!Calls().contains(u"tag.getList 0"_s) && timer.elapsed() < 10000)
-        QThread::msleep(20);
-
-    timer.restart();
     StyleList styles;
     EXPECT_FALSE(kb->GetStyleList(10, 0, styles));
     EXPECT_FALSE(fetch.Wait(ticket, events));

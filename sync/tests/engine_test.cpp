@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReadCountPerPageTest,
         CountPerPageCase { "[Common]\r\nCountPerPage=many\r\n", 200 },
         CountPerPageCase { "[Other]\r\nCountPerPage=2\r\n", 200 }, CountPerPageCase { nullptr, 200 }));
 
-struct DocumentSpec
+struct ServedDocument
 {
     const char* guid;
     const char* version;
@@ -87,16 +87,16 @@ protected:
 
     // Documents of the server as the sample holds d1, each under a GUID, version and location of its
     // own.
-    QJsonArray ServerDocuments(const std::vector<DocumentSpec>& specs)
+    QJsonArray ServerDocuments(const std::vector<ServedDocument>& served)
     {
         const QJsonObject sample = server.KnowledgeBase().value(u"documents"_s).toArray().at(0).toObject();
         QJsonArray documents;
-        for (const DocumentSpec& spec : specs) {
+        for (const ServedDocument& item : served) {
             QJsonObject document = sample;
-            document[u"document_guid"_s] = QString::fromLatin1(spec.guid);
-            document[u"document_filename"_s] = QString::fromLatin1(spec.guid) + u".ouz"_s;
-            document[u"document_category"_s] = QString::fromLatin1(spec.location);
-            document[u"version"_s] = QString::fromLatin1(spec.version);
+            document[u"document_guid"_s] = QString::fromLatin1(item.guid);
+            document[u"document_filename"_s] = QString::fromLatin1(item.guid) + u".ouz"_s;
+            document[u"document_category"_s] = QString::fromLatin1(item.location);
+            document[u"version"_s] = QString::fromLatin1(item.version);
             documents.append(document);
         }
         return documents;
@@ -587,9 +587,9 @@ struct LastVersionCase
 {
     const char* name;
     // The documents the server adds before the first sync and before the second, and how each ends.
-    std::vector<DocumentSpec> first;
+    std::vector<ServedDocument> first;
     int firstExit;
-    std::vector<DocumentSpec> second;
+    std::vector<ServedDocument> second;
     int secondExit;
     QStringList stored;
 };

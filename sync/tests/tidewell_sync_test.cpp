@@ -133,6 +133,17 @@ protected:
     }
 
     QString DataFile() const { return folder_ + u"My Notes/Welcome.ouz"_s; }
+    // The explorer's edit of d1: the data file, then its row, which becomes a local change.
+    void EditAsTheExplorerDoes(const QByteArray& data)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(DataFile()).path()));
+        home_.WriteFile(QDir(home_.Path()).relativeFilePath(DataFile()), data);
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        DocumentRecord document;
+        ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
+        ASSERT_TRUE(database.UpdateDocumentData(document, DataFile()));
+    }
     QString AttachmentFile() const { return folder_ + u"My Notes/Welcome_Attachments/notes.txt"_s; }
 
     StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
@@ -518,15 +529,7 @@ TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndMarkedSent)
     CreateAccount(true);
     ASSERT_EQ(Run(), SyncExitSuccess);
     const QByteArray changed = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
-    home_.WriteFile(QDir(home_.Path()).relativeFilePath(DataFile()), changed);
-    {
-        AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder_));
-        DocumentRecord document;
-        ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
-        ASSERT_TRUE(database.UpdateDocumentData(document, DataFile()));
-        database.Close();
-    }
+    EditAsTheExplorerDoes(changed);
     ASSERT_EQ(DocumentVersion(u"d1"_s), u"-1"_s);
 
     server_.Clear();
@@ -614,18 +617,8 @@ TEST_P(TidewellEditDuringSyncTest, AnEditMadeWhileTheReplyIsHeldSurvives)
     QProcess process;
     TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
     ASSERT_TRUE(server_.WaitUntilHeld(u"d1"_s));
-    // The explorer's edit: the data file, then its row, which becomes a local change.
     const QByteArray edited = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(DataFile()).path()));
-    home_.WriteFile(QDir(home_.Path()).relativeFilePath(DataFile()), edited);
-    {
-        AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder_));
-        DocumentRecord document;
-        ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));
-        ASSERT_TRUE(database.UpdateDocumentData(document, DataFile()));
-        database.Close();
-    }
+    EditAsTheExplorerDoes(edited);
     ASSERT_TRUE(server_.Release(u"d1"_s));
     EXPECT_EQ(TidewellHome::Finish(process, 120000).exitCode, SyncExitSuccess);
 
