@@ -27,6 +27,25 @@ mode_t Mode(const QString& path)
     return info.st_mode & 07777;
 }
 
+// A document's row as far as its file's place goes.
+DocumentRecord Document(const QString& guid, const QString& location, const QString& name)
+{
+    DocumentRecord document;
+    document.guid = guid;
+    document.location = location;
+    document.name = name;
+    return document;
+}
+
+AttachmentRecord Attachment(const QString& guid, const QString& documentGuid, const QString& name)
+{
+    AttachmentRecord attachment;
+    attachment.guid = guid;
+    attachment.documentGuid = documentGuid;
+    attachment.name = name;
+    return attachment;
+}
+
 class AccountDatabaseTest : public testing::Test
 {
 protected:
@@ -210,11 +229,7 @@ TEST_F(AccountDatabaseTest, DataFilePathsNeverLeaveTheAccountFolder)
 
 TEST_F(AccountDatabaseTest, AMissingNameOrLocationIsReadFromTheStoredRow)
 {
-    DocumentRecord stored;
-    stored.guid = u"doc"_s;
-    stored.location = u"/Notes/"_s;
-    stored.name = u"n.ouz"_s;
-    ASSERT_TRUE(db_.InsertDocument(stored));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"doc"_s, u"/Notes/"_s, u"n.ouz"_s)));
 
     DocumentRecord partial;
     partial.guid = u"doc"_s;
@@ -230,18 +245,9 @@ TEST_F(AccountDatabaseTest, AMissingNameOrLocationIsReadFromTheStoredRow)
 // filed in a location named like that folder.
 TEST_F(AccountDatabaseTest, AttachmentsAndDocumentsNeverShareAFile)
 {
-    DocumentRecord owner;
-    owner.guid = u"doc"_s;
-    owner.location = u"/Notes/"_s;
-    owner.name = u"n.ouz"_s;
-    DocumentRecord inside;
-    inside.guid = u"inside"_s;
-    inside.location = u"/Notes/n_Attachments/"_s;
-    inside.name = u"page.htm"_s;
-    AttachmentRecord sibling;
-    sibling.guid = u"a0"_s;
-    sibling.documentGuid = u"doc"_s;
-    sibling.name = u"pic.png"_s;
+    const DocumentRecord owner = Document(u"doc"_s, u"/Notes/"_s, u"n.ouz"_s);
+    const DocumentRecord inside = Document(u"inside"_s, u"/Notes/n_Attachments/"_s, u"page.htm"_s);
+    const AttachmentRecord sibling = Attachment(u"a0"_s, u"doc"_s, u"pic.png"_s);
     ASSERT_TRUE(db_.InsertDocument(owner));
     ASSERT_TRUE(db_.InsertDocument(inside));
     ASSERT_TRUE(db_.InsertAttachment(sibling));
@@ -268,12 +274,8 @@ TEST_F(AccountDatabaseTest, AttachmentsAndDocumentsNeverShareAFile)
         { u"a1"_s, u"doc"_s, u".."_s, {}, {} },
     };
     for (const auto& c : cases) {
-        AttachmentRecord attachment;
-        attachment.guid = c.guid;
-        attachment.documentGuid = c.documentGuid;
-        attachment.name = c.name;
         QString name = u"left over"_s;
-        EXPECT_TRUE(db_.MakeUniqueAttachmentName(attachment, c.kept, name));
+        EXPECT_TRUE(db_.MakeUniqueAttachmentName(Attachment(c.guid, c.documentGuid, c.name), c.kept, name));
         EXPECT_EQ(name, c.expected) << c.name.toStdString() << " kept " << c.kept.toStdString();
     }
 
@@ -349,21 +351,9 @@ TEST_F(AccountDatabaseTest, EveryLocationThatLeadsToAFolderCountsForItsFileNames
 // its attachments folder.
 TEST_F(AccountDatabaseTest, AttachmentsFolderCountsEveryLocationThatLeadsToIt)
 {
-    DocumentRecord owner;
-    owner.guid = u"doc"_s;
-    owner.location = u"/index.db/"_s;
-    owner.name = u"n.ouz"_s;
-    DocumentRecord inside;
-    inside.guid = u"inside"_s;
-    inside.location = u"\\index.db\\n_Attachments\\"_s;
-    inside.name = u"page.htm"_s;
-    AttachmentRecord attachment;
-    attachment.guid = u"a0"_s;
-    attachment.documentGuid = u"doc"_s;
-    attachment.name = u"pic.png"_s;
-    ASSERT_TRUE(db_.InsertDocument(owner));
-    ASSERT_TRUE(db_.InsertDocument(inside));
-    ASSERT_TRUE(db_.InsertAttachment(attachment));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"doc"_s, u"/index.db/"_s, u"n.ouz"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"inside"_s, u"\\index.db\\n_Attachments\\"_s, u"page.htm"_s)));
+    ASSERT_TRUE(db_.InsertAttachment(Attachment(u"a0"_s, u"doc"_s, u"pic.png"_s)));
 
     DocumentRecord arriving;
     arriving.location = u"/index_db/n_Attachments/"_s;
@@ -372,8 +362,6 @@ TEST_F(AccountDatabaseTest, AttachmentsFolderCountsEveryLocationThatLeadsToIt)
     EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, false, name));
     EXPECT_EQ(name, u"pic_2.png"_s);
 
-    attachment.guid = u"a1"_s;
-    attachment.name = u"page.htm"_s;
-    EXPECT_TRUE(db_.MakeUniqueAttachmentName(attachment, {}, name));
+    EXPECT_TRUE(db_.MakeUniqueAttachmentName(Attachment(u"a1"_s, u"doc"_s, u"page.htm"_s), {}, name));
     EXPECT_EQ(name, u"page_2.htm"_s);
 }

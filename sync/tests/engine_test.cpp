@@ -85,6 +85,15 @@ protected:
 
     QString DataFile(const QString& guid) { return database.GetDocumentFileNameByGuid(guid); }
 
+    // The server's record that the document was deleted, at the version given.
+    bool ServerDeletesDocument(const QString& guid, int version)
+    {
+        return ServerAdds(u"deleted"_s,
+            { QJsonObject { { u"deleted_guid"_s, guid }, { u"guid_type"_s, u"document"_s },
+                { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } },
+                { u"version"_s, version } } });
+    }
+
     // Documents of the server as the sample holds d1, each under a GUID, version and location of its
     // own.
     QJsonArray ServerDocuments(const std::vector<ServedDocument>& served)
@@ -290,9 +299,7 @@ TEST_F(EngineTest, EachDocumentKeepsItsOwnFileThroughMovesAndDeletes)
         ServerBytes(u"documents"_s, u"document_guid"_s, u"d1"_s, u"document_zip_data"_s));
     EXPECT_EQ(FileBytes(archive + u"Welcome_2_Attachments/notes.txt"_s), "first entry");
 
-    ASSERT_TRUE(ServerAdds(u"deleted"_s,
-        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
-            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_TRUE(ServerDeletesDocument(u"d1"_s, 30));
     ASSERT_EQ(Sync(), 0);
     EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d2"_s });
     EXPECT_FALSE(QFile::exists(archive + u"Welcome_2.ouz"_s));
@@ -333,9 +340,7 @@ TEST_F(EngineTest, DocumentsOfLocationsThatLeadToOneFolderKeepTheirOwnFilesThrou
     EXPECT_EQ(FileBytes(folder + u"Welcome.ouz"_s), ServerData(u"d2"_s));
     EXPECT_EQ(FileBytes(folder + u"Welcome_2.ouz"_s), welcomeBytes);
 
-    ASSERT_TRUE(ServerAdds(u"deleted"_s,
-        { QJsonObject { { u"deleted_guid"_s, u"d2"_s }, { u"guid_type"_s, u"document"_s },
-            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_TRUE(ServerDeletesDocument(u"d2"_s, 30));
     ASSERT_EQ(Sync(), 0);
     EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), QStringList { u"d1"_s });
     EXPECT_FALSE(QFile::exists(folder + u"Welcome.ouz"_s));
@@ -370,9 +375,7 @@ TEST_F(EngineTest, AnAttachmentsFolderThatIsALocationKeepsItsDocuments)
 
     ASSERT_TRUE(ServerAdds(u"documents"_s, { filedIn("archived", u"/Archive/Welcome_Attachments/"_s, 22) }));
     ASSERT_EQ(Sync(), 0);
-    ASSERT_TRUE(ServerAdds(u"deleted"_s,
-        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
-            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 30 } } }));
+    ASSERT_TRUE(ServerDeletesDocument(u"d1"_s, 30));
     ASSERT_EQ(Sync(), 0);
     EXPECT_EQ(Tree(database.GetLocationFolder(u"/Archive/"_s)),
         QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Inside.ouz"_s }));
@@ -666,9 +669,7 @@ TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)
     const QString dataFile = DataFile(u"d1"_s);
     ASSERT_TRUE(database.ExecSQL(u"create trigger refuse before delete on NUO_DOCUMENT "
                                  "begin select raise(abort, 'refused'); end"_s));
-    ASSERT_TRUE(ServerAdds(u"deleted"_s,
-        { QJsonObject { { u"deleted_guid"_s, u"d1"_s }, { u"guid_type"_s, u"document"_s },
-            { u"dt_deleted"_s, QJsonObject { { u"datetime"_s, u"20100101T10:00:00"_s } } }, { u"version"_s, 10 } } }));
+    ASSERT_TRUE(ServerDeletesDocument(u"d1"_s, 10));
 
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Failed to update object: document: d1"_s));
