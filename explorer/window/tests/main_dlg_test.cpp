@@ -3,6 +3,7 @@
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/core/tests/TestTranslations.h"
+#include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
@@ -469,7 +470,9 @@ TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
     const QRect leftKey(Key(true).mapToGlobal(QPoint(0, 0)), Key(true).size());
     EXPECT_TRUE(available.contains(leftKey)) << "the soft keys show";
 
-    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout }) {
+    // Without a camera, the toolkit's file chooser: it asks for more room than a small screen has.
+    window_->SetPhotoCapture(std::make_unique<FileChooserCapture>(u"Photo"_s));
+    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout, IdmPhoto }) {
         OnNextDialog([&within](QWidget& dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             EXPECT_TRUE(within(dialog));
