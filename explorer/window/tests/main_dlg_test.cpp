@@ -103,7 +103,8 @@ TEST_F(MainWindow, TheDocumentListIsFilledWhenItsPageIsShownAndOnlyWhenTheFolder
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
     EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s }));
     EXPECT_EQ(Key(true).text(), u"Open"_s);
-    EXPECT_FALSE(Key(true).isEnabled()) << "no row selected yet";
+    EXPECT_EQ(List().GetSelectedIndex(), 0) << "the list took the focus, which frames its first row";
+    EXPECT_TRUE(Key(true).isEnabled());
 
     base_.AddDocument(u"Latest"_s, u"/Notes/"_s, kCreated.addDays(2));
     window_->ShowPage(FoldersPage);
@@ -150,13 +151,10 @@ TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadKeptOrCleared)
     EXPECT_EQ(window_->CurrentPage(), GetParam().page);
     EXPECT_EQ(Tree().GetSelectedLocation(), u"/Notes/"_s)
         << "the tree keeps its place, though a new note's folder comes first";
-    EXPECT_EQ(List().GetSelectedIndex(), -1) << "the list is read afresh";
-    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage)
+    // The list is read afresh; the row it frames then, if any, is the selected one.
+    EXPECT_EQ(List().GetSelectedIndex(), List().currentIndex().row());
+    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage || List().GetSelectedIndex() >= 0)
         << "the key acts on a selection only while it is there";
-    if (GetParam().page == DocumentsPage) {
-        QTest::mouseClick(&Key(true), Qt::LeftButton);
-        EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
-    }
 }
 
 void RefreshAllCommand(MainDlg& window)
@@ -363,6 +361,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, PageKeys,
         PageKeyCase { "CtrlPageUpFromTheUserName", Qt::Key_PageUp, Qt::ControlModifier, SyncPage, ReadingPage },
         PageKeyCase { "CtrlPageDownFromTheLog", Qt::Key_PageDown, Qt::ControlModifier, StatusPage, FoldersPage }),
     [](const testing::TestParamInfo<PageKeyCase>& info) { return info.param.name; });
+
+// Whenever the list shows, the row with the focus frame is the selected row: Return and the left
+// key act on it, and Down goes to the row below it. Coming back to the page after a sync has read
+// the list afresh is no different.
+TEST_F(MainWindow, TheFramedRowOfTheShownListIsTheRowTheKeysActOn)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    ASSERT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(List().currentIndex().row(), 0);
+    EXPECT_EQ(List().GetSelectedIndex(), 0);
+    QTest::keyClick(&List(), Qt::Key_Return);
+    EXPECT_EQ(Find<QPlainTextEdit>(IdcLog).toPlainText(), u"Download document: Newer\nDownload Failed."_s)
+        << "Return opened the framed row, whose data file cannot be fetched";
+
+    for (const int key : { int(Qt::Key_Return), int(Qt::Key_F1) }) {
+        window_->ShowPage(FoldersPage);
+        window_->OnSyncEnd();
+        QTest::keyClick(&Tree(), Qt::Key_F1);
+        ASSERT_EQ(window_->CurrentPage(), DocumentsPage);
+        EXPECT_EQ(List().currentIndex().row(), 0);
+        EXPECT_EQ(List().GetSelectedIndex(), 0);
+        EXPECT_TRUE(Key(true).isEnabled());
+        QTest::keyClick(&List(), Qt::Key_Down);
+        EXPECT_EQ(List().currentIndex().row(), 1);
+        EXPECT_EQ(List().GetSelectedIndex(), 1) << "the row below the framed one";
+        QTest::keyClick(&List(), Qt::Key(key));
+        EXPECT_EQ(window_->CurrentPage(), ReadingPage) << QKeySequence(key).toString().toStdString();
+    }
+}
 
 // Alt+Left and Backspace go back through the documents the reader showed, Alt+Right forward.
 TEST_F(MainWindow, TheReadersKeysGoBackAndForward)
