@@ -363,10 +363,14 @@ void MainDlg::OnAbout()
 
 void MainDlg::OnAccountManager()
 {
+    const QString userName = database_.GetUserName();
+    const QString password = database_.GetPassword();
     AccountsManagerDlg(this).exec();
     // A new account of the open account's user name overwrites its stored password: the sync page
-    // must not keep the old one, which the next sync would store again.
-    ShowStoredCredentials();
+    // must not keep the old one, which the next sync would store again. Otherwise what is typed
+    // there and not yet synced stays.
+    if (database_.GetUserName() != userName || database_.GetPassword() != password)
+        ShowStoredCredentials();
 }
 
 void MainDlg::OnExit()

@@ -487,6 +487,34 @@ TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
 // However small the screen, or however large its pixels are drawn, the window and its dialogs open
 // within its available area, soft keys included. CTest runs this test again with the screen's pixels
 // drawn twice their size (WindowsFitAScaledScreen, and on a real X server WindowsFitAScaledScreenOnX).
+// What is typed on the sync page and not yet synced stays when the Accounts Manager leaves the open
+// account's stored credentials as they were: opened and closed, or another account made there.
+TEST_F(MainWindow, ATypedPasswordStaysThroughTheAccountsManagerWhenTheStoredOneStays)
+{
+    const std::function<void(QWidget&)> managerSteps[] = {
+        [](QWidget& manager) { QTest::mouseClick(&::Key(manager, false), Qt::LeftButton); },
+        [](QWidget& manager) {
+            OnNextDialog([](QWidget& create) {
+                QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"bob@example.com"_s);
+                QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"his"_s);
+                QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
+            });
+            QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
+            QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
+        },
+    };
+    window_->ShowPage(SyncPage);
+    QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
+    for (const auto& steps : managerSteps) {
+        password.setText(u"typed"_s);
+        OnNextDialog(steps);
+        window_->OnCommand(IdmAccountManager);
+        EXPECT_EQ(password.text(), u"typed"_s);
+        EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
+        EXPECT_EQ(base_.Database().GetPassword(), u"pw"_s);
+    }
+}
+
 TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
 {
     const QRect available = window_->screen()->availableGeometry();
