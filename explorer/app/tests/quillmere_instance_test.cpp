@@ -134,4 +134,26 @@ TEST_F(RunningExplorer, TheNextStartRemovesTheSocketOfAKilledExplorer)
         << QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(u' ').toStdString();
 }
 
+// Run as root with the reader's sandbox on, the engine would end the program without a word; the
+// program says why and what to do, and ends.
+TEST(QuillmereStart, AsRootWithTheReadersSandboxOnSaysWhyAndEnds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the engine refuses only root";
+    const TestKnowledgeBase base;
+    QProcess explorer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"QTWEBENGINE_DISABLE_SANDBOX"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    explorer.setProcessEnvironment(environment);
+    explorer.start(kProgram, {});
+    ASSERT_TRUE(explorer.waitForFinished(60000));
+    EXPECT_EQ(explorer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(explorer.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(explorer.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"cannot start as root"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"QTWEBENGINE_DISABLE_SANDBOX=1"_s)) << said.toStdString();
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty());
+}
+
 } // namespace
