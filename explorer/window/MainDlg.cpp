@@ -261,7 +261,10 @@ void MainDlg::OpenDocumentLink(const QString& documentGuid, const QUrl& link)
         return;
     DocumentRecord document;
     if (!database_.DocumentFromGuid(documentGuid, document)) {
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Linked document not found: %1"_s, documentGuid));
+        const QString line = FormatMessageText(u"Linked document not found: %1"_s, documentGuid);
+        GetAppEnvironment()->WriteLog(line);
+        AppendLog(line);
+        ShowPage(StatusPage);
         return;
     }
     OpenDocument(document, link);
@@ -283,11 +286,10 @@ void MainDlg::OpenDocument(const DocumentRecord& document, const QUrl& link)
 
 bool MainDlg::EnsureDocumentFile(const DocumentRecord& document)
 {
+    // A document whose name or folder cannot be a file here is fetched all the same: the sync
+    // program says why it cannot store it, or gives it a name that can.
     const QString path = database_.GetDocumentFileName(document);
-    // A document whose name or folder cannot be a file here has no data file to fetch either.
-    if (path.isEmpty())
-        return false;
-    return PathExists(path) || DownloadDocument(document, path);
+    return (!path.isEmpty() && PathExists(path)) || DownloadDocument(document, path);
 }
 
 void MainDlg::OnCommand(int commandId)

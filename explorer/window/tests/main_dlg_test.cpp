@@ -1,4 +1,5 @@
 #include "common/Registry.h"
+#include "common/testing/TestEnvironment.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
@@ -539,6 +540,16 @@ TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
         });
         window_->OnCommand(command);
     }
+}
+
+// A link to a document the index does not hold says so where a failed download does.
+TEST_F(MainWindow, ALinkToADocumentTheIndexDoesNotHoldSaysSoOnTheStatusPage)
+{
+    window_->ShowPage(ReadingPage);
+    window_->OpenDocumentLink(u"d404"_s, QUrl(u"nuopad://d404/"_s));
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(Find<QPlainTextEdit>(IdcLog).toPlainText(), u"Linked document not found: d404"_s);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Linked document not found: d404"_s));
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
