@@ -459,21 +459,27 @@ TEST_F(MainWindow, ReturnInThePasswordFieldPressesSyncNow)
     EXPECT_EQ(base_.Database().GetPassword(), u"secret"_s) << "the sync stored the credentials it started with";
 }
 
+// What a person does in the Accounts Manager: makes a new account, then closes it.
+std::function<void(QWidget&)> CreateAccountInTheManager(const QString& userName, const QString& password)
+{
+    return [userName, password](QWidget& manager) {
+        OnNextDialog([userName, password](QWidget& create) {
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), userName);
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), password);
+            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
+        });
+        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
+        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
+    };
+}
+
 // A sync that failed on a wrong password, then the account made again from the Accounts Manager
 // with the right one: the sync page shows the stored password, so the next sync does not put the
 // wrong one back.
 TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
 {
     window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
-    OnNextDialog([](QWidget& manager) {
-        OnNextDialog([](QWidget& create) {
-            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"ann@example.com"_s);
-            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"right"_s);
-            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
-        });
-        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
-        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
-    });
+    OnNextDialog(CreateAccountInTheManager(u"ann@example.com"_s, u"right"_s));
     window_->OnCommand(IdmAccountManager);
     ASSERT_EQ(base_.Database().GetPassword(), u"right"_s);
     EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
@@ -485,24 +491,13 @@ TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
     EXPECT_EQ(base_.Database().GetPassword(), u"right"_s);
 }
 
-// However small the screen, or however large its pixels are drawn, the window and its dialogs open
-// within its available area, soft keys included. CTest runs this test again with the screen's pixels
-// drawn twice their size (WindowsFitAScaledScreen, and on a real X server WindowsFitAScaledScreenOnX).
 // What is typed on the sync page and not yet synced stays when the Accounts Manager leaves the open
 // account's stored credentials as they were: opened and closed, or another account made there.
 TEST_F(MainWindow, ATypedPasswordStaysThroughTheAccountsManagerWhenTheStoredOneStays)
 {
     const std::function<void(QWidget&)> managerSteps[] = {
         [](QWidget& manager) { QTest::mouseClick(&::Key(manager, false), Qt::LeftButton); },
-        [](QWidget& manager) {
-            OnNextDialog([](QWidget& create) {
-                QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"bob@example.com"_s);
-                QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"his"_s);
-                QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
-            });
-            QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
-            QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
-        },
+        CreateAccountInTheManager(u"bob@example.com"_s, u"his"_s),
     };
     window_->ShowPage(SyncPage);
     QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
@@ -516,6 +511,9 @@ TEST_F(MainWindow, ATypedPasswordStaysThroughTheAccountsManagerWhenTheStoredOneS
     }
 }
 
+// However small the screen, or however large its pixels are drawn, the window and its dialogs open
+// within its available area, soft keys included. CTest runs this test again with the screen's pixels
+// drawn twice their size (WindowsFitAScaledScreen, and on a real X server WindowsFitAScaledScreenOnX).
 TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
 {
     const QRect available = window_->screen()->availableGeometry();
