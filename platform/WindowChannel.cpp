@@ -204,6 +204,23 @@ void RemoveDeadWindows(const QString& folder)
     ::closedir(entries);
 }
 
+// Gives the file at the path the name as well, never a name that is there already (false with
+// EEXIST): a link, unlike a rename, never replaces a file. Where the file system makes no links, the
+// file is renamed while the name is free.
+bool TakeName(const char* path, const QByteArray& name)
+{
+    if (::link(path, name.constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    struct stat existing = {};
+    if (::lstat(name.constData(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(path, name.constData()) == 0;
+}
+
 // A title is a symbolic link in the runtime folder to the socket of the window that carries it:
 // creating or replacing a link is one step, so a reader sees a whole handle or none. The link's
 // name is a digest, so any title makes a short, plain file name.
@@ -310,12 +327,11 @@ bool MessageWindow::Create()
         }
         // The runtime folder is already owner-only; the socket itself is too, in case it is moved.
         const bool listening = ::chmod(address.sun_path, 0600) == 0 && ::listen(fd.Get(), kListenBacklog) == 0;
-        // A link, unlike a rename, never replaces a socket already there.
-        const bool named = listening && ::link(address.sun_path, QFile::encodeName(path).constData()) == 0;
-        const int linkError = errno;
+        const bool named = listening && TakeName(address.sun_path, QFile::encodeName(path));
+        const int nameError = errno;
         ::unlink(address.sun_path);
         if (!named) {
-            if (listening && linkError == EEXIST)
+            if (listening && nameError == EEXIST)
                 continue;
             return false;
         }
