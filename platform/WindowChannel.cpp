@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -150,6 +151,76 @@ bool IsPeerOfThisUser(int fd)
         && peer.uid == ::getuid();
 }
 
+// The handle a window's socket file name carries; 0 for any other name.
+WindowHandle HandleOfSocketName(const QByteArray& name)
+{
+    if (!name.startsWith('w') || !name.endsWith(".sock"))
+        return 0;
+    bool ok = false;
+    const WindowHandle window = name.mid(1, name.size() - 6).toUInt(&ok);
+    return ok && "w" + QByteArray::number(window) + ".sock" == name ? window : 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the socket at the path takes no connection at all: nothing listens on it. A window
+// that is slow to accept, or whose queue is full, still counts as listening.
+bool RefusesConnections(const QByteArray& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(QFile::decodeName(path), address))
+        return false;
+    const SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    return fd.Get() >= 0 && ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        && errno == ECONNREFUSED;
+}
+
+// Removes the sockets of windows whose programs died without closing them (killed, say): nothing
+// will ever answer there, and they would keep the runtime folder for good. A window's socket gets
+// its name only once it listens, so a socket that refuses is never one still being opened.
+void RemoveDeadWindows(const QString& folder)
+{
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    DIR* entries = ::opendir(encodedFolder.constData());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (HandleOfSocketName(name) == 0)
+            continue;
+        const QByteArray path = encodedFolder + name;
+        struct stat before = {};
+        struct stat after = {};
+        if (::lstat(path.constData(), &before) != 0 || !S_ISSOCK(before.st_mode) || before.st_uid != ::getuid()
+            || !RefusesConnections(path))
+            continue;
+        // Still the socket that refused, not one that took its name meanwhile.
+        if (::lstat(path.constData(), &after) == 0 && SameFile(before, after))
+            ::unlink(path.constData());
+    }
+    ::closedir(entries);
+}
+
+// Gives the file at the path the name as well, never a name that is there already (false with
+// EEXIST): a link, unlike a rename, never replaces a file. Where the file system makes no links, the
+// file is renamed while the name is free.
+bool TakeName(const char* path, const QByteArray& name)
+{
+    if (::link(path, name.constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    struct stat existing = {};
+    if (::lstat(name.constData(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(path, name.constData()) == 0;
+}
+
 // A title is a symbolic link in the runtime folder to the socket of the window that carries it:
 // creating or replacing a link is one step, so a reader sees a whole handle or none. The link's
 // name is a digest, so any title makes a short, plain file name.
@@ -173,12 +244,7 @@ WindowHandle ReadTitleLink(const QString& linkPath)
     const ssize_t size = ::readlink(QFile::encodeName(linkPath).constData(), target, sizeof(target));
     if (size <= 0 || size == ssize_t(sizeof(target)))
         return 0;
-    const QByteArray text(target, size);
-    if (!text.startsWith('w') || !text.endsWith(".sock"))
-        return 0;
-    bool ok = false;
-    const WindowHandle window = text.mid(1, text.size() - 6).toUInt(&ok);
-    return ok && TitleLinkTarget(window) == text ? window : 0;
+    return HandleOfSocketName(QByteArray(target, size));
 }
 
 } // namespace
@@ -232,8 +298,9 @@ MessageWindow::~MessageWindow()
     // The title goes only while it still names this window: a later window may have taken it over.
     if (!titlePath_.isEmpty() && ReadTitleLink(titlePath_) == handle_)
         ::unlink(QFile::encodeName(titlePath_).constData());
-    ::close(listenFd_);
+    // Gone before it stops listening: a socket that refuses is taken for a dead window's.
     ::unlink(QFile::encodeName(socketPath_).constData());
+    ::close(listenFd_);
     RemoveRuntimeFolderIfEmpty();
 }
 
@@ -241,11 +308,13 @@ bool MessageWindow::Create()
 {
     if (listenFd_ >= 0)
         return true;
+    RemoveDeadWindows(ExistingRuntimeFolder());
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const WindowHandle handle = QRandomGenerator::system()->bounded(1u, 0x80000000u);
         const QString path = WindowSocketPath(handle);
+        // The socket listens under a name of its own first, then takes the window's.
         sockaddr_un address;
-        if (!FillAddress(path, address))
+        if (path.isEmpty() || !FillAddress(path + u".new"_s, address))
             return false;
         SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (fd.Get() < 0)
@@ -257,8 +326,13 @@ bool MessageWindow::Create()
             return false;
         }
         // The runtime folder is already owner-only; the socket itself is too, in case it is moved.
-        if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd.Get(), kListenBacklog) != 0) {
-            ::unlink(address.sun_path);
+        const bool listening = ::chmod(address.sun_path, 0600) == 0 && ::listen(fd.Get(), kListenBacklog) == 0;
+        const bool named = listening && TakeName(address.sun_path, QFile::encodeName(path));
+        const int nameError = errno;
+        ::unlink(address.sun_path);
+        if (!named) {
+            if (listening && nameError == EEXIST)
+                continue;
             return false;
         }
         listenFd_ = fd.Release();

@@ -65,6 +65,10 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSyncEndCanceled, u"Sync stopped by you." },
     { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },
     { IdsSyncNotStarted, u"Sync not started: the sync program could not be run." },
+    { IdsReaderRefusedToRoot,
+        u"Quillmere cannot start as root: the web engine of its reader does not run its sandbox for root. Start "
+        u"Quillmere as an ordinary user, or, to run it as root all the same, set QTWEBENGINE_DISABLE_SANDBOX=1 in "
+        u"its environment: documents from the server are then shown without the sandbox." },
 };
 
 } // namespace

@@ -60,6 +60,7 @@ enum ExplorerString : StringId
     IdsSyncEndCanceled = 237,
     IdsSyncEndUnexpected = 238,
     IdsSyncNotStarted = 239,
+    IdsReaderRefusedToRoot = 240,
 };
 
 // Hands the explorer's table to the library, once at start-up.

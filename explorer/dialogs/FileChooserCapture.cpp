@@ -1,6 +1,7 @@
 #include "explorer/dialogs/FileChooserCapture.h"
 
 #include "explorer/views/ImageFiles.h"
+#include "explorer/views/WindowSize.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,13 @@ FileChooserCapture::FileChooserCapture(const QString& title)
 
 PhotoCapture::Result FileChooserCapture::TakePhoto(QWidget* owner, const QString& path)
 {
-    const QString chosen = QFileDialog::getOpenFileName(
-        owner, title_, GetStartFolder(), u"Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
-    if (chosen.isEmpty())
+    QFileDialog chooser(owner, title_, GetStartFolder(), u"Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    // The toolkit's own chooser asks for more room than a small screen has.
+    ResizeWithinScreen(chooser, chooser.sizeHint());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return Result::Cancelled;
-    return CopyPictureAsJpeg(chosen, path) ? Result::Taken : Result::Failed;
+    return CopyPictureAsJpeg(chooser.selectedFiles().first(), path) ? Result::Taken : Result::Failed;
 }
 
 bool CopyPictureAsJpeg(const QString& source, const QString& target)

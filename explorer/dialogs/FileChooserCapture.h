@@ -5,7 +5,7 @@
 // A picture chosen in the file chooser stands in for the photo: a JPEG is copied as it is, any
 // other picture is written as a JPEG. The chooser carries the title it is given (the command's
 // caption) and opens on an empty name in the user's pictures folder, or the home folder when
-// there is none.
+// there is none, within the screen as the explorer's own windows do.
 class FileChooserCapture final : public PhotoCapture
 {
 public:

@@ -23,6 +23,10 @@ DocumentListView::DocumentListView(AccountDatabase& database, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Return and the left key act on the selected row, which must be the one with the focus frame:
+    // taking the focus, the list frames its first row without selecting it.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DocumentListView::SelectCurrentRow);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DocumentListView::SelectCurrentRow);
 }
 
 void DocumentListView::ShowLocation(const QString& location)
@@ -34,6 +38,10 @@ void DocumentListView::ShowLocation(const QString& location)
     database_.GetDocumentsByLocation(location, documents);
     SortNewestFirst(documents);
     model_->SetRecords(std::move(documents));
+    // Taking the focus, the list frames its first row; read afresh while it has the focus (it may
+    // have taken it while still empty), it does the same.
+    if (hasFocus() && !currentIndex().isValid() && model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0, 0));
 }
 
 void DocumentListView::Refresh()
@@ -55,6 +63,13 @@ bool DocumentListView::GetSelectedDocument(DocumentRecord& document) const
         return false;
     document = *selected;
     return true;
+}
+
+void DocumentListView::SelectCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void DocumentListView::keyPressEvent(QKeyEvent* event)

@@ -9,7 +9,8 @@ class AccountDatabase;
 class DocumentItemDelegate;
 
 // The documents of the folder chosen in the tree, newest first, in two-line rows painted by the
-// list itself. The folder shown is remembered, so showing it again reads nothing.
+// list itself. The folder shown is remembered, so showing it again reads nothing. The row with the
+// focus frame is always the selected one.
 class DocumentListView final : public QListView
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The current row, the one with the focus frame, is the selected row.
+    void SelectCurrentRow();
+
     AccountDatabase& database_;
     DocumentListModel* model_ = nullptr;
     DocumentItemDelegate* delegate_ = nullptr;

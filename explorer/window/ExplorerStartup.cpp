@@ -9,6 +9,7 @@
 #include "explorer/core/Accounts.h"
 #include "explorer/core/ExplorerInstance.h"
 #include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/ReaderEngineStart.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/dialogs/ChooseAccountDlg.h"
 #include "explorer/dialogs/CreateAccountDlg.h"
@@ -17,6 +18,9 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,10 +69,23 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine)
     return QApplication::exec();
 }
 
+void ShowStartFailure(const QString& text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen"_s && platform != u"minimal"_s)
+        ShowMessageBox(text, MbIconError | MbOk);
+}
+
 int RunExplorer(const QString& commandLine)
 {
     SetExplorerStringResources();
     LoadTranslations(kMainWindowTitle.toString());
+    if (IsReaderEngineRefusedToRoot(::geteuid() == 0 || ::getuid() == 0, QProcessEnvironment::systemEnvironment())) {
+        ShowStartFailure(GetTranslatedString(IdsReaderRefusedToRoot));
+        return 1;
+    }
     QString folder;
     if (!ChooseAccount(folder))
         return -1;

@@ -16,6 +16,12 @@ bool ChooseAccount(QString& folder);
 // window's exit code.
 int RunMainWindow(AccountDatabase& database, const QString& commandLine);
 
-// Texts and translations, the account, its database ("Failed to open database: %1" when it does
-// not open), then the main window. -1 when no account is opened.
+// Says why the explorer cannot start: on standard error, and in a message box where there is a
+// display to show it on (not offscreen).
+void ShowStartFailure(const QString& text);
+
+// Texts and translations; then, unless the reader's web engine would refuse to start (as root
+// without its sandbox turned off: 1, and ShowStartFailure says why and what to do), the account,
+// its database ("Failed to open database: %1" when it does not open), then the main window. -1
+// when no account is opened.
 int RunExplorer(const QString& commandLine);

@@ -261,7 +261,10 @@ void MainDlg::OpenDocumentLink(const QString& documentGuid, const QUrl& link)
         return;
     DocumentRecord document;
     if (!database_.DocumentFromGuid(documentGuid, document)) {
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Linked document not found: %1"_s, documentGuid));
+        const QString line = FormatMessageText(u"Linked document not found: %1"_s, documentGuid);
+        GetAppEnvironment()->WriteLog(line);
+        AppendLog(line);
+        ShowPage(StatusPage);
         return;
     }
     OpenDocument(document, link);
@@ -283,11 +286,10 @@ void MainDlg::OpenDocument(const DocumentRecord& document, const QUrl& link)
 
 bool MainDlg::EnsureDocumentFile(const DocumentRecord& document)
 {
+    // A document whose name or folder cannot be a file here is fetched all the same: the sync
+    // program says why it cannot store it, or gives it a name that can.
     const QString path = database_.GetDocumentFileName(document);
-    // A document whose name or folder cannot be a file here has no data file to fetch either.
-    if (path.isEmpty())
-        return false;
-    return PathExists(path) || DownloadDocument(document, path);
+    return (!path.isEmpty() && PathExists(path)) || DownloadDocument(document, path);
 }
 
 void MainDlg::OnCommand(int commandId)
@@ -363,10 +365,14 @@ void MainDlg::OnAbout()
 
 void MainDlg::OnAccountManager()
 {
+    const QString userName = database_.GetUserName();
+    const QString password = database_.GetPassword();
     AccountsManagerDlg(this).exec();
     // A new account of the open account's user name overwrites its stored password: the sync page
-    // must not keep the old one, which the next sync would store again.
-    ShowStoredCredentials();
+    // must not keep the old one, which the next sync would store again. Otherwise what is typed
+    // there and not yet synced stays.
+    if (database_.GetUserName() != userName || database_.GetPassword() != password)
+        ShowStoredCredentials();
 }
 
 void MainDlg::OnExit()

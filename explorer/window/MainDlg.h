@@ -55,8 +55,11 @@ public:
     // Opens the document selected in the list in the reader, fetching its data file when missing.
     void OpenSelectedDocument();
     // Opens the document of a link a person clicked in the reader the same way, and goes where the
-    // link leads; Back returns to the document of the link.
+    // link leads; Back returns to the document of the link. A document the index does not hold is
+    // named in the log and on the status page.
     void OpenDocumentLink(const QString& documentGuid, const QUrl& link);
+    // True when the document's data file is there or has been fetched; otherwise the status page
+    // shows that the download failed.
     bool EnsureDocumentFile(const DocumentRecord& document);
     void UpdateLeftKeyState();
     // "Sync Now" is enabled only with a user name and a password and while no sync runs.
@@ -73,6 +76,8 @@ public:
     void StartSync();
     // Runs the sync program for the document's data file and waits, handling every report and
     // refusing tabs and Exit meanwhile. False when the file did not come, or the window closed.
+    // Without a path (the document's name cannot be a file here) the file is looked for where the
+    // row names it once the program has ended.
     bool DownloadDocument(const DocumentRecord& document, const QString& dataFilePath);
     // "Stop Sync" while a sync runs; else "Start Sync", or the sync page when credentials are missing.
     void OnStopSync();

@@ -112,7 +112,9 @@ bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& da
         disconnect(onClose);
         if (closed)
             return false;
-        downloaded = *exitCode == 0 && PathExists(dataFilePath);
+        // A document that had no file name here may have been given one.
+        const QString path = dataFilePath.isEmpty() ? database_.GetDocumentFileNameByGuid(document.guid) : dataFilePath;
+        downloaded = *exitCode == 0 && !path.isEmpty() && PathExists(path);
     }
     AppendLog(GetTranslatedString(downloaded ? IdsDownloadComplete : IdsDownloadFailed));
     return downloaded;

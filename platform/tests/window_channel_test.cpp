@@ -239,6 +239,29 @@ TEST(WindowChannel, SocketLeftByADeadProcessIsNoWindow)
     EXPECT_FALSE(SendWindowMessage(kMadeUpWindow, RegisteredMessage(u"NuoPadSyncEnd"_s, 0, 0), result));
 }
 
+// A socket left by a program that died refuses every connection for good; a new window removes it
+// and keeps those that listen, answering or not, and whatever is no window's socket.
+TEST(WindowChannel, ANewWindowRemovesTheSocketsOfDeadWindowsOnly)
+{
+    FakeWindowSocket dead(kMadeUpWindow);
+    dead.CloseLeavingFile();
+    FakeWindowSocket hung(kMadeUpWindow - 1);
+    hung.Listen();
+    ReceiverThread live;
+    const QString notASocket = WindowSocketPath(kMadeUpWindow - 2);
+    QFile file(notASocket);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    MessageWindow window([](const WindowMessage&) { return 1; });
+    ASSERT_TRUE(window.Create());
+    EXPECT_FALSE(QFile::exists(WindowSocketPath(kMadeUpWindow)));
+    EXPECT_TRUE(QFile::exists(WindowSocketPath(kMadeUpWindow - 1)));
+    EXPECT_TRUE(IsWindow(live.Handle()));
+    EXPECT_TRUE(IsWindow(window.Handle()));
+    EXPECT_TRUE(QFile::remove(notASocket));
+}
+
 TEST(WindowChannel, AHungWindowDoesNotHoldTheSenderBeyondTheTimeout)
 {
     FakeWindowSocket hung(kMadeUpWindow);
@@ -362,7 +385,7 @@ TEST(WindowTitle, ALiveWindowIsFoundByItsTitleUntilItCloses)
     EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
 }
 
-TEST(WindowTitle, ATitleLeftByAProcessThatDiedIsNoWindowAndIsTakenOver)
+TEST(WindowTitle, ATitleLeftByAProcessThatDiedIsNoWindowAndIsTakenOverWithItsSocket)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -376,8 +399,11 @@ TEST(WindowTitle, ATitleLeftByAProcessThatDiedIsNoWindowAndIsTakenOver)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(FindWindow(u"NuoVault"_s), 0u);
 
-    MessageWindow window([](const WindowMessage&) { return 1; });
-    ASSERT_TRUE(window.Create());
-    ASSERT_TRUE(window.SetTitle(u"NuoVault"_s));
-    EXPECT_EQ(FindWindow(u"NuoVault"_s), window.Handle());
+    {
+        MessageWindow window([](const WindowMessage&) { return 1; });
+        ASSERT_TRUE(window.Create());
+        ASSERT_TRUE(window.SetTitle(u"NuoVault"_s));
+        EXPECT_EQ(FindWindow(u"NuoVault"_s), window.Handle());
+    }
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << "the dead window's socket went with the new window's start";
 }

@@ -5,7 +5,9 @@
 #include "platform/AppPaths.h"
 #include "platform/WindowChannel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -19,27 +21,44 @@ namespace {
 
 const QString kProgram = QStringLiteral(NUO_BINARY_DIR "/bin/Quillmere");
 
+// Starts the explorer and waits until its window answers, so that it runs its loop, where signals
+// reach it. A loaded machine may take longer than one message's wait to get there.
+void StartExplorer(QProcess& explorer)
+{
+    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The reader's web engine will not start its sandbox as root, which is how CI runs.
+    if (::geteuid() == 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
+        explorer.setProcessEnvironment(environment);
+    }
+    explorer.start(kProgram, {});
+    ASSERT_TRUE(explorer.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    WindowHandle window = 0;
+    while ((window = FindWindow(kMainWindowTitle.toString())) == 0 && waited.elapsed() < 30000)
+        QThread::msleep(50);
+    ASSERT_NE(window, 0u) << "the explorer's window did not appear";
+    qint64 result = 0;
+    bool answered = false;
+    while (!answered && waited.elapsed() < 60000)
+        answered = SendWindowMessage(window, RegisteredMessage(u"NuoPadSyncProgress"_s), result);
+    ASSERT_TRUE(answered);
+}
+
+// Ends the explorer as the session does; true when it closed its window the normal way.
+bool Terminate(QProcess& explorer)
+{
+    explorer.terminate();
+    return explorer.waitForFinished(30000) && explorer.exitStatus() == QProcess::NormalExit && explorer.exitCode() == 2;
+}
+
 // A running explorer on the test's home, found by its window's title as a second start finds it.
 class RunningExplorer : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        first_.setProcessChannelMode(QProcess::ForwardedChannels);
-        // The reader's web engine will not start its sandbox as root, which is how CI runs.
-        if (::geteuid() == 0) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-            first_.setProcessEnvironment(environment);
-        }
-        first_.start(kProgram, {});
-        ASSERT_TRUE(first_.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (FindWindow(kMainWindowTitle.toString()) == 0 && waited.elapsed() < 30000)
-            QThread::msleep(50);
-        ASSERT_NE(FindWindow(kMainWindowTitle.toString()), 0u) << "the first explorer's window did not appear";
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartExplorer(first_)); }
 
     void TearDown() override
     {
@@ -87,22 +106,54 @@ TEST_F(RunningExplorer, ASecondStartHandsTheReminderGuidToTheFirstAndTheValueIsG
 // leaves nothing behind in the runtime folder.
 TEST_F(RunningExplorer, ATerminatedExplorerClosesItsWindowAndLeavesNoRuntimeFolder)
 {
-    // Once its window answers, the explorer runs its loop, and signals reach it there. A loaded
-    // machine may take longer than one message's wait to get there.
-    const WindowHandle window = FindWindow(kMainWindowTitle.toString());
-    qint64 result = 0;
-    QElapsedTimer waited;
-    waited.start();
-    bool answered = false;
-    while (!answered && waited.elapsed() < 60000)
-        answered = SendWindowMessage(window, RegisteredMessage(u"NuoPadSyncProgress"_s), result);
-    ASSERT_TRUE(answered);
-    first_.terminate();
-    ASSERT_TRUE(first_.waitForFinished(30000));
-    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first_.exitCode(), 2);
+    EXPECT_TRUE(Terminate(first_));
     EXPECT_EQ(FindWindow(kMainWindowTitle.toString()), 0u);
     EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+}
+
+// A killed explorer cannot take its socket with it; the next explorer's start removes it, so the
+// runtime folder goes with that explorer again.
+TEST_F(RunningExplorer, TheNextStartRemovesTheSocketOfAKilledExplorer)
+{
+    first_.kill();
+    ASSERT_TRUE(first_.waitForFinished(30000));
+    const QString folder = ExistingRuntimeFolder();
+    ASSERT_FALSE(folder.isEmpty()) << "the killed explorer's socket keeps its folder";
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(FindWindow(kMainWindowTitle.toString()), 0u);
+
+    QProcess next;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(next));
+    for (const QString& entry : left) {
+        if (entry.endsWith(u".sock"_s)) {
+            EXPECT_FALSE(QFileInfo::exists(folder + entry)) << entry.toStdString();
+        }
+    }
+    EXPECT_TRUE(Terminate(next));
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty())
+        << QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(u' ').toStdString();
+}
+
+// Run as root with the reader's sandbox on, the engine would end the program without a word; the
+// program says why and what to do, and ends.
+TEST(QuillmereStart, AsRootWithTheReadersSandboxOnSaysWhyAndEnds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the engine refuses only root";
+    const TestKnowledgeBase base;
+    QProcess explorer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"QTWEBENGINE_DISABLE_SANDBOX"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    explorer.setProcessEnvironment(environment);
+    explorer.start(kProgram, {});
+    ASSERT_TRUE(explorer.waitForFinished(60000));
+    EXPECT_EQ(explorer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(explorer.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(explorer.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"cannot start as root"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"QTWEBENGINE_DISABLE_SANDBOX=1"_s)) << said.toStdString();
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty());
 }
 
 } // namespace

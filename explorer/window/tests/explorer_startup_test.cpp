@@ -10,8 +10,10 @@
 #include "platform/AppPaths.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -19,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ostream>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +114,66 @@ TEST_F(ChoosingAccount, AmongSeveralTheChosenOneIsTakenAndCancelChoosesNone)
     AnswerNextDialog([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     EXPECT_FALSE(ChooseAccount(folder));
     EXPECT_EQ(shown_, QStringList({ ControlName(IddChooseAccount), ControlName(IddChooseAccount) }));
+}
+
+// What the program writes to standard error while the step runs.
+QString StandardErrorOf(const std::function<void()>& step)
+{
+    QTemporaryFile captured;
+    if (!captured.open())
+        return u"(standard error not captured)"_s;
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    step();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    captured.seek(0);
+    return QString::fromLocal8Bit(captured.readAll());
+}
+
+// Where the explorer cannot start, it says why on standard error, and in a message box where there
+// is a display; CTest runs this test again on a real X server (ExplorerSaysWhyItCannotStartOnX).
+TEST_F(ChoosingAccount, AStartThatCannotGoOnSaysWhyOnStandardErrorAndWhereThereIsADisplayInABox)
+{
+    QStringList boxes;
+    SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+        boxes << request.text;
+        return int(IdOk);
+    });
+    const QString text = u"Quillmere cannot start: why, and what to do."_s;
+    EXPECT_EQ(StandardErrorOf([&text] { ShowStartFailure(text); }), text + u'\n');
+    const bool display = QGuiApplication::platformName() != u"offscreen"_s;
+    EXPECT_EQ(boxes, display ? QStringList { text } : QStringList()) << QGuiApplication::platformName().toStdString();
+}
+
+// Run as root, the reader's web engine would end the program at once, silently, unless its sandbox is
+// turned off; the explorer says so before anything else.
+TEST_F(ChoosingAccount, AsRootWithTheReadersSandboxOnItSaysWhatToDoAndEndsBeforeChoosing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the engine refuses only root";
+    SetMessageBoxResponder([](const MessageBoxRequest&) { return int(IdOk); });
+    // Had the start gone on, its first dialog would be shown: it is noted and cancelled.
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown_ << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    dialogs.start(10);
+    // The test programs turn the sandbox off for the engine they start as root.
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    int code = 0;
+    const QString said = StandardErrorOf([&code] { code = RunExplorer({}); });
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(said.contains(u"cannot start as root"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"QTWEBENGINE_DISABLE_SANDBOX=1"_s)) << said.toStdString();
+    EXPECT_TRUE(shown_.isEmpty()) << "no account was chosen or created";
 }
 
 // However the explorer ends, it leaves no runtime folder behind; a start that finds no running

@@ -485,21 +485,35 @@ TEST_F(MainWindowSyncTest, ALinkToADocumentWithoutItsDataFileFetchesItFirst)
     EXPECT_EQ(ShownText(viewer), u"Go to Welcome"_s);
 }
 
-TEST_F(MainWindowSyncTest, AFailedDownloadLeavesTheStatusPageShownAndOpensNothing)
+// A document whose data file is not here and cannot be fetched: the server does not give it, or
+// its row names no file (a database written before syncs gave every document a name).
+class UnopenableDocumentTest : public MainWindowSyncTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UnopenableDocumentTest, SaysTheDownloadFailedLeavesTheStatusPageShownAndOpensNothing)
 {
     SyncWithoutData();
+    const bool namesNoFile = GetParam();
+    if (namesNoFile)
+        QueryDatabase(folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET DOCUMENT_NAME = NULL"_s);
+    else
+        ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 500, u"no data"_s } } }));
     OpenWindow();
-    ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 500, u"no data"_s } } }));
     const QUrl before = Find<DocumentViewer>(IdcHtmlViewer).url();
     OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
 
     EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitFailed });
+    EXPECT_EQ(LogLines().first(), u"Download document: Welcome"_s);
     EXPECT_EQ(LogLines().last(), u"Download Failed."_s);
     EXPECT_FALSE(LogLines().contains(u"Sync Complete"_s)) << "its end message is no success";
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
     EXPECT_EQ(Find<DocumentViewer>(IdcHtmlViewer).url(), before);
     EXPECT_FALSE(QFile::exists(DataFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, UnopenableDocumentTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "NamingNoFile" : "TheServerDoesNotGive"; });
 
 // While the window waits for a download it is busy; closing it ends the wait and the program's
 // loop with 2 while the sync program is left to write its file.

@@ -1,8 +1,10 @@
 #include "common/Registry.h"
+#include "common/testing/TestEnvironment.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/core/tests/TestTranslations.h"
+#include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
@@ -102,7 +104,8 @@ TEST_F(MainWindow, TheDocumentListIsFilledWhenItsPageIsShownAndOnlyWhenTheFolder
     EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
     EXPECT_EQ(ListedTitles(), QStringList({ u"Newer"_s, u"Older"_s }));
     EXPECT_EQ(Key(true).text(), u"Open"_s);
-    EXPECT_FALSE(Key(true).isEnabled()) << "no row selected yet";
+    EXPECT_EQ(List().GetSelectedIndex(), 0) << "the list took the focus, which frames its first row";
+    EXPECT_TRUE(Key(true).isEnabled());
 
     base_.AddDocument(u"Latest"_s, u"/Notes/"_s, kCreated.addDays(2));
     window_->ShowPage(FoldersPage);
@@ -149,13 +152,10 @@ TEST_P(LeftKeyAfterAReload, FollowsTheSelectionTheReloadKeptOrCleared)
     EXPECT_EQ(window_->CurrentPage(), GetParam().page);
     EXPECT_EQ(Tree().GetSelectedLocation(), u"/Notes/"_s)
         << "the tree keeps its place, though a new note's folder comes first";
-    EXPECT_EQ(List().GetSelectedIndex(), -1) << "the list is read afresh";
-    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage)
+    // The list is read afresh; the row it frames then, if any, is the selected one.
+    EXPECT_EQ(List().GetSelectedIndex(), List().currentIndex().row());
+    EXPECT_EQ(Key(true).isEnabled(), GetParam().page == FoldersPage || List().GetSelectedIndex() >= 0)
         << "the key acts on a selection only while it is there";
-    if (GetParam().page == DocumentsPage) {
-        QTest::mouseClick(&Key(true), Qt::LeftButton);
-        EXPECT_EQ(window_->CurrentPage(), DocumentsPage);
-    }
 }
 
 void RefreshAllCommand(MainDlg& window)
@@ -363,6 +363,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, PageKeys,
         PageKeyCase { "CtrlPageDownFromTheLog", Qt::Key_PageDown, Qt::ControlModifier, StatusPage, FoldersPage }),
     [](const testing::TestParamInfo<PageKeyCase>& info) { return info.param.name; });
 
+// Whenever the list shows, the row with the focus frame is the selected row: Return and the left
+// key act on it, and Down goes to the row below it. Coming back to the page after a sync has read
+// the list afresh is no different.
+TEST_F(MainWindow, TheFramedRowOfTheShownListIsTheRowTheKeysActOn)
+{
+    window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    SelectFolder(0);
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    ASSERT_EQ(window_->CurrentPage(), DocumentsPage);
+    EXPECT_EQ(List().currentIndex().row(), 0);
+    EXPECT_EQ(List().GetSelectedIndex(), 0);
+    QTest::keyClick(&List(), Qt::Key_Return);
+    EXPECT_EQ(Find<QPlainTextEdit>(IdcLog).toPlainText(), u"Download document: Newer\nDownload Failed."_s)
+        << "Return opened the framed row, whose data file cannot be fetched";
+
+    for (const int key : { int(Qt::Key_Return), int(Qt::Key_F1) }) {
+        window_->ShowPage(FoldersPage);
+        window_->OnSyncEnd();
+        QTest::keyClick(&Tree(), Qt::Key_F1);
+        ASSERT_EQ(window_->CurrentPage(), DocumentsPage);
+        EXPECT_EQ(List().currentIndex().row(), 0);
+        EXPECT_EQ(List().GetSelectedIndex(), 0);
+        EXPECT_TRUE(Key(true).isEnabled());
+        QTest::keyClick(&List(), Qt::Key_Down);
+        EXPECT_EQ(List().currentIndex().row(), 1);
+        EXPECT_EQ(List().GetSelectedIndex(), 1) << "the row below the framed one";
+        QTest::keyClick(&List(), Qt::Key(key));
+        EXPECT_EQ(window_->CurrentPage(), ReadingPage) << QKeySequence(key).toString().toStdString();
+    }
+}
+
 // Alt+Left and Backspace go back through the documents the reader showed, Alt+Right forward.
 TEST_F(MainWindow, TheReadersKeysGoBackAndForward)
 {
@@ -426,21 +459,27 @@ TEST_F(MainWindow, ReturnInThePasswordFieldPressesSyncNow)
     EXPECT_EQ(base_.Database().GetPassword(), u"secret"_s) << "the sync stored the credentials it started with";
 }
 
+// What a person does in the Accounts Manager: makes a new account, then closes it.
+std::function<void(QWidget&)> CreateAccountInTheManager(const QString& userName, const QString& password)
+{
+    return [userName, password](QWidget& manager) {
+        OnNextDialog([userName, password](QWidget& create) {
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), userName);
+            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), password);
+            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
+        });
+        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
+        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
+    };
+}
+
 // A sync that failed on a wrong password, then the account made again from the Accounts Manager
 // with the right one: the sync page shows the stored password, so the next sync does not put the
 // wrong one back.
 TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
 {
     window_->SetSyncProgram(u"/nonexistent/Tidewell"_s);
-    OnNextDialog([](QWidget& manager) {
-        OnNextDialog([](QWidget& create) {
-            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcUserNameEdit)), u"ann@example.com"_s);
-            QTest::keyClicks(create.findChild<QLineEdit*>(ControlName(IdcPasswordEdit)), u"right"_s);
-            QTest::mouseClick(&::Key(create, true), Qt::LeftButton);
-        });
-        QTest::mouseClick(&::Key(manager, true), Qt::LeftButton);
-        QTest::mouseClick(&::Key(manager, false), Qt::LeftButton);
-    });
+    OnNextDialog(CreateAccountInTheManager(u"ann@example.com"_s, u"right"_s));
     window_->OnCommand(IdmAccountManager);
     ASSERT_EQ(base_.Database().GetPassword(), u"right"_s);
     EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
@@ -450,6 +489,26 @@ TEST_F(MainWindow, TheSyncPageShowsTheCredentialsTheAccountsManagerStored)
     QTest::mouseClick(&Key(true), Qt::LeftButton);
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
     EXPECT_EQ(base_.Database().GetPassword(), u"right"_s);
+}
+
+// What is typed on the sync page and not yet synced stays when the Accounts Manager leaves the open
+// account's stored credentials as they were: opened and closed, or another account made there.
+TEST_F(MainWindow, ATypedPasswordStaysThroughTheAccountsManagerWhenTheStoredOneStays)
+{
+    const std::function<void(QWidget&)> managerSteps[] = {
+        [](QWidget& manager) { QTest::mouseClick(&::Key(manager, false), Qt::LeftButton); },
+        CreateAccountInTheManager(u"bob@example.com"_s, u"his"_s),
+    };
+    window_->ShowPage(SyncPage);
+    QLineEdit& password = Find<QLineEdit>(IdcPasswordEdit);
+    for (const auto& steps : managerSteps) {
+        password.setText(u"typed"_s);
+        OnNextDialog(steps);
+        window_->OnCommand(IdmAccountManager);
+        EXPECT_EQ(password.text(), u"typed"_s);
+        EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"ann@example.com"_s);
+        EXPECT_EQ(base_.Database().GetPassword(), u"pw"_s);
+    }
 }
 
 // However small the screen, or however large its pixels are drawn, the window and its dialogs open
@@ -469,7 +528,9 @@ TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
     const QRect leftKey(Key(true).mapToGlobal(QPoint(0, 0)), Key(true).size());
     EXPECT_TRUE(available.contains(leftKey)) << "the soft keys show";
 
-    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout }) {
+    // Without a camera, the toolkit's file chooser: it asks for more room than a small screen has.
+    window_->SetPhotoCapture(std::make_unique<FileChooserCapture>(u"Photo"_s));
+    for (const int command : { IdmAccountManager, IdmNewNote, IdmAbout, IdmPhoto }) {
         OnNextDialog([&within](QWidget& dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             EXPECT_TRUE(within(dialog));
@@ -477,6 +538,16 @@ TEST_F(MainWindow, TheWindowAndItsDialogsOpenWithinTheScreen)
         });
         window_->OnCommand(command);
     }
+}
+
+// A link to a document the index does not hold says so where a failed download does.
+TEST_F(MainWindow, ALinkToADocumentTheIndexDoesNotHoldSaysSoOnTheStatusPage)
+{
+    window_->ShowPage(ReadingPage);
+    window_->OpenDocumentLink(u"d404"_s, QUrl(u"nuopad://d404/"_s));
+    EXPECT_EQ(window_->CurrentPage(), StatusPage);
+    EXPECT_EQ(Find<QPlainTextEdit>(IdcLog).toPlainText(), u"Linked document not found: d404"_s);
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Linked document not found: d404"_s));
 }
 
 TEST_F(MainWindow, TheReaderIsToldADataFilePathOnlyWhenTheFileExists)
