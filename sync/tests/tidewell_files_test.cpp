@@ -13,6 +13,7 @@
 #include "sync/tests/TidewellHome.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,14 @@ void ExpectMoveRefused(TidewellFilesTest& t)
     EXPECT_EQ(t.Row(u"SELECT DOCUMENT_LOCATION || DOCUMENT_NAME FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'x'"_s),
         u"/A/x.ouz"_s);
     EXPECT_EQ(t.Row(u"SELECT DOCUMENT_TITLE FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'z'"_s), u"Renamed"_s);
-    EXPECT_TRUE(t.Log().contains(u"Failed to update object: Title of x"_s));
+    // Logged with its title and why.
+    const QStringList log = t.Log();
+    EXPECT_TRUE(log.contains(u"Failed to update object: Title of x"_s));
+    EXPECT_FALSE(
+        log.filter(QRegularExpression(
+                       u"^The (folder of )?location .* of Title of x (leads to no folder|cannot be made: .+)"_s))
+            .isEmpty())
+        << log.join(u'\n').toStdString();
 }
 
 const QString kTooDeep = u"/"_s + QString(u"%1/"_s.arg(QString(243, u'd'))).repeated(20);
