@@ -134,7 +134,12 @@ QString AccountDatabase::GetLocationFolder(const QString& location) const
     }
     if (names.isEmpty())
         return folder_;
-    return folder_ + names.join(u'/') + u'/';
+    const QString path = folder_ + names.join(u'/') + u'/';
+    // A folder too deep for its files to fit a path has no files here, rather than files that
+    // cannot be written, moved or found.
+    if (path.toUtf8().size() > kMaxLocationFolderBytes)
+        return {};
+    return path;
 }
 
 QString AccountDatabase::GetDocumentFileName(const DocumentRecord& document)
@@ -164,7 +169,7 @@ QString AccountDatabase::GetAttachmentsFolder(const DocumentRecord& document)
     const QString path = GetDocumentFileName(document);
     if (path.isEmpty())
         return {};
-    return ExtractFileFolder(path) + ExtractFileTitle(path) + kAttachmentsFolderSuffix.toString() + u'/';
+    return ExtractFileFolder(path) + AttachmentsFolderName(ExtractFileName(path)) + u'/';
 }
 
 bool AccountDatabase::GetDocumentPlacesIn(
@@ -190,27 +195,30 @@ bool AccountDatabase::AddDocumentFileNamesIn(const QString& folder, const QStrin
     return true;
 }
 
-bool AccountDatabase::AddAttachmentFileNamesIn(const QString& folder, QSet<QString>& names)
+bool AccountDatabase::AddAttachmentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names)
 {
     // Only a folder named "<title>_Attachments" can be a document's attachments folder, which spares
-    // every other location the lookup.
+    // every other location the lookup. Every document whose data file has that title counts: rows
+    // stored before titles were kept apart may still share the folder.
     const QString folderName = ExtractFolderName(folder);
     if (folder == folder_ || !folderName.endsWith(kAttachmentsFolderSuffix))
         return true;
-    const QString title = folderName.chopped(kAttachmentsFolderSuffix.size());
     QString parent = folder;
     TrimToParentFolder(parent);
     QList<DocumentPlace> owners;
     if (!GetDocumentPlacesIn(parent, {}, owners))
         return false;
     for (const DocumentPlace& owner : std::as_const(owners)) {
-        if (ExtractFileTitle(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parent == folder_)) != title)
+        if (AttachmentsFolderName(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parent == folder_))
+            != folderName)
             continue;
         AttachmentList attachments;
         if (!GetDocumentAttachments(owner.guid, attachments))
             return false;
-        for (const AttachmentBundle& attachment : std::as_const(attachments))
-            names.insert(MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false));
+        for (const AttachmentBundle& attachment : std::as_const(attachments)) {
+            if (attachment.guid != exceptGuid)
+                names.insert(MakeSafeAccountName(attachment.name, AccountEntry::AttachmentFile, false));
+        }
     }
     return true;
 }
@@ -223,12 +231,59 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     const QString safeName = MakeSafeAccountName(document.name, AccountEntry::DataFile, inAccountFolder);
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
-    QSet<QString> taken;
-    if (!AddDocumentFileNamesIn(folder, document.guid, taken) || !AddAttachmentFileNamesIn(folder, taken))
+    QSet<QString> dataFiles;
+    QSet<QString> attachmentFiles;
+    QSet<QString> subfolders;
+    if (!AddDocumentFileNamesIn(folder, document.guid, dataFiles)
+        || !AddAttachmentFileNamesIn(folder, {}, attachmentFiles)
+        || !locationFolders_.AddSubfolderNames(*this, folder, subfolders))
         return false;
+    // Beside its data file each document has its attachments folder, named by the file's title: two
+    // data files of one title ("n.ouz", "n.txt") would share it, and a file may not take the name of
+    // a folder nor a folder the name of a file.
+    QSet<QString> attachmentFolders;
+    for (const QString& dataFile : std::as_const(dataFiles))
+        attachmentFolders.insert(AttachmentsFolderName(dataFile));
+    const auto isFree = [&](const QString& candidate) {
+        // A location's folder there, made or to be made, is neither the file nor its attachments folder.
+        const QString ownFolder = AttachmentsFolderName(candidate);
+        if (subfolders.contains(candidate) || subfolders.contains(ownFolder))
+            return false;
+        for (const QString& entry : { candidate, ownFolder }) {
+            if (dataFiles.contains(entry) || attachmentFiles.contains(entry) || attachmentFolders.contains(entry)
+                || (avoidExistingFiles && IsTakenPath(folder + entry)))
+                return false;
+        }
+        return true;
+    };
     name = safeName;
-    for (int number = 2; taken.contains(name) || (avoidExistingFiles && IsTakenPath(folder + name)); ++number)
+    for (int number = 2; !isFree(name); ++number)
         name = NumberedAccountName(safeName, number, AccountEntry::DataFile);
+    return true;
+}
+
+bool AccountDatabase::GetRowFileInTheWay(const QString& folder, QString& file)
+{
+    file.clear();
+    // The folders not on disk yet, the outermost last; above them everything is a folder already.
+    QStringList missing;
+    for (QString path = folder; path.size() > folder_.size() && path.startsWith(folder_); TrimToParentFolder(path)) {
+        if (QFileInfo(path).isDir())
+            break;
+        missing.append(path);
+    }
+    for (auto path = missing.crbegin(); path != missing.crend(); ++path) {
+        QString parent = *path;
+        TrimToParentFolder(parent);
+        QSet<QString> files;
+        if (!AddDocumentFileNamesIn(parent, {}, files) || !AddAttachmentFileNamesIn(parent, {}, files))
+            return false;
+        if (files.contains(ExtractFolderName(*path))) {
+            file = *path;
+            file.chop(1);
+            return true;
+        }
+    }
     return true;
 }
 
@@ -244,27 +299,23 @@ bool AccountDatabase::MakeUniqueAttachmentName(
     const QString safeName = MakeSafeAccountName(attachment.name, kEntry, false);
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
-    AttachmentList siblings;
-    if (!GetDocumentAttachments(document.guid, siblings))
-        return false;
+    // The attachments of every document whose attachments folder this is, and the data files of a
+    // location that leads to it.
     QSet<QString> taken;
-    for (const AttachmentBundle& sibling : std::as_const(siblings)) {
-        if (sibling.guid != attachment.guid)
-            taken.insert(MakeSafeAccountName(sibling.name, kEntry, false));
-    }
-    // A location that leads to the attachments folder has its documents' data files there.
-    if (!AddDocumentFileNamesIn(folder, {}, taken))
+    if (!AddAttachmentFileNamesIn(folder, attachment.guid, taken) || !AddDocumentFileNamesIn(folder, {}, taken))
         return false;
     // A name numbered around another row's file is kept while that row is there and after it has
-    // gone, so the file stays where it is.
+    // gone, so the file stays where it is: the file there is the row's own.
     const QString kept = MakeSafeAccountName(keptName, kEntry, false);
     if (!kept.isEmpty() && !taken.contains(kept)
         && NumberedAccountName(kept, 2, kEntry) == NumberedAccountName(safeName, 2, kEntry)) {
         name = kept;
         return true;
     }
+    // Any other file there is no row's, such as one an attachment deleted on the server left: it is
+    // never taken over.
     name = safeName;
-    for (int number = 2; taken.contains(name); ++number)
+    for (int number = 2; taken.contains(name) || IsTakenPath(folder + name); ++number)
         name = NumberedAccountName(safeName, number, kEntry);
     return true;
 }

@@ -40,7 +40,8 @@ public:
     // The folder of the data files of a location ("/Notes/2009/" gives <folder>Notes/2009/; the
     // empty location and "/" give the folder itself). Locations come from the server, and files
     // are written, moved and deleted at these paths, so a location with a "." or ".." folder name
-    // gives the empty text; both '/' and '\' separate folder names, and each is made safe
+    // gives the empty text, and so does one whose folder is too deep for its files' paths to fit
+    // (kMaxLocationFolderBytes); both '/' and '\' separate folder names, and each is made safe
     // (MakeSafeAccountName).
     QString GetLocationFolder(const QString& location) const;
     // The location folder followed by the document's name made safe, re-reading the stored row
@@ -53,22 +54,33 @@ public:
     // path.
     QString GetAttachmentsFolder(const DocumentRecord& document);
 
-    // A data file belongs to one document: the name the document's file gets in the folder of its
-    // location is its name made safe, numbered ("Note_2.ouz", "Note_3.ouz", ...) while another
-    // document's data file or an attachment's file has that path (a location may be named like a
-    // document's attachments folder) or, with avoidExistingFiles, while anything is there. Every
-    // document whose location leads to the same folder on disk counts, whatever its location text
-    // ("/index.db/" and "/index_db/", "\A\" and "/A/"). The name is empty when the location has no
-    // folder or the name cannot be made a file name. False when the other rows cannot be read. A
-    // document without a GUID (one about to be created) has every row of its folder as others.
+    // A data file belongs to one document, and so does the attachments folder beside it: the name
+    // the document's file gets in the folder of its location is its name made safe, numbered
+    // ("Note_2.ouz", "Note_3.ouz", ...) while the name or the attachments folder it brings
+    // ("Note_Attachments") is another document's data file or attachments folder, an attachment's
+    // file (a location may be named like a document's attachments folder) or the folder of a
+    // stored location, or, with avoidExistingFiles, while anything is at either path: "n.txt"
+    // beside "n.ouz" becomes "n_2.txt". Every document whose location leads to the same folder on
+    // disk counts, whatever its location text ("/index.db/" and "/index_db/", "\A\" and "/A/").
+    // The name is empty when the location has no folder or the name cannot be made a file name.
+    // False when the other rows cannot be read. A document without a GUID (one about to be
+    // created) has every row of its folder as others.
     bool MakeUniqueDocumentName(const DocumentRecord& document, bool avoidExistingFiles, QString& name);
 
+    // A location's folder cannot be made where a row's file is, or is to be once its data comes:
+    // file is the first folder on the way down to the folder (below the account folder, and from
+    // the first that is not on disk yet) that is by the rows a document's data file or an
+    // attachment's file; empty when there is none. False when the rows cannot be read.
+    bool GetRowFileInTheWay(const QString& folder, QString& file);
+
     // An attachment's file belongs to one attachment, too: the name its file gets in its document's
-    // attachments folder is keptName (the name its row has) while that is still no other row's and
-    // is the attachment's name made safe or a numbering of it; else the name made safe, numbered
-    // while another attachment of the document or a document filed in that folder (as a location)
-    // has a file of that name. Empty when the document is not stored or has no data file path, or
-    // the name cannot be made a file name. False when the other rows cannot be read.
+    // attachments folder is keptName (the name its row has there) while that is still no other row's
+    // and is the attachment's name made safe or a numbering of it; else the name made safe, numbered
+    // while another row has a file of that name there (an attachment of any document whose
+    // attachments folder it is, or a document filed in that folder as a location) or anything else
+    // is at that path, so that no file left behind is taken over. Empty when the document is not
+    // stored or has no data file path, or the name cannot be made a file name. False when the other
+    // rows cannot be read.
     bool MakeUniqueAttachmentName(const AttachmentRecord& attachment, const QString& keptName, QString& name);
 
 private:
@@ -76,8 +88,9 @@ private:
     bool GetDocumentPlacesIn(const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places);
     // Adds the data file names of those documents.
     bool AddDocumentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names);
-    // Adds the file names of the attachments of the documents whose attachments folder is the folder.
-    bool AddAttachmentFileNamesIn(const QString& folder, QSet<QString>& names);
+    // Adds the file names of the attachments but exceptGuid of the documents whose attachments
+    // folder is the folder.
+    bool AddAttachmentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names);
 
     QString folder_;
     LocationFolders locationFolders_ { [this](const QString& location) { return GetLocationFolder(location); } };

@@ -91,6 +91,11 @@ QString MakeSafeAccountName(const QString& name, AccountEntry entry, bool inAcco
     return WithoutReservedName(fitted, inAccountFolder);
 }
 
+QString AttachmentsFolderName(const QString& dataFileName)
+{
+    return ExtractFileTitle(dataFileName) + kAttachmentsFolderSuffix.toString();
+}
+
 QString NumberedAccountName(const QString& safeName, int number, AccountEntry entry)
 {
     // The number goes before the extension, so the name ends as it did and stays unreserved.

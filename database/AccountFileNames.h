@@ -18,6 +18,11 @@ inline constexpr QStringView kTempFileSuffix = u".tmp";
 // A document's attachments folder is named by its data file's title followed by this.
 inline constexpr QStringView kAttachmentsFolderSuffix = u"_Attachments";
 
+// The longest folder path (with its trailing '/', in UTF-8 bytes) a location may lead to: below it
+// go a data file's attachments folder and an attachment's file in it, each with the temporary
+// suffix, and the whole must stay within the file system's 4095 bytes of a path.
+inline constexpr qsizetype kMaxLocationFolderBytes = 4095 - 2 * (255 + 1);
+
 // True for a name that the file system reads as one entry of a folder itself: not empty, "." or
 // "..", and free of '/', '\\' and the zero character (which would end the path early).
 bool IsPlainFileName(const QString& name);
@@ -42,6 +47,10 @@ enum class AccountEntry
 // its companions' names have their '.' made '_' ("index.db-journal" gives "index_db-journal"). A safe name is returned
 // unchanged. Empty for the empty name, "." and "..", which cannot be made a file name.
 QString MakeSafeAccountName(const QString& name, AccountEntry entry, bool inAccountFolder);
+
+// The name of the attachments folder of a data file of that safe name: its title and
+// kAttachmentsFolderSuffix ("Note.ouz" gives "Note_Attachments").
+QString AttachmentsFolderName(const QString& dataFileName);
 
 // The safe name with "_<number>" before its extension, its title cut so that the whole still fits
 // ("Note.ouz" and 2 give "Note_2.ouz"). A title that already ends in a number added this way loses

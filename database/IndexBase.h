@@ -236,6 +236,9 @@ public:
     // data and param MD5 texts of the uploaded record, so a change made while the upload ran stays
     // a local change. True when the statement ran, whether or not the row was reset.
     bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
+    // An attachment the server moved to another document follows it (UpdateAttachment keeps the
+    // document it had).
+    bool SetAttachmentDocument(const QString& attachmentGuid, const QString& documentGuid);
 
     // Appends every document of exactly this location text but the one of that GUID (an empty
     // GUID leaves none out); only the two columns are read, as this runs for every stored document.

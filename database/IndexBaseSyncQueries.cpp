@@ -155,6 +155,12 @@ bool IndexBase::SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint6
             }));
 }
 
+bool IndexBase::SetAttachmentDocument(const QString& attachmentGuid, const QString& documentGuid)
+{
+    return ExecSQL(SqlStatement(u"update NUO_DOCUMENT_ATTACHMENT set DOCUMENT_GUID=%s where ATTACHMENT_GUID=%s"_s,
+        { SqlValue::Text(documentGuid), SqlValue::Text(attachmentGuid) }));
+}
+
 bool IndexBase::GetDocumentPlaces(const QString& location, const QString& exceptGuid, QList<DocumentPlace>& places)
 {
     // A GUID that is empty reaches the statement as NULL, which "is not" still compares.

@@ -45,6 +45,17 @@ bool LocationFolders::LocationsIn(IndexBase& database, const QString& folder, St
     return true;
 }
 
+bool LocationFolders::AddSubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names)
+{
+    if (!Refresh(database))
+        return false;
+    for (auto known = byFolder_.cbegin(); known != byFolder_.cend(); ++known) {
+        if (known.key().size() > folder.size() && known.key().startsWith(folder))
+            names.insert(known.key().sliced(folder.size()).section(u'/', 0, 0));
+    }
+    return true;
+}
+
 bool LocationFolders::Refresh(IndexBase& database)
 {
     QString version;

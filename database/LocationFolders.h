@@ -33,6 +33,9 @@ public:
     // The location texts of the stored documents (and perhaps of a few that are gone) that lead to
     // the folder. False (logged) when they cannot be read.
     bool LocationsIn(IndexBase& database, const QString& folder, StringArray& locations);
+    // Adds the name of every folder right below the folder that a stored location leads to or
+    // through, whether it is on disk yet or not. False (logged) when the locations cannot be read.
+    bool AddSubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names);
 
 private:
     bool Refresh(IndexBase& database);

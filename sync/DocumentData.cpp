@@ -77,8 +77,8 @@ DocumentPartFlags StillNewer(const AttachmentRecord& server, const AttachmentRec
 }
 
 // Runs inside one transaction, from reading the row to writing it.
-bool SaveDocumentParts(
-    AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
+bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts,
+    DocumentPartFlags dropped, FileMoves& moves)
 {
     bool exists = false;
     DocumentRecord stored;
@@ -98,13 +98,12 @@ bool SaveDocumentParts(
     }
     DocumentRecord record = exists ? MergeParts(stored, bundle, parts | dropped) : DocumentRecord(bundle);
 
-    // The files come first: a data file that cannot be written leaves the row as it was, so the
-    // next sync still sees the server's data as new and fetches it again. Without the server's
-    // info the file is the one the stored row names, whatever name and location the server sent.
-    if ((parts & DocumentPartInfo) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record)) {
-        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, bundle.title));
+    // The files come first: a data file that cannot be written or moved leaves the row as it was
+    // (the files moved so far go back), so the next sync still sees the server's state as new and
+    // tries it again. Without the server's info the file is the one the stored row names, whatever
+    // name and location the server sent.
+    if ((parts & DocumentPartInfo) && !PlaceDocumentFiles(database, exists ? &stored : nullptr, record, moves))
         return false;
-    }
     if (parts & DocumentPartData) {
         if (!bundle.dataStream) {
             WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
@@ -132,8 +131,8 @@ bool SaveDocumentParts(
     return true;
 }
 
-bool SaveAttachmentParts(
-    AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
+bool SaveAttachmentParts(AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts,
+    DocumentPartFlags dropped, FileMoves& moves)
 {
     bool exists = false;
     AttachmentRecord stored;
@@ -156,8 +155,7 @@ bool SaveAttachmentParts(
         record.dataMD5 = bundle.dataMD5;
         record.dataModified = bundle.dataModified;
         record.version = stored.version == -1 ? -1 : bundle.version;
-    } else if (!PlaceAttachmentFile(database, exists ? &stored : nullptr, record)) {
-        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, bundle.name));
+    } else if (!PlaceAttachmentFile(database, exists ? &stored : nullptr, record, moves)) {
         return false;
     }
     // The file before the row, as for documents.
@@ -173,7 +171,25 @@ bool SaveAttachmentParts(
     }
     if (exists && (dropped & DocumentPartData))
         DeleteAttachmentFile(database, record);
-    return exists ? database.UpdateAttachment(record) : database.InsertAttachment(record);
+    if (!exists)
+        return database.InsertAttachment(record);
+    // Moved to another document on the server, the row follows, as its file did: kept with the
+    // document it had, it would lose its file with that document.
+    return database.UpdateAttachment(record)
+        && (record.documentGuid == stored.documentGuid
+            || database.SetAttachmentDocument(record.guid, record.documentGuid));
+}
+
+// Stores in one transaction; the files moved for the object go back when it is not stored.
+template <typename Save> bool SaveWithFileMoves(AccountDatabase& database, Save save)
+{
+    FileMoves moves;
+    const bool saved = database.RunInTransaction([&] { return save(moves); });
+    if (saved)
+        moves.Finish();
+    else
+        moves.Undo();
+    return saved;
 }
 
 } // namespace
@@ -215,13 +231,15 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
 bool SaveDownloadedDocument(
     AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    return database.RunInTransaction([&] { return SaveDocumentParts(database, bundle, parts, dropped); });
+    return SaveWithFileMoves(
+        database, [&](FileMoves& moves) { return SaveDocumentParts(database, bundle, parts, dropped, moves); });
 }
 
 bool SaveDownloadedAttachment(
     AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    return database.RunInTransaction([&] { return SaveAttachmentParts(database, bundle, parts, dropped); });
+    return SaveWithFileMoves(
+        database, [&](FileMoves& moves) { return SaveAttachmentParts(database, bundle, parts, dropped, moves); });
 }
 
 namespace {

@@ -38,7 +38,10 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
 // newer than the row as it is when they are stored are taken: a local change made meanwhile stays.
 // The row takes the stamps of every part taken or dropped and the server's version, the other
 // columns staying as stored unless the info part is taken. A document changed here (version -1)
-// keeps that version, so the local change is still uploaded.
+// keeps that version, so the local change is still uploaded. The files are placed first
+// (PlaceDocumentFiles, PlaceAttachmentFile): when the server's change cannot be carried out on
+// disk, nothing of the object is stored and the files moved for it go back, so its row and files
+// stay as they were and the change is tried again next time.
 bool SaveDownloadedDocument(
     AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped);
 bool SaveDownloadedAttachment(

@@ -124,37 +124,58 @@ QString AttachmentFileIn(const QString& attachmentsFolder, const AttachmentRecor
     return attachmentsFolder + name;
 }
 
-// Moves each file into the new folder under its name, replacing nothing, then removes the old
-// folder when nothing else is left in it. A file that cannot be moved stays (logged), and the
-// rest still move.
-bool MoveAttachmentFiles(const QString& oldFolder, const StringArray& files, const QString& newFolder)
+// The attachment's file as its row names it, creating nothing; empty when it has no place here.
+QString AttachmentFileOf(AccountDatabase& database, const AttachmentRecord& attachment)
 {
-    bool moved = true;
-    for (const QString& file : files) {
-        if (!QFileInfo::exists(file))
-            continue;
-        const QString target = newFolder + ExtractFileName(file);
-        if (newFolder.isEmpty() || !CreateFolderPath(newFolder) || !MoveFileNoReplace(file, target)) {
-            WriteLog(FormatMessageText(u"Warning: Failed to move attachment folder from %1 to %2"_s, file, target));
-            moved = false;
+    DocumentRecord document;
+    if (attachment.documentGuid.isEmpty() || !database.DocumentFromGuid(attachment.documentGuid, document))
+        return {};
+    const QString folder = GetAttachmentsFolder(database, document);
+    return folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
+}
+
+bool IsFileAt(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// A folder can be made when the deepest part of its path that is there is a folder. Otherwise the
+// reason says what stands in the way (a data file named like the folder, say).
+bool CanMakeFolder(const QString& folder, QString& reason)
+{
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty(); path = QFileInfo(path).path()) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            if (info.isDir())
+                return true;
+            reason = FormatMessageText(u"%1 is not a folder"_s, path);
+            return false;
         }
+        if (info.path() == path)
+            break;
     }
-    if (!oldFolder.isEmpty())
-        QDir().rmdir(oldFolder);
-    return moved;
+    return true;
+}
+
+// A name for the data file of a document the server names none for: its title, as the explorer
+// names a new note's file, or its GUID when the title gives no name.
+QString OwnDataFileName(const DocumentRecord& document)
+{
+    QString title = MakeValidFileName(document.title);
+    if (MakeSafeAccountName(title, AccountEntry::DataFile, false).isEmpty())
+        title = MakeValidFileName(document.guid);
+    if (title.isEmpty())
+        title = u"document"_s;
+    return title + u".ouz"_s;
 }
 
 } // namespace
 
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
 {
-    DocumentRecord document;
-    if (!database.DocumentFromGuid(attachment.documentGuid, document))
-        return {};
-    const QString folder = GetAttachmentsFolder(database, document);
-    const QString path = folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
+    const QString path = AttachmentFileOf(database, attachment);
     if (!path.isEmpty())
-        CreateFolderPath(folder);
+        CreateFolderPath(ExtractFileFolder(path));
     return path;
 }
 
@@ -188,64 +209,112 @@ bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& documen
 
 bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& attachment)
 {
-    return DeleteFileAt(GetAttachmentFilePath(database, attachment));
+    return DeleteFileAt(AttachmentFileOf(database, attachment));
 }
 
-bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord)
+bool MoveDocumentFiles(
+    AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord, FileMoves& moves)
 {
     const QString oldPath = database.GetDocumentFileName(oldRecord);
-    if (oldPath.isEmpty() || !QFileInfo(oldPath).isFile())
-        return true;
-    const QString oldAttachments = GetAttachmentsFolder(database, oldRecord);
     StringArray attachmentFiles;
     if (!GetDocumentAttachmentFiles(database, oldRecord, attachmentFiles))
         return false;
     DocumentRecord target = newRecord;
-    target.name = ExtractFileName(oldPath);
+    target.name = oldPath.isEmpty() ? oldRecord.name : ExtractFileName(oldPath);
     QString name;
-    if (!database.MakeUniqueDocumentName(target, true, name) || name.isEmpty()) {
+    if (!database.MakeUniqueDocumentName(target, true, name))
+        return false;
+    if (name.isEmpty()) {
         WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newRecord.location));
         return false;
     }
-    const QString newPath = database.GetLocationFolder(target.location) + name;
-    CreateFolderPath(ExtractFileFolder(newPath));
-    if (!MoveFileNoReplace(oldPath, newPath)) {
-        WriteLog(FormatMessageText(u"Failed to move file from %1 to  %2"_s, oldPath, newPath));
-        return false;
-    }
     newRecord.name = name;
-    return MoveAttachmentFiles(oldAttachments, attachmentFiles, GetAttachmentsFolder(database, newRecord));
-}
-
-bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record)
-{
-    bool placed = false;
-    if (stored != nullptr && !stored->name.isEmpty()) {
-        record.name = stored->name;
-        if (database.GetLocationFolder(stored->location) == database.GetLocationFolder(record.location))
-            return true;
-        // A file that cannot be moved stays behind; the record then names a free path in the new
-        // folder, as for a document without a file.
-        placed
-            = QFileInfo(database.GetDocumentFileName(*stored)).isFile() && MoveDocumentFiles(database, *stored, record);
-    }
-    if (placed)
-        return true;
-    QString name;
-    if (!database.MakeUniqueDocumentName(record, false, name))
+    if (IsFileAt(oldPath) && !moves.Move(oldPath, database.GetLocationFolder(newRecord.location) + name))
         return false;
-    if (!name.isEmpty())
-        record.name = name;
+    // The new attachments folder is nobody's yet: the name was chosen so that nothing is there.
+    const QString newAttachments = GetAttachmentsFolder(database, newRecord);
+    for (const QString& file : std::as_const(attachmentFiles)) {
+        if (IsFileAt(file) && !moves.Move(file, newAttachments + ExtractFileName(file)))
+            return false;
+    }
+    moves.RemoveWhenEmpty(GetAttachmentsFolder(database, oldRecord));
     return true;
 }
 
-bool PlaceAttachmentFile(AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record)
+bool PlaceDocumentFiles(
+    AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record, FileMoves& moves)
+{
+    // A reply without the location moves nothing: the row keeps its own, and a new document goes
+    // to the top. (Read from an empty location, the paths would be the stored row's.)
+    if (record.location.isEmpty())
+        record.location = stored != nullptr && !stored->location.isEmpty() ? stored->location : u"/"_s;
+    const QString folder = database.GetLocationFolder(record.location);
+    const bool storedWithName = stored != nullptr && !stored->name.isEmpty();
+    if (storedWithName && database.GetLocationFolder(stored->location) == folder && !folder.isEmpty()) {
+        record.name = stored->name;
+        return true;
+    }
+    // A new place must be one the files can have; otherwise the row and the files stay where they are.
+    if (folder.isEmpty()) {
+        WriteLog(FormatMessageText(u"The location %1 of %2 leads to no folder here"_s, record.location, record.title));
+        return false;
+    }
+    QString reason;
+    QString rowFile;
+    if (!database.GetRowFileInTheWay(folder, rowFile))
+        return false;
+    if (!rowFile.isEmpty())
+        reason = FormatMessageText(u"%1 is another object's file"_s, rowFile);
+    if (!reason.isEmpty() || !CanMakeFolder(folder, reason)) {
+        WriteLog(FormatMessageText(
+            u"The folder of location %1 of %2 cannot be made: %3"_s, record.location, record.title, reason));
+        return false;
+    }
+    if (storedWithName)
+        return MoveDocumentFiles(database, *stored, record, moves);
+    DocumentRecord named = record;
+    if (MakeSafeAccountName(named.name, AccountEntry::DataFile, false).isEmpty())
+        named.name = OwnDataFileName(record);
+    // Whatever is at a path already is no row's of this document: a file left behind is never taken over.
+    QString name;
+    if (!database.MakeUniqueDocumentName(named, true, name))
+        return false;
+    if (name.isEmpty()) {
+        WriteLog(FormatMessageText(u"No file name can be made for %1"_s, record.title));
+        return false;
+    }
+    record.name = name;
+    return true;
+}
+
+bool PlaceAttachmentFile(
+    AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record, FileMoves& moves)
 {
     const bool sameDocument = stored != nullptr && stored->documentGuid == record.documentGuid;
     QString name;
     if (!database.MakeUniqueAttachmentName(record, sameDocument ? stored->name : QString(), name))
         return false;
-    if (!name.isEmpty() && name != MakeSafeAccountName(record.name, AccountEntry::AttachmentFile, false))
+    if (name.isEmpty()) {
+        // A new attachment of a document not stored here is stored without a file, as ever; a stored
+        // one does not leave its file for a document that is not here.
+        if (stored == nullptr || sameDocument)
+            return true;
+        WriteLog(
+            FormatMessageText(u"The attachment %1 cannot follow to document %2"_s, record.name, record.documentGuid));
+        return false;
+    }
+    if (name != MakeSafeAccountName(record.name, AccountEntry::AttachmentFile, false))
         record.name = name;
+    if (stored == nullptr)
+        return true;
+    // Its file follows the row: renamed, or into the attachments folder of the document it moved to.
+    const QString oldPath = AttachmentFileOf(database, *stored);
+    const QString newPath = AttachmentFileOf(database, record);
+    if (!IsFileAt(oldPath) || oldPath == newPath)
+        return true;
+    if (!moves.Move(oldPath, newPath))
+        return false;
+    if (!sameDocument)
+        moves.RemoveWhenEmpty(ExtractFileFolder(oldPath));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "common/StringUtils.h"
 #include "database/AccountDatabase.h"
 #include "database/Records.h"
+#include "sync/FileMoves.h"
 
 #include <QIODevice>
 #include <QString>
@@ -41,22 +42,33 @@ bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord&
 // also be a location's, holding other documents' files.
 void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths);
 
-// Moves the data file and the document's own attachment files of a document whose location changed.
-// The file keeps its name unless another document's file or anything else has that path in the new
-// folder (AccountDatabase::MakeUniqueDocumentName); newRecord gets the name it has there. The old
-// attachments folder goes when nothing else is left in it. Nothing is ever replaced. True when
-// there is no data file.
-bool MoveDocumentFiles(AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord);
+// Moves the data file and the document's own attachment files (those its attachment rows name) of
+// a document whose location's folder changed. The data file keeps its name unless another
+// document's file or folder or anything else has that name, or that of its attachments folder, in
+// the new folder (AccountDatabase::MakeUniqueDocumentName); newRecord gets the name it has there,
+// also when there is no file to move. Nothing is ever replaced. False (logged) when a file cannot
+// be moved; the moves made so far are in moves, to be taken back.
+bool MoveDocumentFiles(
+    AccountDatabase& database, const DocumentRecord& oldRecord, DocumentRecord& newRecord, FileMoves& moves);
 
 // Gives the record of an attachment about to be stored the name of its file, one that no other
-// row's file has (AccountDatabase::MakeUniqueAttachmentName); a stored attachment of the same
-// document keeps the name its row has while it can. The record keeps the server's name unless it
-// had to be numbered. False when the other rows cannot be read.
-bool PlaceAttachmentFile(AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record);
+// row's file has and no file left behind holds (AccountDatabase::MakeUniqueAttachmentName); a
+// stored attachment of the same document keeps the name its row has while it can. The record keeps
+// the server's name unless it had to be numbered. The stored attachment's file follows: renamed
+// when the name changed, into the other document's attachments folder when the server moved it
+// there (into moves). False (logged) when the other rows cannot be read, the file cannot be moved,
+// or a stored attachment moved to a document that is not stored here.
+bool PlaceAttachmentFile(
+    AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record, FileMoves& moves);
 
-// Gives the record of a document about to be stored the name of its data file, one that no other
-// document's file has. A new document (no stored row) takes its own name made unique; a stored one
+// Gives the record of a document about to be stored its location and the name of its data file.
+// A location the record lacks is the stored row's, or "/" for a new document. A stored document
 // keeps the name its row has, and when its location's folder changed its files move there
-// (MoveDocumentFiles). The name is not part of the info MD5, so the server sees no change. False
-// when the other documents cannot be read.
-bool PlaceDocumentFiles(AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record);
+// (MoveDocumentFiles, into moves). A new one takes its own name, or one made of its title when it
+// has none, made unique (never a file that is already there). The name is not part of the info
+// MD5, so the server sees no change. False (logged with the title and why) when the new place
+// cannot be had: its location leads to no folder here (a "." or ".." name, too deep), something
+// that is not a folder stands where its folder would be, or a file cannot be moved. The row and
+// files then stay as they were.
+bool PlaceDocumentFiles(
+    AccountDatabase& database, const DocumentRecord* stored, DocumentRecord& record, FileMoves& moves);

@@ -136,8 +136,10 @@ bool DeleteStoredObject(AccountDatabase& database, const QString& guid, const QS
     return (database.*find)(guid, record) && (database.*remove)(record, false);
 }
 
-// The row goes first, in one transaction with its tag links and params, so a failed delete leaves
-// the document whole, files included; its data file and its own attachments' files follow.
+// The row goes first, in one transaction with its tag links, params and attachment rows, so a
+// failed delete leaves the document whole, files included; its data file and its own attachments'
+// files follow. An attachment row without its document would name no file; one the server still
+// lists, under another document it moved to, comes back with its data.
 bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
 {
     bool exists = false;
@@ -146,11 +148,18 @@ bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
     if (!exists)
         return true;
     DocumentRecord document;
+    AttachmentList attachments;
     StringArray attachmentFiles;
-    if (!database.DocumentFromGuid(guid, document) || !GetDocumentAttachmentFiles(database, document, attachmentFiles))
+    if (!database.DocumentFromGuid(guid, document) || !database.GetDocumentAttachments(guid, attachments)
+        || !GetDocumentAttachmentFiles(database, document, attachmentFiles))
         return false;
     const QString attachmentsFolder = GetAttachmentsFolder(database, document);
-    if (!database.DeleteDocument(document, false))
+    const bool deleted = database.RunInTransaction([&] {
+        return std::all_of(attachments.cbegin(), attachments.cend(), [&](const AttachmentBundle& attachment) {
+            return database.DeleteAttachment(attachment, false);
+        }) && database.DeleteDocument(document, false);
+    });
+    if (!deleted)
         return false;
     // The stored record still names the file; there may be none.
     DeleteDocumentFile(database, document);

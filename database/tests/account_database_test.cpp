@@ -37,6 +37,14 @@ DocumentRecord Document(const QString& guid, const QString& location, const QStr
     return document;
 }
 
+// Replaces the file, creating its missing folders.
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 AttachmentRecord Attachment(const QString& guid, const QString& documentGuid, const QString& name)
 {
     AttachmentRecord attachment;
@@ -364,4 +372,111 @@ TEST_F(AccountDatabaseTest, AttachmentsFolderCountsEveryLocationThatLeadsToIt)
 
     EXPECT_TRUE(db_.MakeUniqueAttachmentName(Attachment(u"a1"_s, u"doc"_s, u"page.htm"_s), {}, name));
     EXPECT_EQ(name, u"page_2.htm"_s);
+}
+
+// A location's folder lies deep enough below the account folder for its files' paths to fit, with
+// an attachments folder and an attachment's temporary file below it; a deeper one has no files.
+TEST_F(AccountDatabaseTest, AFolderTooDeepForItsFilesHasNone)
+{
+    const QString name(243, u'd');
+    const qsizetype room = kMaxLocationFolderBytes - db_.GetFolder().toUtf8().size();
+    const int fitting = int(room / (name.size() + 1));
+    const QString fits = u"/"_s + (name + u'/').repeated(fitting);
+    EXPECT_EQ(db_.GetLocationFolder(fits), db_.GetFolder() + fits.mid(1));
+    EXPECT_EQ(db_.GetLocationFolder(fits + name + u'/'), QString());
+    EXPECT_EQ(db_.GetLocationFolder(u"/"_s + (name + u'/').repeated(20)), QString());
+    EXPECT_EQ(db_.GetDocumentFileName(Document(u"deep"_s, fits + name + u'/', u"a.ouz"_s)), QString());
+}
+
+// Each data file brings its attachments folder, named by its title: the name a document's file
+// gets keeps both apart from every other row's file and folder in the folder on disk, and, when
+// asked, from whatever is on disk there.
+TEST_F(AccountDatabaseTest, EachDocumentHasAnAttachmentsFolderOfItsOwn)
+{
+    ASSERT_TRUE(db_.InsertDocument(Document(u"n"_s, u"/F/"_s, u"n.ouz"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"m"_s, u"/F/"_s, u"m_Attachments"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"g"_s, u"/F/G/"_s, u"inside.ouz"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"p"_s, u"/F/p_Attachments/"_s, u"inside.ouz"_s)));
+    ASSERT_TRUE(WriteFile(db_.GetFolder() + u"F/k_Attachments/left.bin"_s, "left behind"));
+    ASSERT_TRUE(WriteFile(db_.GetFolder() + u"F/taken.ouz"_s, "left behind"));
+    const struct
+    {
+        QString name;
+        bool avoidExistingFiles;
+        QString expected;
+    } cases[] = {
+        { u"n.txt"_s, false, u"n_2.txt"_s },
+        { u"n"_s, false, u"n_2"_s },
+        { u"n_Attachments"_s, false, u"n_Attachments_2"_s },
+        { u"m.ouz"_s, false, u"m_2.ouz"_s },
+        { u"G"_s, false, u"G_2"_s },
+        { u"p.ouz"_s, false, u"p_2.ouz"_s },
+        { u"other.ouz"_s, true, u"other.ouz"_s },
+        { u"k.ouz"_s, false, u"k.ouz"_s },
+        { u"k.ouz"_s, true, u"k_2.ouz"_s },
+        { u"taken.ouz"_s, true, u"taken_2.ouz"_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        DocumentRecord arriving = Document(u"new"_s, u"/F/"_s, c.name);
+        QString name;
+        EXPECT_TRUE(db_.MakeUniqueDocumentName(arriving, c.avoidExistingFiles, name));
+        EXPECT_EQ(name, c.expected);
+    }
+}
+
+// Rows written before titles were kept apart may share an attachments folder: their attachments
+// still get files of their own there, and none takes over a file it finds there.
+TEST_F(AccountDatabaseTest, AnAttachmentTakesNoOtherAttachmentsFileNorOneLeftBehind)
+{
+    ASSERT_TRUE(db_.InsertDocument(Document(u"n1"_s, u"/F/"_s, u"n.ouz"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"n2"_s, u"/F/"_s, u"n.txt"_s)));
+    ASSERT_TRUE(db_.InsertAttachment(Attachment(u"a1"_s, u"n1"_s, u"a.bin"_s)));
+    ASSERT_TRUE(WriteFile(db_.GetFolder() + u"F/n_Attachments/left.bin"_s, "left behind"));
+    ASSERT_TRUE(WriteFile(db_.GetFolder() + u"F/n_Attachments/mine.bin"_s, "its own"));
+    const struct
+    {
+        QString guid;
+        QString name;
+        QString kept;
+        QString expected;
+    } cases[] = {
+        { u"a2"_s, u"a.bin"_s, {}, u"a_2.bin"_s },
+        { u"a1"_s, u"a.bin"_s, u"a.bin"_s, u"a.bin"_s },
+        { u"a2"_s, u"left.bin"_s, {}, u"left_2.bin"_s },
+        { u"a2"_s, u"mine.bin"_s, u"mine.bin"_s, u"mine.bin"_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString name;
+        EXPECT_TRUE(db_.MakeUniqueAttachmentName(Attachment(c.guid, u"n2"_s, c.name), c.kept, name));
+        EXPECT_EQ(name, c.expected);
+    }
+}
+
+// A location's folder cannot be made where a row's data or attachment file is or will be.
+TEST_F(AccountDatabaseTest, ARowsFileInTheWayOfAFolderIsFound)
+{
+    ASSERT_TRUE(db_.InsertDocument(Document(u"g"_s, u"/"_s, u"G"_s)));
+    ASSERT_TRUE(db_.InsertDocument(Document(u"n"_s, u"/F/"_s, u"n.ouz"_s)));
+    ASSERT_TRUE(db_.InsertAttachment(Attachment(u"a"_s, u"n"_s, u"a.bin"_s)));
+    const struct
+    {
+        QString location;
+        QString inTheWay; // below the account folder
+    } cases[] = {
+        { u"/G/"_s, u"G"_s },
+        { u"/G/H/"_s, u"G"_s },
+        { u"/F/"_s, {} },
+        { u"/F/n.ouz/"_s, u"F/n.ouz"_s },
+        { u"/F/n_Attachments/a.bin/x/"_s, u"F/n_Attachments/a.bin"_s },
+        { u"/F/n_Attachments/"_s, {} },
+        { u"/H/"_s, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        QString file = u"left over"_s;
+        EXPECT_TRUE(db_.GetRowFileInTheWay(db_.GetLocationFolder(c.location), file));
+        EXPECT_EQ(file, c.inTheWay.isEmpty() ? QString() : db_.GetFolder() + c.inTheWay);
+    }
 }

@@ -174,6 +174,22 @@ TEST_F(SyncQueries, AnUploadResetsTheVersionOnlyOfAnUnchangedDocument)
     }
 }
 
+// An attachment the server moved to another document follows it; an update never moves it.
+TEST_F(SyncQueries, AnAttachmentFollowsOnlyWhenItsDocumentIsSet)
+{
+    AttachmentRecord attachment { u"a"_s, u"d1"_s, u"a.bin"_s, {}, {}, kStoredTime, {}, kStoredTime, {}, 3 };
+    ASSERT_TRUE(db_.InsertAttachment(attachment));
+    attachment.documentGuid = u"d2"_s;
+    ASSERT_TRUE(db_.UpdateAttachment(attachment));
+    AttachmentRecord stored;
+    ASSERT_TRUE(db_.AttachmentFromGuid(u"a"_s, stored));
+    EXPECT_EQ(stored.documentGuid, u"d1"_s);
+    ASSERT_TRUE(db_.SetAttachmentDocument(u"a"_s, u"d2"_s));
+    ASSERT_TRUE(db_.AttachmentFromGuid(u"a"_s, stored));
+    EXPECT_EQ(stored.documentGuid, u"d2"_s);
+    EXPECT_EQ(stored.name, u"a.bin"_s);
+}
+
 TEST_F(SyncQueries, LocationsAreCountedEachOnItsOwn)
 {
     // Every location holds as many documents as its position + 1.

@@ -688,10 +688,12 @@ TEST_P(FileOwnerTest, AServerAttachmentNeverTouchesTheFileOfALocalDocument)
 {
     const DocumentRecord local = MakeLocalDocument(u"/My Notes/Welcome_Attachments/"_s, u"notes.txt"_s);
     ASSERT_EQ(database.GetDocumentFileName(local), AttachmentFile());
-    const QString ownFile = account + u"My Notes/Welcome_Attachments/notes_2.txt"_s;
+    // The server's document gets a data file whose attachments folder is no location's.
+    const QString ownFile = account + u"My Notes/Welcome_2_Attachments/notes.txt"_s;
     ASSERT_TRUE(Serve({ ServerDocument() }, { AttachmentWith(u"a1"_s, "first", 2) }));
     ASSERT_TRUE(ApplyAll(DownloadAll()));
-    EXPECT_EQ(StoredAttachmentName(u"a1"_s), u"notes_2.txt"_s);
+    EXPECT_EQ(StoredDocument().name, u"Welcome_2.ouz"_s);
+    EXPECT_EQ(StoredAttachmentName(u"a1"_s), u"notes.txt"_s);
     EXPECT_EQ(FileBytes(AttachmentFile()), "local content");
 
     ASSERT_TRUE(Serve({ ServerDocument() }, { AttachmentWith(u"a1"_s, "second", 3) }));

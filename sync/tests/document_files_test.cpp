@@ -4,6 +4,7 @@
 #include "common/testing/TestEnvironment.h"
 #include "database/AccountDatabase.h"
 #include "sync/DocumentFiles.h"
+#include "sync/FileMoves.h"
 #include "sync/tests/TestFiles.h"
 
 #include <QDir>
@@ -244,7 +245,9 @@ TEST_F(MoveDocumentFilesTest, TheDataFileAndItsOwnAttachmentsFollowTheLocation)
     DocumentRecord moved = document;
     moved.location = u"/B/C/"_s;
 
-    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    FileMoves moves;
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
+    moves.Finish();
     EXPECT_EQ(Tree(account + u"A"_s), QStringList());
     EXPECT_EQ(FileBytes(account + u"B/C/Welcome.ouz"_s), "data");
     EXPECT_EQ(FileBytes(account + u"B/C/Welcome_Attachments/notes.txt"_s), "notes");
@@ -252,7 +255,8 @@ TEST_F(MoveDocumentFilesTest, TheDataFileAndItsOwnAttachmentsFollowTheLocation)
     // The folder of a location that happens to be named like the attachments folder stays.
     ASSERT_TRUE(WriteFile(account + u"B/C/Welcome_Attachments/Other.ouz"_s, "another document's"));
     DocumentRecord back = document;
-    EXPECT_TRUE(MoveDocumentFiles(database, moved, back));
+    EXPECT_TRUE(MoveDocumentFiles(database, moved, back, moves));
+    moves.Finish();
     EXPECT_EQ(FileBytes(account + u"A/Welcome_Attachments/notes.txt"_s), "notes");
     EXPECT_EQ(Tree(account + u"B/C"_s), QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Other.ouz"_s }));
 }
@@ -264,38 +268,78 @@ TEST_F(MoveDocumentFilesTest, AFileAtTheTargetIsNeverReplaced)
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
 
-    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    FileMoves moves;
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
+    EXPECT_EQ(moved.name, u"Welcome_2.ouz"_s);
     EXPECT_EQ(FileBytes(account + u"B/Welcome.ouz"_s), "other");
     EXPECT_EQ(FileBytes(account + u"B/Welcome_2.ouz"_s), "moved");
 }
 
-TEST_F(MoveDocumentFilesTest, AnAttachmentFileInTheWayIsNeverReplaced)
+// Files left in an attachments folder are nobody's: the data file takes another name, which brings
+// an attachments folder of its own.
+TEST_F(MoveDocumentFilesTest, AnAttachmentsFolderInTheWayGivesTheFilesAnotherName)
 {
     ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
     ASSERT_TRUE(WriteFile(account + u"A/Welcome_Attachments/notes.txt"_s, "mine"));
-    ASSERT_TRUE(WriteFile(account + u"B/Welcome_Attachments/notes.txt"_s, "theirs"));
+    ASSERT_TRUE(WriteFile(account + u"B/Welcome_Attachments/notes.txt"_s, "left behind"));
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
 
-    EXPECT_FALSE(MoveDocumentFiles(database, document, moved));
-    EXPECT_EQ(FileBytes(account + u"A/Welcome_Attachments/notes.txt"_s), "mine");
-    EXPECT_EQ(FileBytes(account + u"B/Welcome_Attachments/notes.txt"_s), "theirs");
-    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Warning: Failed to move attachment folder from "_s));
+    FileMoves moves;
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
+    moves.Finish();
+    EXPECT_EQ(moved.name, u"Welcome_2.ouz"_s);
+    EXPECT_EQ(Tree(account + u"B"_s),
+        QStringList({ u"Welcome_2.ouz"_s, u"Welcome_2_Attachments"_s, u"Welcome_2_Attachments/notes.txt"_s,
+            u"Welcome_Attachments"_s, u"Welcome_Attachments/notes.txt"_s }));
+    EXPECT_EQ(FileBytes(account + u"B/Welcome_2_Attachments/notes.txt"_s), "mine");
+    EXPECT_EQ(FileBytes(account + u"B/Welcome_Attachments/notes.txt"_s), "left behind");
 }
 
-TEST_F(MoveDocumentFilesTest, NothingMovesWithoutAFileOrToALocationWithoutAFolder)
+TEST_F(MoveDocumentFilesTest, WithoutAFileOnlyTheNameIsChosenAndNothingMovesOutOfTheAccount)
 {
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
-    EXPECT_TRUE(MoveDocumentFiles(database, document, moved));
+    FileMoves moves;
+    EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
+    EXPECT_EQ(moved.name, u"Welcome.ouz"_s);
     EXPECT_FALSE(QFile::exists(account + u"B"_s));
 
     ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
     moved.location = u"/../../outside/"_s;
-    EXPECT_FALSE(MoveDocumentFiles(database, document, moved));
+    EXPECT_FALSE(MoveDocumentFiles(database, document, moved, moves));
     EXPECT_EQ(FileBytes(account + u"A/Welcome.ouz"_s), "data");
     EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
+}
+
+// An object's files go back where they were when it is not stored after all, and the folders made
+// for them go too.
+TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
+{
+    ASSERT_TRUE(WriteFile(account + u"A/one"_s, "1"));
+    ASSERT_TRUE(WriteFile(account + u"A/sub/two"_s, "2"));
+    ASSERT_TRUE(WriteFile(account + u"blocker"_s, "in the way"));
+    const QStringList before = Tree(account);
+
+    FileMoves moves;
+    EXPECT_TRUE(moves.Move(account + u"A/one"_s, account + u"B/C/one"_s));
+    EXPECT_TRUE(moves.Move(account + u"A/sub/two"_s, account + u"B/two"_s));
+    moves.RemoveWhenEmpty(account + u"A/sub/"_s);
+    EXPECT_FALSE(moves.Move(account + u"A/missing"_s, account + u"B/missing"_s));
+    EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"blocker/two"_s));
+    EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"B/C/one"_s));
+    EXPECT_EQ(FileBytes(account + u"B/C/one"_s), "1");
+    moves.Undo();
+    EXPECT_EQ(Tree(account), before);
+    EXPECT_EQ(FileBytes(account + u"A/sub/two"_s), "2");
+
+    // Kept, the moves stay and an emptied folder noted goes.
+    EXPECT_TRUE(moves.Move(account + u"A/sub/two"_s, account + u"B/two"_s));
+    moves.RemoveWhenEmpty(account + u"A/sub/"_s);
+    moves.Finish();
+    EXPECT_FALSE(QFileInfo::exists(account + u"A/sub"_s));
+    EXPECT_EQ(FileBytes(account + u"B/two"_s), "2");
 }
 
 } // namespace

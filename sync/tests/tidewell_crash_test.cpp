@@ -158,17 +158,30 @@ protected:
     {
         // One run of Python for every query: a new one each costs more than the queries.
         const QList<QStringList> results = QueryDatabase(folder + u"index.db"_s,
-            { u"PRAGMA integrity_check"_s, u"SELECT DOCUMENT_GUID, NUO_VERSION FROM NUO_DOCUMENT"_s,
+            { u"PRAGMA integrity_check"_s,
+                u"SELECT DOCUMENT_GUID, NUO_VERSION, DOCUMENT_LOCATION || DOCUMENT_NAME FROM NUO_DOCUMENT"_s,
                 u"SELECT DOCUMENT_GUID, TAG_GUID FROM NUO_DOCUMENT_TAG ORDER BY DOCUMENT_GUID, TAG_GUID"_s,
                 u"SELECT DOCUMENT_GUID, PARAM_NAME || '=' || PARAM_VALUE FROM NUO_DOCUMENT_PARAM "
                 "ORDER BY DOCUMENT_GUID, PARAM_NAME"_s,
                 u"SELECT META_KEY, META_VALUE FROM NUO_META WHERE META_NAME = 'NUOPADSYNC' AND META_KEY IN "
-                "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s });
-        ASSERT_EQ(results.size(), 5);
+                "('DOCUMENT_VERSION', 'ATTACHMENT_VERSION') ORDER BY META_KEY"_s,
+                u"SELECT a.ATTACHMENT_GUID, d.DOCUMENT_LOCATION || d.DOCUMENT_NAME || '|' || a.ATTACHMENT_NAME "
+                "FROM NUO_DOCUMENT_ATTACHMENT a JOIN NUO_DOCUMENT d ON a.DOCUMENT_GUID = d.DOCUMENT_GUID"_s });
+        ASSERT_EQ(results.size(), 6);
         EXPECT_EQ(results[0], QStringList { u"ok"_s });
+        // A file a kill left before its row was stored is no row's: the document then has another.
         QHash<QString, QString> versions;
-        for (const QString& row : results[1])
-            versions.insert(row.section(u'|', 0, 0), row.section(u'|', 1));
+        QHash<QString, QString> paths;
+        for (const QString& row : results[1]) {
+            versions.insert(row.section(u'|', 0, 0), row.section(u'|', 1, 1));
+            paths.insert(row.section(u'|', 0, 0), folder + row.section(u'|', 2).mid(1));
+        }
+        QHash<QString, QString> attachmentPaths;
+        for (const QString& row : results[5]) {
+            const QString dataFile = row.section(u'|', 1, 1);
+            attachmentPaths.insert(row.section(u'|', 0, 0),
+                folder + dataFile.mid(1, dataFile.lastIndexOf(u'.') - 1) + u"_Attachments/"_s + row.section(u'|', 2));
+        }
         EXPECT_EQ(versions.size(), kDocuments);
         const QHash<QString, QStringList> tags = RowsByDocument(results[2]);
         const QHash<QString, QStringList> params = RowsByDocument(results[3]);
@@ -179,8 +192,7 @@ protected:
             if (tags.value(document.value(u"document_guid"_s).toString()) != ServerTags(document)
                 || params.value(document.value(u"document_guid"_s).toString()) != ServerParams(document))
                 ++tagOrParamMismatches;
-            const QString path = folder + document.value(u"document_category"_s).toString().mid(1)
-                + document.value(u"document_filename"_s).toString();
+            const QString path = paths.value(document.value(u"document_guid"_s).toString());
             const QByteArray expected = QByteArray::fromBase64(
                 document.value(u"document_zip_data"_s).toObject().value(u"base64"_s).toString().toLatin1());
             const QString guid = document.value(u"document_guid"_s).toString();
@@ -191,7 +203,7 @@ protected:
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(tagOrParamMismatches, 0);
         for (int i = 0; i < kAttachments; ++i) {
-            const QString path = folder + u"Folder %1/Note %2_Attachments/a%2.txt"_s.arg(i % 10).arg(i);
+            const QString path = attachmentPaths.value(u"att-%1"_s.arg(i));
             EXPECT_EQ(QString::fromUtf8(ReadFile(path)), PageText(1000 + i)) << path.toStdString();
         }
         EXPECT_EQ(results[4],
