@@ -221,10 +221,11 @@ bool XmlRpcRequest::WriteTo(QByteArray& headerText, HttpRequestBody& body)
     qsizetype dataLength = 0;
     for (const Base64Data& member : std::as_const(base64Data_))
         dataLength += Base64TextSize(member.data.size()) - member.mark.size();
+    const bool withData = !base64Data_.isEmpty();
     QString xml;
-    if (!document_.GetXml(xml, false) || xml.isEmpty())
+    if (!document_.GetXml(xml, !withData) || xml.isEmpty())
         return false;
-    if (xml.size() + dataLength <= kMaxPrettyXmlLength && !document_.GetXml(xml, true))
+    if (withData && xml.size() + dataLength <= kMaxPrettyXmlLength && !document_.GetXml(xml, true))
         return false;
     xml.prepend(u"<?xml version=\"1.0\"?>\n"_s);
     ConvertLineEndsToCrLf(xml);
