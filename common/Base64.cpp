@@ -2,8 +2,11 @@
 
 #include "common/StreamUtils.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <openssl/evp.h>
 #include <string_view>
 #include <sys/mman.h>
@@ -12,8 +15,7 @@ namespace {
 
 constexpr qsizetype kLineBytes = 57;
 constexpr qsizetype kLineLength = 76;
-// Lines are encoded a batch at a time into a small 8-bit buffer that stays in the cache, and only
-// then widened into the result, so the only large allocation is the result itself.
+// Lines are encoded a batch at a time, so the only large allocation is the result itself.
 constexpr qsizetype kLinesPerBatch = 64;
 constexpr qsizetype kBatchLength = kLinesPerBatch * (kLineLength + 2);
 // Decoding sifts this many characters at a time; a multiple of four, so whole groups fill it.
@@ -90,33 +92,64 @@ bool PaddingEndsText(QByteArrayView text, qsizetype letters)
 
 } // namespace
 
-QString EncodeBase64(QByteArrayView data)
+qsizetype Base64TextSize(qsizetype byteCount)
+{
+    const qsizetype lines = byteCount / kLineBytes;
+    const qsizetype restBytes = byteCount - lines * kLineBytes;
+    return lines * (kLineLength + 2) + (restBytes + 2) / 3 * 4;
+}
+
+qsizetype EncodeBase64Part(QByteArrayView data, qsizetype offset, char* out, qsizetype count)
 {
     // Only the characters of complete three-byte groups are broken into lines: every whole line of
     // 57 bytes is followed by CR LF, and the rest, with its padded last group, by nothing, even when
     // it fills a line.
+    constexpr qsizetype kLineText = kLineLength + 2;
     const qsizetype lines = data.size() / kLineBytes;
-    const qsizetype restBytes = data.size() - lines * kLineBytes;
-    QString text;
-    text.reserve(lines * (kLineLength + 2) + (restBytes + 2) / 3 * 4);
-    PreferHugePages(text.data(), text.capacity() * sizeof(QChar));
-
-    // One byte more than the batch for the terminating zero the encoder writes.
-    std::array<char, kBatchLength + 1> batch;
-    const char* in = data.data();
-    for (qsizetype line = 0; line < lines;) {
-        char* out = batch.data();
-        const qsizetype end = qMin(lines, line + kLinesPerBatch);
-        for (; line < end; ++line, in += kLineBytes) {
-            out += EVP_EncodeBlock(Bytes(out), Bytes(in), kLineBytes);
-            *out++ = '\r';
-            *out++ = '\n';
+    const qsizetype linesText = lines * kLineText;
+    count = std::clamp(Base64TextSize(data.size()) - offset, qsizetype(0), count);
+    // One character more than a line for the terminating zero the encoder writes.
+    std::array<char, kLineText + 1> scratch;
+    qsizetype written = 0;
+    while (written < count) {
+        const qsizetype position = offset + written;
+        const qsizetype line = position / kLineText;
+        const qsizetype column = position - line * kLineText;
+        char* target = out + written;
+        // Whole lines go straight to the output; the zero lands where the CR then goes.
+        const bool whole = position < linesText && column == 0 && count - written >= kLineText;
+        char* encoded = whole ? target : scratch.data();
+        qsizetype length = 0;
+        if (position < linesText) {
+            EVP_EncodeBlock(Bytes(encoded), Bytes(data.data() + line * kLineBytes), kLineBytes);
+            encoded[kLineLength] = '\r';
+            encoded[kLineLength + 1] = '\n';
+            length = kLineText;
+        } else {
+            length = EVP_EncodeBlock(Bytes(encoded), Bytes(data.data() + lines * kLineBytes),
+                static_cast<int>(data.size() - lines * kLineBytes));
         }
-        text.append(QLatin1StringView(batch.data(), out));
+        const qsizetype start = position < linesText ? column : position - linesText;
+        const qsizetype piece = std::min(length - start, count - written);
+        if (!whole)
+            std::memcpy(target, encoded + start, static_cast<size_t>(piece));
+        written += piece;
     }
-    if (restBytes > 0) {
-        const int length = EVP_EncodeBlock(Bytes(batch.data()), Bytes(in), static_cast<int>(restBytes));
+    return written;
+}
+
+QString EncodeBase64(QByteArrayView data)
+{
+    const qsizetype size = Base64TextSize(data.size());
+    QString text;
+    text.reserve(size);
+    PreferHugePages(text.data(), text.capacity() * sizeof(QChar));
+    // A batch of lines at a time into a small 8-bit buffer that stays in the cache, then widened.
+    std::array<char, kBatchLength> batch;
+    for (qsizetype done = 0; done < size;) {
+        const qsizetype length = EncodeBase64Part(data, done, batch.data(), batch.size());
         text.append(QLatin1StringView(batch.data(), length));
+        done += length;
     }
     return text;
 }
@@ -165,21 +198,16 @@ bool DecodeBase64(QByteArrayView text, QByteArray& bytes)
     return true;
 }
 
-bool StreamToBase64(QIODevice& stream, QString& text)
-{
-    if (!RewindStream(stream))
-        return false;
-    QByteArray data(GetStreamSize(stream), Qt::Uninitialized);
-    if (!ReadStreamExact(stream, data.data(), data.size()))
-        return false;
-    text = EncodeBase64(data);
-    return true;
-}
-
 bool Base64ToStream(QByteArrayView text, QIODevice& stream)
 {
     QByteArray data;
     if (!RewindStream(stream) || !SetStreamSize(stream, 0) || !DecodeBase64(text, data))
         return false;
+    // A memory stream takes the decoded bytes as its own rather than a copy of them: data may be
+    // hundreds of MB.
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        buffer->buffer() = std::move(data);
+        return buffer->seek(buffer->size());
+    }
     return WriteStreamExact(stream, data.constData(), data.size());
 }

@@ -48,8 +48,13 @@ bool LoadFileToStream(const QString& path, QIODevice& stream)
         return false;
     // The size comes from the open file, so a file replaced in between cannot mismatch it.
     const qint64 size = file.size();
-    const QByteArray data = file.read(size);
+    QByteArray data = file.read(size);
     if (data.size() != size)
         return false;
+    // A memory stream takes the bytes read rather than a copy of them: a data file may be large.
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        buffer->buffer() = std::move(data);
+        return buffer->seek(size);
+    }
     return WriteStreamExact(stream, data.constData(), size);
 }

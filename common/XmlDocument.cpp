@@ -12,9 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Longer texts (requests that carry data) are sent as they are, without line breaks.
-constexpr qsizetype kMaxPrettyLength = 10240;
-
 bool FindChildNode(const QDomNode& parent, const QString& name, QDomNode& found)
 {
     for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
@@ -291,6 +288,6 @@ bool XmlDocument::GetXml(QString& xml, bool pretty) const
         writer.Write(node, 0);
     if (writer.Text().isEmpty())
         return false;
-    xml = pretty && writer.Text().size() <= kMaxPrettyLength ? writer.Indented() : writer.Text();
+    xml = pretty && writer.Text().size() <= kMaxPrettyXmlLength ? writer.Indented() : writer.Text();
     return true;
 }

@@ -45,6 +45,10 @@ private:
     QDomNode node_;
 };
 
+// The pretty form is made only for texts up to this length; longer ones (requests that carry data)
+// are written as they are.
+inline constexpr qsizetype kMaxPrettyXmlLength = 10240;
+
 // An XML document for requests built here (replies are read into an XmlTree).
 class XmlDocument final
 {
@@ -61,7 +65,7 @@ public:
 
     // The document as text, without an XML declaration; false when the document is empty. The
     // pretty form puts each element of element-only content on its own line, indented by TABs;
-    // character data is never touched (texts of 10241 characters or more stay as they are).
+    // character data is never touched (texts over kMaxPrettyXmlLength stay as they are).
     bool GetXml(QString& xml, bool pretty) const;
 
 private:

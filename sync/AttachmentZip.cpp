@@ -78,6 +78,7 @@ bool ExtractFirstZipItem(const MemoryStreamPtr& stream)
         GetAppEnvironment()->WriteLog(u"Failed to extract attachment from zip file!"_s);
         return false;
     }
-    return RewindStream(*stream) && SetStreamSize(*stream, 0)
-        && WriteStreamExact(*stream, extracted->data().constData(), extracted->size());
+    // The stream takes the extracted bytes as they are, rather than a copy of them.
+    stream->buffer() = std::move(extracted->buffer());
+    return stream->seek(stream->size());
 }

@@ -90,9 +90,10 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
     }
     const int count = int(documents.size());
     events.SetItemProgress(0, count);
+    bool allPosted = true;
     for (int i = 0; i < count; ++i) {
         if (IsSyncCanceled())
-            return true;
+            return allPosted;
         const DocumentRecord& local = documents.at(i);
         events.ReportStatus(
             FormatMessageText(kUploadDocumentStringId, local.title, QString::number(i + 1), QString::number(count)));
@@ -100,21 +101,24 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
         const auto found = serverDocuments.constFind(local.guid);
         const DocumentPartFlags parts = found == serverDocuments.cend() ? DocumentPartFlags(DocumentPartAll)
                                                                         : CompareDocumentParts(local, *found);
+        // A document that cannot be read or is refused fails alone: it keeps version -1 and is
+        // posted again next time, and the others go on.
         DocumentBundle bundle(local);
-        if (!FillUploadBundle(database, parts, bundle))
-            return false;
-        if (!server.PostDocumentData(bundle, parts)) {
-            if (server.GetClient().WasStopped())
-                return StoppedUpload(server);
+        if (!FillUploadBundle(database, parts, bundle)) {
+            allPosted = false;
+        } else if (server.PostDocumentData(bundle, parts)) {
+            // Version 0 marks the post; the next download brings the server's version. A change
+            // made while the post ran keeps -1, so it is posted next time.
+            database.SetUploadedDocumentVersion(local, 0);
+        } else if (server.GetClient().WasStopped()) {
+            return StoppedUpload(server) && allPosted;
+        } else {
             WriteLog(FormatMessageText(u"Failed to post document data: %1"_s, local.title));
-            return false;
+            allPosted = false;
         }
-        // Version 0 marks the post; the next download brings the server's version. A change
-        // made while the post ran keeps -1, so it is posted next time.
-        database.SetUploadedDocumentVersion(local, 0);
         events.SetItemProgress(i + 1, count);
     }
-    return true;
+    return allPosted;
 }
 
 bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServer& server, const QString& kindName)

@@ -24,7 +24,9 @@ using ServerDocumentMap = QHash<QString, DocumentBundle>;
 // with the parts that are newer here, then marked as sent (version 0) unless it changed again
 // while it was posted.
 bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServer& server, const QString& kindName);
-// Stops at the first failure; a cancel stops it with true, also one that ends a request under way.
+// A document that fails (its file cannot be read, the server refuses it) fails alone: the others are
+// posted, and the result is false. A cancel stops the upload, also one that ends a request under
+// way, and a server that stopped answering ends it with false.
 bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
 
 // One document.downloadList call for all the documents' GUIDs.

@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
 #include <curl/curl.h>
 #include <new>
 
@@ -29,6 +28,12 @@ HttpTimeouts& DefaultTimeouts()
     return timeouts;
 }
 
+HttpReplyLimits& DefaultReplyLimits()
+{
+    static HttpReplyLimits limits;
+    return limits;
+}
+
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
@@ -37,7 +42,7 @@ void WriteLog(const QString& text)
 // What the curl callbacks of one request share.
 struct Transfer
 {
-    const QByteArray* body = nullptr;
+    const HttpRequestBody* body = nullptr;
     qsizetype sent = 0;
     ProgressSink* sink = nullptr;
     // Set when another connection of the run finds the server gone.
@@ -56,21 +61,21 @@ struct Transfer
     quint32 expectedLength = 0;
 
     QByteArray* reply = nullptr;
-    bool replyTooLarge = false;
+    qsizetype maxReplyBytes = 0;
+    HttpOversizeReply oversize;
 };
 
 size_t ReadBody(char* buffer, size_t size, size_t count, void* data)
 {
     auto* transfer = static_cast<Transfer*>(data);
-    const qsizetype remaining = transfer->body->size() - transfer->sent;
-    const qsizetype chunk = std::min({ kWriteChunk, remaining, static_cast<qsizetype>(size * count) });
+    const qsizetype wanted = std::min(kWriteChunk, static_cast<qsizetype>(size * count));
+    const qsizetype chunk = transfer->body->Read(transfer->sent, buffer, wanted);
     if (chunk <= 0)
         return 0;
-    std::memcpy(buffer, transfer->body->constData() + transfer->sent, static_cast<size_t>(chunk));
     transfer->sent += chunk;
     if (transfer->sink != nullptr
         && transfer->sink->OnTransferProgress(
-               static_cast<quint32>(transfer->sent), static_cast<quint32>(transfer->body->size()))
+               static_cast<quint32>(transfer->sent), static_cast<quint32>(transfer->body->Size()))
             != 0) {
         WriteLog(u"User canceled NuoHttpWriteFile"_s);
         transfer->canceled = true;
@@ -84,7 +89,7 @@ size_t ReadBody(char* buffer, size_t size, size_t count, void* data)
 int SeekBody(void* data, curl_off_t offset, int origin)
 {
     auto* transfer = static_cast<Transfer*>(data);
-    if (origin != SEEK_SET || offset < 0 || offset > transfer->body->size())
+    if (origin != SEEK_SET || offset < 0 || offset > transfer->body->Size())
         return CURL_SEEKFUNC_CANTSEEK;
     transfer->sent = static_cast<qsizetype>(offset);
     return CURL_SEEKFUNC_OK;
@@ -110,10 +115,21 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user)
         }
     }
     if (line == "\r\n" || line == "\n") {
-        if (!GetContentLength(QString::fromLatin1(transfer->headerBlock), transfer->expectedLength))
+        const QString headers = QString::fromLatin1(transfer->headerBlock);
+        if (!GetContentLength(headers, transfer->expectedLength))
             transfer->expectedLength = 0;
+        // A reply that says it is too long is refused before any of it is read, whatever its size.
+        bool stated = false;
+        const qint64 length = GetHeaderValue(headers, u"Content-Length"_s).toLongLong(&stated);
+        if (stated && length > transfer->maxReplyBytes) {
+            transfer->oversize = { length, true, transfer->maxReplyBytes };
+            WriteLog(FormatMessageText(u"Reply of %1 bytes is longer than %2 bytes"_s, QString::number(length),
+                QString::number(transfer->maxReplyBytes)));
+            return 0;
+        }
         // The body then grows into one buffer instead of being moved at every doubling.
-        transfer->reply->reserve(std::min(static_cast<qsizetype>(transfer->expectedLength), HttpMaxReplyBytes));
+        if (stated && length > 0)
+            transfer->reply->reserve(length);
     }
     return line.size();
 }
@@ -142,9 +158,9 @@ size_t WriteReply(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const auto length = static_cast<qsizetype>(size * count);
-    if (transfer->reply->size() + length > HttpMaxReplyBytes) {
-        WriteLog(FormatMessageText(u"Reply is longer than %1 bytes"_s, QString::number(HttpMaxReplyBytes)));
-        transfer->replyTooLarge = true;
+    if (transfer->reply->size() + length > transfer->maxReplyBytes) {
+        WriteLog(FormatMessageText(u"Reply is longer than %1 bytes"_s, QString::number(transfer->maxReplyBytes)));
+        transfer->oversize = { transfer->reply->size() + length, false, transfer->maxReplyBytes };
         return 0;
     }
     transfer->reply->append(data, length);
@@ -170,11 +186,13 @@ curl_slist* MakeHeaderList(const QByteArray& headerText)
     return list;
 }
 
-// The reply as text. A page or an XML reply is read in the charset its header names, else the one
-// it names itself (an XML reply without one is UTF-8); anything else by its byte-order mark or,
-// without one, by its bytes.
-QString DecodeReplyBody(const QByteArray& bytes, const QString& mediaType, const QString& charset)
+} // namespace
+
+QString DecodeReplyText(const QByteArray& bytes, const QString& rawHeaders)
 {
+    QString mediaType;
+    QString charset;
+    GetContentType(rawHeaders, mediaType, charset);
     const bool html = mediaType.compare(u"text/html"_s, Qt::CaseInsensitive) == 0;
     const bool xml = mediaType.compare(u"text/xml"_s, Qt::CaseInsensitive) == 0;
     if (charset.compare(u"unicode"_s, Qt::CaseInsensitive) == 0 || (!html && !xml))
@@ -183,6 +201,8 @@ QString DecodeReplyBody(const QByteArray& bytes, const QString& mediaType, const
         return CharsetToUnicode(charset, bytes);
     return html ? HtmlToUnicode(bytes) : XmlToUnicode(bytes);
 }
+
+namespace {
 
 // Failures that say the server is gone, not that something went wrong with this one request: the
 // next request would meet the same.
@@ -212,6 +232,16 @@ HttpTimeouts DefaultHttpTimeouts()
 void SetDefaultHttpTimeouts(const HttpTimeouts& timeouts)
 {
     DefaultTimeouts() = timeouts;
+}
+
+HttpReplyLimits DefaultHttpReplyLimits()
+{
+    return DefaultReplyLimits();
+}
+
+void SetDefaultHttpReplyLimits(const HttpReplyLimits& limits)
+{
+    DefaultReplyLimits() = limits;
 }
 
 void HttpClient::CurlDeleter::operator()(void* handle) const
@@ -254,20 +284,16 @@ bool HttpClient::Close()
     return true;
 }
 
-bool HttpClient::Post(const QString& objectPath, HttpRequestWriter& writer, QString& responseText, QString& rawHeaders,
-    ProgressSink* sink)
+bool HttpClient::Post(const QString& objectPath, HttpRequestWriter& writer, QByteArray& reply, QString& rawHeaders,
+    ProgressSink* sink, HttpReplyKind kind)
 {
     try {
-        QByteArray body;
-        if (!SendRequest(objectPath, writer, body, rawHeaders, sink)) {
+        const qsizetype limit = kind == HttpReplyKind::Data ? replyLimits_.dataBytes : replyLimits_.plainBytes;
+        if (!SendRequest(objectPath, writer, reply, rawHeaders, sink, limit)) {
             if (!stopped_)
                 WriteLog(u"SendRequest failed!"_s);
             return false;
         }
-        QString mediaType;
-        QString charset;
-        GetContentType(rawHeaders, mediaType, charset);
-        responseText = DecodeReplyBody(body, mediaType, charset);
         return true;
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
@@ -276,11 +302,12 @@ bool HttpClient::Post(const QString& objectPath, HttpRequestWriter& writer, QStr
 }
 
 bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& writer, QByteArray& replyBody,
-    QString& rawHeaders, ProgressSink* sink)
+    QString& rawHeaders, ProgressSink* sink, qsizetype maxReplyBytes)
 {
     rawHeaders.clear();
     replyBody.clear();
     stopped_ = false;
+    oversize_ = {};
     if (!IsOpen()) {
         WriteLog(u"HttpOpenRequest failed"_s);
         return false;
@@ -302,7 +329,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     }
 
     QByteArray headerText;
-    QByteArray body;
+    HttpRequestBody body;
     if (!writer.WriteTo(headerText, body)) {
         WriteLog(u"Failed to write request"_s);
         return false;
@@ -317,6 +344,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     transfer.sink = sink;
     transfer.serverLost = serverLost_.get();
     transfer.reply = &replyBody;
+    transfer.maxReplyBytes = maxReplyBytes;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         MakeHeaderList(headerText), curl_slist_free_all);
     char errorText[CURL_ERROR_SIZE] = {};
@@ -331,7 +359,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     curl_easy_setopt(handle, CURLOPT_USERAGENT, agentText.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.Size()));
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadBody);
     curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, SeekBody);
@@ -356,6 +384,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
 
     if (result != CURLE_OK) {
+        oversize_ = transfer.oversize;
         // Another connection may have found the server gone while this request waited: it has said so.
         const bool lostBefore = transfer.serverGone || *serverLost_;
         const bool gone = IsServerGone(result);
@@ -372,7 +401,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
                     u"HTTP request to %1 failed: %2; the server has stopped answering, so no more requests go to it"_s,
                     server_, reason));
             }
-        } else if (!lostBefore && !transfer.canceled && !transfer.replyTooLarge && !transfer.dropped) {
+        } else if (!lostBefore && !transfer.canceled && transfer.oversize.bytes == 0 && !transfer.dropped) {
             WriteLog(FormatMessageText(u"HTTP request to %1 failed: %2"_s, server_, reason));
         }
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/HttpRequestBody.h"
 #include "sync/ProgressSink.h"
 #include "sync/XmlRpcFault.h"
 
@@ -9,8 +10,33 @@
 #include <atomic>
 #include <memory>
 
-// The most a reply body may hold: the UTF-8 of the longest reply the XML-RPC reader accepts.
+// What a reply may hold. Plain replies (lists, logins) are bounded by the longest reply the XML
+// reader accepts; data replies carry a document's or an attachment's data file as Base64 besides.
+enum class HttpReplyKind
+{
+    Plain,
+    Data,
+};
 inline constexpr qsizetype HttpMaxReplyBytes = 4 * 1024 * 1024;
+inline constexpr qsizetype HttpMaxDataReplyBytes = 256 * 1024 * 1024;
+
+struct HttpReplyLimits
+{
+    qsizetype plainBytes = HttpMaxReplyBytes;
+    qsizetype dataBytes = HttpMaxDataReplyBytes;
+};
+
+// The reply limits of the clients made from then on (tests lower them).
+HttpReplyLimits DefaultHttpReplyLimits();
+void SetDefaultHttpReplyLimits(const HttpReplyLimits& limits);
+
+// A reply refused for its size: the length it stated, else what had come when it passed the limit.
+struct HttpOversizeReply
+{
+    qint64 bytes = 0; // 0: the last reply was not refused for its size
+    bool stated = false;
+    qsizetype limit = 0;
+};
 
 // How long a request may take: to connect, without a byte moving, and in all. Large enough for the
 // largest reply over a slow line; a server that trickles or hangs fails the request instead of
@@ -34,7 +60,7 @@ public:
 
     // Fills the extra header lines (each "Name: value" ended by CR LF) and the body. False when
     // the request could not be made; nothing is sent then.
-    virtual bool WriteTo(QByteArray& headerText, QByteArray& body) = 0;
+    virtual bool WriteTo(QByteArray& headerText, HttpRequestBody& body) = 0;
 };
 
 // One connection to one server (host and port): a curl handle reused for every request, so
@@ -72,11 +98,14 @@ public:
     QString GetServerName() const { return server_; }
     int GetPort() const { return port_; }
 
-    // POSTs the writer's request to the path and reads the whole reply, decoded to text by its
-    // content type and charset; rawHeaders receives the reply's header block. The HTTP status
-    // is not judged here: an error page comes back like any reply. sink may be null.
-    bool Post(const QString& objectPath, HttpRequestWriter& writer, QString& responseText, QString& rawHeaders,
-        ProgressSink* sink);
+    // POSTs the writer's request to the path and reads the whole reply body, at most the limit of
+    // its kind; rawHeaders receives the reply's header block. A reply that states a longer length
+    // is refused before its body is read. The HTTP status is not judged here: an error page comes
+    // back like any reply. sink may be null.
+    bool Post(const QString& objectPath, HttpRequestWriter& writer, QByteArray& reply, QString& rawHeaders,
+        ProgressSink* sink, HttpReplyKind kind = HttpReplyKind::Plain);
+    // Set when the last request failed because its reply was too large.
+    const HttpOversizeReply& GetOversizeReply() const { return oversize_; }
 
     // The fault of the last XML-RPC call made through this client (cleared at each call).
     const XmlRpcFault& GetLastFault() const { return lastFault_; }
@@ -84,7 +113,7 @@ public:
 
 private:
     bool SendRequest(const QString& objectPath, HttpRequestWriter& writer, QByteArray& replyBody, QString& rawHeaders,
-        ProgressSink* sink);
+        ProgressSink* sink, qsizetype maxReplyBytes);
 
     struct CurlDeleter
     {
@@ -96,12 +125,19 @@ private:
     int port_ = 0;
     bool secure_ = false;
     HttpTimeouts timeouts_ = DefaultHttpTimeouts();
+    HttpReplyLimits replyLimits_ = DefaultHttpReplyLimits();
+    HttpOversizeReply oversize_;
     // Read by the progress checks of the requests under way on the other connections' threads.
     std::shared_ptr<std::atomic<bool>> serverLost_ = std::make_shared<std::atomic<bool>>(false);
     bool stopped_ = false;
     std::unique_ptr<void, CurlDeleter> handle_;
     XmlRpcFault lastFault_;
 };
+
+// The reply as text. A page or an XML reply is read in the charset its header names, else the one
+// it names itself (an XML reply without one is UTF-8); anything else by its byte-order mark or,
+// without one, by its bytes.
+QString DecodeReplyText(const QByteArray& reply, const QString& rawHeaders);
 
 // The value of the named header in a raw header block (names compared without regard to case),
 // trimmed; empty when the header is missing.

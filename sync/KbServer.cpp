@@ -106,9 +106,9 @@ bool KbServer::GetList(const QString& method, qint32 count, qint64 startVersion,
     return true;
 }
 
-bool KbServer::CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result)
+bool KbServer::CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result, HttpReplyKind kind)
 {
-    if (!built || !CallXmlRpcResult(client_, objectPath_, request, sink_, result)) {
+    if (!built || !CallXmlRpcResult(client_, objectPath_, request, sink_, result, kind)) {
         if (built && client_.WasStopped())
             return false;
         LogCallFailure(request);
@@ -170,7 +170,7 @@ bool KbServer::GetDocumentData(const QString& guid, DocumentPartFlags parts, Xml
     GetDataParams params(token_, kbGuid_);
     params.guid = guid;
     params.parts = parts;
-    return CallResult(request, AddDocumentGetDataParams(request, params), result);
+    return CallResult(request, AddDocumentGetDataParams(request, params), result, HttpReplyKind::Data);
 }
 
 bool KbServer::GetAttachmentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result)
@@ -179,32 +179,50 @@ bool KbServer::GetAttachmentData(const QString& guid, DocumentPartFlags parts, X
     GetDataParams params(token_, kbGuid_);
     params.guid = guid;
     params.parts = parts;
-    return CallResult(request, AddAttachmentGetDataParams(request, params), result);
+    return CallResult(request, AddAttachmentGetDataParams(request, params), result, HttpReplyKind::Data);
 }
 
-MemoryStreamPtr KbServer::DownloadDocumentData(const QString& guid)
+MemoryStreamPtr KbServer::DownloadDocumentData(const DocumentRecord& document)
 {
-    // Read over the GUID asked for, so that a reply naming another object fails.
-    DocumentDataResult result;
-    result.bundle.guid = guid;
-    if (!GetDocumentData(guid, DocumentPartData, result)) {
-        if (!client_.WasStopped())
-            WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, guid));
+    // Read over the stored record, so that a reply naming another object, or naming none and
+    // carrying data that is not the record's, fails.
+    DocumentDataResult result { DocumentBundle(document) };
+    if (!GetDocumentData(document.guid, DocumentPartData, result)) {
+        if (!client_.WasStopped()) {
+            LogOversizeData(document.title, document.guid);
+            WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, document.guid));
+        }
         return {};
     }
     return result.bundle.dataStream;
 }
 
-MemoryStreamPtr KbServer::DownloadAttachmentData(const QString& guid)
+MemoryStreamPtr KbServer::DownloadAttachmentData(const AttachmentRecord& attachment)
 {
-    AttachmentDataResult result;
-    result.bundle.guid = guid;
-    if (!GetAttachmentData(guid, DocumentPartData, result)) {
-        if (!client_.WasStopped())
-            WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, guid));
+    AttachmentDataResult result { AttachmentBundle(attachment) };
+    if (!GetAttachmentData(attachment.guid, DocumentPartData, result)) {
+        if (!client_.WasStopped()) {
+            LogOversizeData(attachment.name, attachment.guid);
+            WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, attachment.guid));
+        }
         return {};
     }
     return result.bundle.dataStream;
+}
+
+void KbServer::LogOversizeData(const QString& name, const QString& guid) const
+{
+    const HttpOversizeReply& oversize = client_.GetOversizeReply();
+    if (oversize.bytes == 0)
+        return;
+    const QString limit = QString::number(oversize.limit);
+    WriteLog(oversize.stated
+            ? FormatMessageText(u"The data of %1 (%2) is not downloaded: its reply holds %3 bytes, more than the %4 "
+                                u"bytes this program takes"_s,
+                name, guid, QString::number(oversize.bytes), limit)
+            : FormatMessageText(
+                u"The data of %1 (%2) is not downloaded: its reply holds more than the %3 bytes this program takes"_s,
+                name, guid, limit));
 }
 
 bool KbServer::PostDocumentData(const DocumentBundle& bundle, DocumentPartFlags parts)

@@ -50,10 +50,14 @@ public:
     // The result is a DocumentDataResult or an AttachmentDataResult, built over the local bundle.
     bool GetDocumentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result);
     bool GetAttachmentData(const QString& guid, DocumentPartFlags parts, XmlRpcResult& result);
-    // The document's zip data file, or the attachment's file; null on failure or when the reply
-    // carried no data.
-    MemoryStreamPtr DownloadDocumentData(const QString& guid);
-    MemoryStreamPtr DownloadAttachmentData(const QString& guid);
+    // The data file of the stored document, or the file of the stored attachment; null on failure
+    // or when the reply carried no data. A reply that names no object is taken only with the data
+    // whose MD5 the record holds.
+    MemoryStreamPtr DownloadDocumentData(const DocumentRecord& document);
+    MemoryStreamPtr DownloadAttachmentData(const AttachmentRecord& attachment);
+    // After a getData call that failed: when its reply was refused for its size, says so with the
+    // object's name and GUID. The object fails for good while its data is that large.
+    void LogOversizeData(const QString& name, const QString& guid) const;
 
     // Uploads the parts of the bundle the flags name; true only when the server answered without
     // a fault.
@@ -63,7 +67,8 @@ private:
     template <typename Result, typename List>
     bool GetList(const QString& method, qint32 count, qint64 startVersion, List& list);
     template <typename Result, typename List> bool CallList(XmlRpcRequest& request, bool built, List& list);
-    bool CallResult(XmlRpcRequest& request, bool built, XmlRpcResult& result);
+    bool CallResult(
+        XmlRpcRequest& request, bool built, XmlRpcResult& result, HttpReplyKind kind = HttpReplyKind::Plain);
 
     HttpClient client_;
     QString objectPath_;

@@ -1,6 +1,7 @@
 #include "sync/ServerResults.h"
 
 #include "common/AppEnvironment.h"
+#include "common/Md5.h"
 #include "common/MemoryStream.h"
 #include "common/MessageText.h"
 #include "sync/AttachmentZip.h"
@@ -56,6 +57,22 @@ bool NamesObjectAsked(const QString& asked, const QString& named)
     if (asked.isEmpty() || named == asked)
         return true;
     WriteLog(FormatMessageText(u"The reply is for %1, not for %2 as asked"_s, named, asked));
+    return false;
+}
+
+// A reply that names no object may be another object's, and its data that object's content. The data
+// is taken as the object's own only when it is the data listed for it: its MD5, in the form the
+// database stores and uploads carry, is the listed one. The MD5s given are of the data as stored
+// and, where it differs, as it travelled.
+bool IsListedData(const QString& asked, const QString& listedMD5, const StringArray& dataMD5s)
+{
+    for (const QString& md5 : dataMD5s) {
+        if (md5.compare(listedMD5, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    WriteLog(
+        FormatMessageText(u"The reply names no object, and its data is not that listed for %1: MD5 %2, listed %3"_s,
+            asked, dataMD5s.join(u" or "_s), listedMD5));
     return false;
 }
 
@@ -220,7 +237,7 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
     DocumentBundle loaded = bundle;
     if (!GetVersion(value, loaded.version, false))
         return false;
-    value.GetString(u"document_guid"_s, loaded.guid);
+    const bool named = value.GetString(u"document_guid"_s, loaded.guid);
     if (!NamesObjectAsked(bundle.guid, loaded.guid))
         return false;
     if (parts & DocumentPartInfo) {
@@ -258,6 +275,8 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
             WriteLog(u"Document data is not a zip archive!"_s);
             return false;
         }
+        if (!named && !IsListedData(bundle.guid, bundle.dataMD5, { FormatMD5Words(stream->data()) }))
+            return false;
         loaded.dataStream = stream;
     }
     if (parts & DocumentPartParams) {
@@ -278,7 +297,7 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
 bool AttachmentDataResult::SetStruct(const XmlRpcStruct& value)
 {
     AttachmentBundle loaded = bundle;
-    value.GetString(u"attachment_guid"_s, loaded.guid);
+    const bool named = value.GetString(u"attachment_guid"_s, loaded.guid);
     if (!NamesObjectAsked(bundle.guid, loaded.guid) || !GetVersion(value, loaded.version, false))
         return false;
     MemoryStreamPtr stream = CreateMemoryStream();
@@ -286,10 +305,13 @@ bool AttachmentDataResult::SetStruct(const XmlRpcStruct& value)
         WriteLog(u"Failed to get attachment data!"_s);
         return false;
     }
+    const QString archiveMD5 = named ? QString() : FormatMD5Words(stream->data());
     if (!ExtractFirstZipItem(stream)) {
         WriteLog(u"Failed to uncompress attachment stream!"_s);
         return false;
     }
+    if (!named && !IsListedData(bundle.guid, bundle.dataMD5, { FormatMD5Words(stream->data()), archiveMD5 }))
+        return false;
     if (loaded.guid.isEmpty())
         return false;
     loaded.dataStream = stream;

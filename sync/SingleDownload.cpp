@@ -47,7 +47,7 @@ int DownloadAttachment(KbServer& server, AccountDatabase& database, const QStrin
         return SyncExitFailed;
     }
     return SaveObjectFile(
-        server.DownloadAttachmentData(guid), [&] { return GetAttachmentFilePath(database, attachment); });
+        server.DownloadAttachmentData(attachment), [&] { return GetAttachmentFilePath(database, attachment); });
 }
 
 int DownloadDocument(KbServer& server, AccountDatabase& database, const QString& guid)
@@ -57,7 +57,8 @@ int DownloadDocument(KbServer& server, AccountDatabase& database, const QString&
         WriteLog(FormatMessageText(u"Document does not exists: %1"_s, guid));
         return SyncExitFailed;
     }
-    return SaveObjectFile(server.DownloadDocumentData(guid), [&] { return database.GetDocumentFileName(document); });
+    return SaveObjectFile(
+        server.DownloadDocumentData(document), [&] { return database.GetDocumentFileName(document); });
 }
 
 } // namespace

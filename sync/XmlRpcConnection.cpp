@@ -3,6 +3,8 @@
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,13 +29,13 @@ QString Capped(const QString& text)
 
 } // namespace
 
-bool CallXmlRpc(
-    HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink, XmlRpcResponse& response)
+bool CallXmlRpc(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
+    XmlRpcResponse& response, HttpReplyKind kind)
 {
     client.SetLastFault({});
-    QString text;
+    QByteArray reply;
     QString headers;
-    if (!client.Post(objectPath, request, text, headers, sink)) {
+    if (!client.Post(objectPath, request, reply, headers, sink, kind)) {
         if (!client.WasStopped())
             WriteLog(u"Failed to call SendRequest while calling xml-rpc"_s);
         return false;
@@ -47,10 +49,12 @@ bool CallXmlRpc(
     if (mediaType.compare(u"text/xml"_s, Qt::CaseInsensitive) != 0) {
         WriteLog(FormatMessageText(u"Unknown content-type while calling xml-rpc: %1"_s, mediaType));
         WriteLog(Capped(headers));
-        WriteLog(Capped(text));
+        WriteLog(Capped(DecodeReplyText(reply, headers)));
         return false;
     }
-    text = std::move(text).trimmed();
+    const QSharedPointer<const ReplyBase64Values> base64Values
+        = kind == HttpReplyKind::Data ? ReplyBase64Values::TakeFrom(reply) : QSharedPointer<const ReplyBase64Values>();
+    QString text = DecodeReplyText(std::exchange(reply, {}), headers).trimmed();
     if (text.size() < kMinReplyChars) {
         WriteLog(FormatMessageText(u"Reply too short while calling xml-rpc: %1"_s, Capped(text)));
         return false;
@@ -58,7 +62,7 @@ bool CallXmlRpc(
     // Some servers cut the last two characters of the closing methodResponse tag.
     if (!text.endsWith(u'>'))
         text.append(u"e>\n"_s);
-    if (!response.Load(text)) {
+    if (!response.Load(text, base64Values)) {
         WriteLog(u"Failed to load xml."_s);
         return false;
     }
@@ -72,11 +76,11 @@ bool CallXmlRpc(
     return true;
 }
 
-bool CallXmlRpcResult(
-    HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink, XmlRpcResult& result)
+bool CallXmlRpcResult(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
+    XmlRpcResult& result, HttpReplyKind kind)
 {
     XmlRpcResponse response;
-    if (!CallXmlRpc(client, objectPath, request, sink, response)) {
+    if (!CallXmlRpc(client, objectPath, request, sink, response, kind)) {
         if (!client.WasStopped())
             WriteLog(u"Failed to call xm-rpc."_s);
         return false;

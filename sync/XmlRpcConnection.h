@@ -11,11 +11,13 @@
 // methodResponse. A fault is logged and kept as the client's last fault, where the caller can
 // read its code; it is cleared at the start of every call. A request that "Stop Sync" or a server
 // that stopped answering ended (the client's WasStopped) adds no lines to the one that said so.
+// A data reply may be as long as the client's limit for data, and its Base64 texts are read apart
+// from its XML, which is bounded as any other reply's (ReplyBase64Values).
 bool CallXmlRpc(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
-    XmlRpcResponse& response);
+    XmlRpcResponse& response, HttpReplyKind kind = HttpReplyKind::Plain);
 // CallXmlRpc, then the reply's value handed to the result.
-bool CallXmlRpcResult(
-    HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink, XmlRpcResult& result);
+bool CallXmlRpcResult(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
+    XmlRpcResult& result, HttpReplyKind kind = HttpReplyKind::Plain);
 // CallXmlRpc, then the reply's value read as an array of structs.
 bool CallXmlRpcStructArray(HttpClient& client, const QString& objectPath, XmlRpcRequest& request, ProgressSink* sink,
     QList<XmlRpcStruct>& structs);

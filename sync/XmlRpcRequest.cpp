@@ -5,6 +5,10 @@
 #include "common/Charset.h"
 #include "common/MessageText.h"
 #include "common/NumberText.h"
+#include "common/StreamUtils.h"
+
+#include <QBuffer>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +17,23 @@ namespace {
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
+}
+
+// The whole stream from its start. A memory stream's bytes are shared rather than read: they may be
+// a large data file.
+bool ReadWholeStream(QIODevice& stream, QByteArray& bytes)
+{
+    if (!stream.isReadable())
+        return false;
+    if (const auto* buffer = qobject_cast<const QBuffer*>(&stream)) {
+        bytes = buffer->data();
+        return true;
+    }
+    if (!RewindStream(stream))
+        return false;
+    const qint64 size = GetStreamSize(stream);
+    bytes = stream.read(size);
+    return bytes.size() == size;
 }
 
 } // namespace
@@ -107,15 +128,17 @@ bool XmlRpcRequest::AddIntMember(XmlNode& structNode, const QString& name, qint3
 
 bool XmlRpcRequest::AddBase64Member(XmlNode& structNode, const QString& name, QIODevice& stream)
 {
-    QString text;
-    if (!StreamToBase64(stream, text)) {
+    Base64Data member;
+    if (!ReadWholeStream(stream, member.data)) {
         WriteLog(u"Failed to base64 stream!"_s);
         return Check(false);
     }
-    // The lines end in LF here and go out as CR LF with the rest of the body; a CR kept in the
-    // text would travel as a character reference.
-    text.remove(u'\r');
-    return AddMember(structNode, name, u"base64"_s, text);
+    // A mark no text of a request holds, made afresh for each member.
+    member.mark = u"base64-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!AddMember(structNode, name, u"base64"_s, member.mark))
+        return false;
+    base64Data_.append(member);
+    return true;
 }
 
 bool XmlRpcRequest::AddTimeMember(XmlNode& structNode, const QString& name, const QDateTime& time)
@@ -186,7 +209,7 @@ bool XmlRpcRequest::AddStructMember(XmlNode& structNode, const QString& name, Xm
     return Check(AddMemberNode(structNode, name, u"struct"_s, memberStruct));
 }
 
-bool XmlRpcRequest::WriteTo(QByteArray& headerText, QByteArray& body)
+bool XmlRpcRequest::WriteTo(QByteArray& headerText, HttpRequestBody& body)
 {
     if (!valid_)
         return false;
@@ -194,13 +217,35 @@ bool XmlRpcRequest::WriteTo(QByteArray& headerText, QByteArray& body)
         WriteLog(FormatMessageText(u"Request %1 was not built completely; nothing is sent"_s, methodName_));
         return false;
     }
+    // The pretty form only for a request whose text is short, data included.
+    qsizetype dataLength = 0;
+    for (const Base64Data& member : std::as_const(base64Data_))
+        dataLength += Base64TextSize(member.data.size()) - member.mark.size();
+    const bool withData = !base64Data_.isEmpty();
     QString xml;
-    if (!document_.GetXml(xml, true) || xml.isEmpty())
+    if (!document_.GetXml(xml, !withData) || xml.isEmpty())
+        return false;
+    if (withData && xml.size() + dataLength <= kMaxPrettyXmlLength && !document_.GetXml(xml, true))
         return false;
     xml.prepend(u"<?xml version=\"1.0\"?>\n"_s);
     ConvertLineEndsToCrLf(xml);
-    body = UnicodeToMultiByte(kCodePageUtf8, xml);
-    headerText = "Content-Type: text/xml\r\nContent-length: " + QByteArray::number(body.size()) + "\r\n";
+    const QByteArray text = UnicodeToMultiByte(kCodePageUtf8, xml);
+
+    body = {};
+    qsizetype done = 0;
+    for (const Base64Data& member : std::as_const(base64Data_)) {
+        const QByteArray mark = member.mark.toLatin1();
+        const qsizetype at = text.indexOf(mark, done);
+        if (at < 0 || text.indexOf(mark, at + mark.size()) >= 0) {
+            WriteLog(FormatMessageText(u"Request %1 was not built completely; nothing is sent"_s, methodName_));
+            return false;
+        }
+        body.Append(text.sliced(done, at - done));
+        body.AppendBase64(member.data);
+        done = at + mark.size();
+    }
+    body.Append(text.sliced(done));
+    headerText = "Content-Type: text/xml\r\nContent-length: " + QByteArray::number(body.Size()) + "\r\n";
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 // One methodCall, built as a document and sent as the body of a POST. Callers add a param (in
@@ -24,7 +25,8 @@ public:
     bool AddStringMember(XmlNode& structNode, const QString& name, const QString& text);
     bool AddBoolMember(XmlNode& structNode, const QString& name, bool flag);
     bool AddIntMember(XmlNode& structNode, const QString& name, qint32 value);
-    // The whole stream from its start, as Base64 in lines of 76 characters.
+    // The whole stream from its start, as Base64 in lines of 76 characters. The text is made only as
+    // the request goes out; a memory stream's bytes are shared, not copied.
     bool AddBase64Member(XmlNode& structNode, const QString& name, QIODevice& stream);
     bool AddTimeMember(XmlNode& structNode, const QString& name, const QDateTime& time);
     // An array of untyped values, one per text, which XML-RPC reads as strings.
@@ -36,7 +38,7 @@ public:
 
     // The XML declaration and the methodCall in UTF-8 with CR LF line ends, with the header lines
     // "Content-Type: text/xml" and "Content-length" (the body's bytes).
-    bool WriteTo(QByteArray& headerText, QByteArray& body) override;
+    bool WriteTo(QByteArray& headerText, HttpRequestBody& body) override;
 
     const QString& GetMethodName() const { return methodName_; }
 
@@ -48,8 +50,17 @@ private:
     // Marks the request spoiled when a building step failed; returns the step's result.
     bool Check(bool result);
 
+    // Data of base64 members: the document holds a mark in place of each one's text, which the
+    // body replaces with the text as it is sent.
+    struct Base64Data
+    {
+        QString mark;
+        QByteArray data;
+    };
+
     QString methodName_;
     XmlDocument document_;
+    QList<Base64Data> base64Data_;
     bool valid_ = false;
     bool spoiled_ = false;
 };

@@ -29,8 +29,9 @@ bool XmlRpcResult::SetStruct(const XmlRpcStruct&)
     return false;
 }
 
-bool XmlRpcResponse::Load(const QString& text)
+bool XmlRpcResponse::Load(const QString& text, const QSharedPointer<const ReplyBase64Values>& base64Values)
 {
+    base64Values_ = base64Values;
     root_.Clear();
     value_.Clear();
     valueType_.clear();
@@ -77,7 +78,7 @@ bool XmlRpcResponse::GetStruct(XmlRpcStruct& value) const
         WriteLog(FormatMessageText(u"Type is not a struct value: %1"_s, valueType_));
         return false;
     }
-    const bool loaded = value.LoadFromValue(value_);
+    const bool loaded = value.LoadFromValue(value_, base64Values_);
     value.SetValid(loaded);
     return loaded;
 }
@@ -97,7 +98,7 @@ bool XmlRpcResponse::GetStructArray(QList<XmlRpcStruct>& structs) const
         WriteLog(u"Failed to find array node"_s);
         return false;
     }
-    return LoadStructArray(arrayNode, structs);
+    return LoadStructArray(arrayNode, structs, base64Values_);
 }
 
 bool XmlRpcResponse::DeliverResult(XmlRpcResult& result) const

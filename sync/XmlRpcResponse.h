@@ -43,7 +43,8 @@ class XmlRpcResponse final
 public:
     // Parses the reply and finds its fault or its value. A well-formed fault loads with true and
     // IsFault set; a fault without its code or text loads with false (IsFault still set).
-    bool Load(const QString& text);
+    // base64Values: the Base64 texts taken out of the reply before, to which the text refers.
+    bool Load(const QString& text, const QSharedPointer<const ReplyBase64Values>& base64Values = {});
 
     bool IsFault() const { return fault_; }
     const XmlRpcFault& GetFault() const { return faultValue_; }
@@ -57,6 +58,7 @@ public:
 
 private:
     XmlTree document_;
+    QSharedPointer<const ReplyBase64Values> base64Values_;
     XmlTreeNode root_;
     XmlTreeNode value_;
     QString valueType_;

@@ -119,8 +119,9 @@ bool XmlRpcMember::Load(const XmlTreeNode& memberNode)
     return true;
 }
 
-bool XmlRpcStruct::Load(const XmlTreeNode& structNode)
+bool XmlRpcStruct::Load(const XmlTreeNode& structNode, const QSharedPointer<const ReplyBase64Values>& base64Values)
 {
+    base64Values_ = base64Values;
     QList<XmlTreeNode> children;
     if (!GetContainerChildren(structNode, children)) {
         WriteLog(u"Failed to get struct member nodes"_s);
@@ -143,14 +144,15 @@ bool XmlRpcStruct::Load(const XmlTreeNode& structNode)
     return true;
 }
 
-bool XmlRpcStruct::LoadFromValue(const XmlTreeNode& valueNode)
+bool XmlRpcStruct::LoadFromValue(
+    const XmlTreeNode& valueNode, const QSharedPointer<const ReplyBase64Values>& base64Values)
 {
     XmlTreeNode structNode;
     if (!valueNode.FindChild(u"struct"_s, structNode)) {
         WriteLog(u"Failed to get struct node in value!"_s);
         return false;
     }
-    return Load(structNode);
+    return Load(structNode, base64Values);
 }
 
 const XmlRpcMember* XmlRpcStruct::Find(const QString& name) const
@@ -279,7 +281,13 @@ bool XmlRpcStruct::GetBase64(const QString& name, QIODevice& stream) const
             u"The type of the struct member %1 is %2, it is not a base64 value."_s, member->name, member->type));
         return false;
     }
-    if (!Base64ToStream(member->text.toLatin1(), stream)) {
+    QByteArrayView text;
+    QByteArray ownText;
+    if (!base64Values_ || !base64Values_->Find(member->text, text)) {
+        ownText = member->text.toLatin1();
+        text = ownText;
+    }
+    if (!Base64ToStream(text, stream)) {
         WriteLog(FormatMessageText(u"The struct member %1 is not valid base64."_s, member->name));
         return false;
     }
@@ -300,7 +308,7 @@ bool XmlRpcStruct::GetStruct(const QString& name, XmlRpcStruct& value) const
         WriteLog(FormatMessageText(u"Struct node is invalid: %1"_s, name));
         return false;
     }
-    return value.Load(member->structNode);
+    return value.Load(member->structNode, base64Values_);
 }
 
 const XmlRpcMember* XmlRpcStruct::FindArray(const QString& name) const
@@ -346,7 +354,7 @@ bool XmlRpcStruct::GetStringArray(const QString& name, StringArray& texts) const
 bool XmlRpcStruct::GetStructArray(const QString& name, QList<XmlRpcStruct>& structs) const
 {
     const XmlRpcMember* member = FindArray(name);
-    return member != nullptr && LoadStructArray(member->arrayNode, structs);
+    return member != nullptr && LoadStructArray(member->arrayNode, structs, base64Values_);
 }
 
 namespace {
@@ -383,14 +391,15 @@ bool LoadValueArray(const XmlTreeNode& arrayNode, QList<XmlRpcValue>& values)
     return true;
 }
 
-bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs)
+bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs,
+    const QSharedPointer<const ReplyBase64Values>& base64Values)
 {
     QList<XmlTreeNode> elements;
     if (!GetArrayElements(arrayNode, elements))
         return false;
     for (const XmlTreeNode& element : elements) {
         XmlRpcStruct value;
-        if (!value.LoadFromValue(element)) {
+        if (!value.LoadFromValue(element, base64Values)) {
             WriteLog(u"Failed to load struct in array!"_s);
             return false;
         }

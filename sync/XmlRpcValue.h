@@ -3,11 +3,13 @@
 #include "common/StringUtils.h"
 #include "common/XmlTree.h"
 #include "database/SqlValueText.h"
+#include "sync/ReplyBase64Values.h"
 
 #include <QDateTime>
 #include <QIODevice>
 #include <QList>
 #include <QMap>
+#include <QSharedPointer>
 #include <QString>
 
 // Values of received XML-RPC documents. A value keeps references to its nodes (which keep the
@@ -38,9 +40,11 @@ class XmlRpcStruct
 {
 public:
     // Adds the struct's members (a repeated name keeps the later member) and marks it valid.
-    bool Load(const XmlTreeNode& structNode);
+    // base64Values: the texts taken out of the reply before it was read, which its base64 members
+    // may refer to.
+    bool Load(const XmlTreeNode& structNode, const QSharedPointer<const ReplyBase64Values>& base64Values = {});
     // Load of the struct element inside a value element.
-    bool LoadFromValue(const XmlTreeNode& valueNode);
+    bool LoadFromValue(const XmlTreeNode& valueNode, const QSharedPointer<const ReplyBase64Values>& base64Values = {});
 
     bool IsValid() const { return valid_; }
     void SetValid(bool valid) { valid_ = valid; }
@@ -58,8 +62,8 @@ public:
     bool GetColor(const QString& name, ColorRef& color) const;
     // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", read as local time.
     bool GetTime(const QString& name, QDateTime& time) const;
-    // Decodes a base64 member into the stream, which is emptied first; a text that is not strict
-    // Base64 fails.
+    // Decodes a base64 member into the stream, which is emptied first (a memory stream takes the
+    // decoded bytes without a copy); a text that is not strict Base64 fails.
     bool GetBase64(const QString& name, QIODevice& stream) const;
     bool GetStruct(const QString& name, XmlRpcStruct& value) const;
     bool GetArray(const QString& name, QList<XmlRpcValue>& values) const;
@@ -74,12 +78,14 @@ private:
     const XmlRpcMember* FindArray(const QString& name) const;
 
     QMap<QString, XmlRpcMember> members_;
+    QSharedPointer<const ReplyBase64Values> base64Values_;
     bool valid_ = false;
 };
 
 // The values inside an array element, in document order; values read before a failure stay.
 bool LoadValueArray(const XmlTreeNode& arrayNode, QList<XmlRpcValue>& values);
-bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs);
+bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs,
+    const QSharedPointer<const ReplyBase64Values>& base64Values = {});
 
 // The XML-RPC time text yyyyMMddThh:mm:ss (no zone) as local time; on failure error holds the
 // reason ("Invalid date time format" or one of its forms).

@@ -50,6 +50,17 @@ TEST_P(EncodeBase64Test, MatchesPythonLayout)
     QByteArray decoded;
     EXPECT_TRUE(DecodeBase64(text.toLatin1(), decoded));
     EXPECT_EQ(decoded, data);
+
+    // The same text made piece by piece, as a request body sends it, in pieces that start and end
+    // anywhere in a line.
+    EXPECT_EQ(Base64TextSize(data.size()), text.size());
+    for (const qsizetype piece : { 7, 78, 1024, 4999 }) {
+        QByteArray pieces;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        while (const qsizetype length = EncodeBase64Part(data, pieces.size(), buffer.data(), piece))
+            pieces.append(buffer.constData(), length);
+        EXPECT_EQ(QString::fromLatin1(pieces), text) << piece;
+    }
 }
 
 // Besides the line layout: lines are encoded in batches of 64 (3648 bytes), decoding works on 4096
@@ -123,27 +134,6 @@ TEST(DecodeBase64, RefusesAForeignCharacterWhereverItStands)
         ASSERT_FALSE(DecodeBase64(damaged, bytes)) << at;
         ASSERT_TRUE(bytes.isEmpty()) << at;
     }
-}
-
-TEST(Base64Streams, StreamToBase64ReadsTheWholeStreamFromItsStart)
-{
-    MemoryStreamPtr stream = CreateMemoryStream();
-    const QByteArray data = Pattern(200);
-    stream->write(data);
-    QString text;
-    ASSERT_TRUE(StreamToBase64(*stream, text));
-    EXPECT_EQ(text, EncodeBase64(data));
-
-    ASSERT_TRUE(StreamToBase64(*CreateMemoryStream(), text));
-    EXPECT_EQ(text, QString());
-}
-
-TEST(Base64Streams, StreamToBase64LeavesTextOnFailure)
-{
-    QBuffer closed;
-    QString text = u"unchanged"_s;
-    EXPECT_FALSE(StreamToBase64(closed, text));
-    EXPECT_EQ(text, u"unchanged"_s);
 }
 
 TEST(Base64Streams, Base64ToStreamReplacesTheContent)

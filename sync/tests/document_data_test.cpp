@@ -303,6 +303,7 @@ struct MixedUpCase
     const char* name;
     bool attachment;
     bool ahead; // fetched by the prefetch, else in place
+    bool named; // the reply names the other object; else it names none and carries the other's data
 };
 
 void PrintTo(const MixedUpCase& value, std::ostream* out)
@@ -311,8 +312,8 @@ void PrintTo(const MixedUpCase& value, std::ostream* out)
 }
 
 // A getData reply that names another object than the one asked for, as a proxy or server that mixes
-// up the replies of its connections gives: neither object takes anything of it, whether it was
-// fetched in place or ahead.
+// up the replies of its connections gives, or that names none and carries another object's data:
+// neither object takes anything of it, whether it was fetched in place or ahead.
 class MixedUpReplyTest : public DocumentDataTest, public testing::WithParamInterface<MixedUpCase>
 {
 protected:
@@ -358,14 +359,18 @@ TEST_P(MixedUpReplyTest, AReplyForAnotherObjectStoresNothing)
     ASSERT_TRUE(ApplyAll(true));
     const QStringList before = Stored();
 
-    // The first object changes on the server; the reply to its getData names the second.
+    // The first object changes on the server; the reply to its getData names the second, or names
+    // none and carries the second's data.
     ASSERT_TRUE(Serve(
         { WithNewData(ServerDocument(), "changed", 5), other }, { AttachmentWith(u"a1"_s, "changed", 6), second }));
     const bool attachment = GetParam().attachment;
-    ASSERT_TRUE(server.Inject(attachment ? u"attachment.getData"_s : u"document.getData"_s,
-        { { u"members"_s,
-            QJsonObject { attachment ? qMakePair(u"attachment_guid"_s, QJsonValue(u"a2"_s))
-                                     : qMakePair(u"document_guid"_s, QJsonValue(u"d2"_s)) } } }));
+    const QString guidMember = attachment ? u"attachment_guid"_s : u"document_guid"_s;
+    const QString dataMember = attachment ? u"attachment_zip_data"_s : u"document_zip_data"_s;
+    const QJsonObject members = GetParam().named
+        ? QJsonObject { { guidMember, attachment ? u"a2"_s : u"d2"_s } }
+        : QJsonObject { { guidMember, QJsonValue::Null }, { dataMember, (attachment ? second : other)[dataMember] } };
+    ASSERT_TRUE(
+        server.Inject(attachment ? u"attachment.getData"_s : u"document.getData"_s, { { u"members"_s, members } }));
     if (attachment) {
         AttachmentList listed;
         ASSERT_TRUE(kb->GetAttachmentList(200, 6, listed));
@@ -379,16 +384,23 @@ TEST_P(MixedUpReplyTest, AReplyForAnotherObjectStoresNothing)
     }
 
     EXPECT_EQ(Stored(), before);
-    EXPECT_TRUE(Logged(
-        attachment ? u"The reply is for a2, not for a1 as asked"_s : u"The reply is for d2, not for d1 as asked"_s));
+    const QString asked = attachment ? u"a1"_s : u"d1"_s;
+    EXPECT_TRUE(Logged(GetParam().named
+            ? u"The reply is for %1, not for %2 as asked"_s.arg(attachment ? u"a2"_s : u"d2"_s, asked)
+            : u"The reply names no object, and its data is not that listed for %1"_s.arg(asked)));
     EXPECT_TRUE(
         Logged(attachment ? u"Failed to download object: notes.txt"_s : u"Failed to download object: Welcome"_s));
     EXPECT_EQ(Requests(attachment ? u"attachment.getData"_s : u"document.getData"_s).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentData, MixedUpReplyTest,
-    testing::Values(MixedUpCase { "DocumentInPlace", false, false }, MixedUpCase { "DocumentAhead", false, true },
-        MixedUpCase { "AttachmentInPlace", true, false }, MixedUpCase { "AttachmentAhead", true, true }),
+    testing::Values(MixedUpCase { "DocumentInPlace", false, false, true },
+        MixedUpCase { "DocumentAhead", false, true, true }, MixedUpCase { "AttachmentInPlace", true, false, true },
+        MixedUpCase { "AttachmentAhead", true, true, true },
+        MixedUpCase { "DocumentInPlaceNamingNone", false, false, false },
+        MixedUpCase { "DocumentAheadNamingNone", false, true, false },
+        MixedUpCase { "AttachmentInPlaceNamingNone", true, false, false },
+        MixedUpCase { "AttachmentAheadNamingNone", true, true, false }),
     [](const testing::TestParamInfo<MixedUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentDataTest, WithoutDownloadAllANewDocumentArrivesWithoutData)

@@ -206,21 +206,23 @@ TEST_F(DocumentUploadTest, AMissingDataFileFailsTheUploadBeforeAnyPost)
     EXPECT_EQ(StoredVersion(u"d1"_s), -1);
 }
 
-TEST_F(DocumentUploadTest, AFailedPostStopsTheUploadAndLeavesTheRestChanged)
+// The refused document keeps its change for the next sync; the ones after it go up all the same.
+TEST_F(DocumentUploadTest, AFailedPostFailsOnlyItsDocument)
 {
     StoreAndEditSample("edited");
-    const DocumentRecord note = CreateNote(u"New note"_s, "data");
+    const DocumentRecord first = CreateNote(u"First note"_s, "first");
+    const DocumentRecord second = CreateNote(u"Second note"_s, "second");
     ASSERT_TRUE(
         server.Inject(u"document.postData"_s, QJsonObject { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
 
     EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
     const QList<QJsonObject> posts = Posts();
-    ASSERT_EQ(posts.size(), 2);
-    const QString first = posts[0].value(u"document_guid"_s).toString();
-    const QString second = posts[1].value(u"document_guid"_s).toString();
-    EXPECT_EQ(StoredVersion(first), 0);
-    EXPECT_EQ(StoredVersion(second), -1);
-    EXPECT_TRUE(Logged(u"Failed to post document data: "_s + (second == note.guid ? note.title : u"Welcome"_s)));
+    ASSERT_EQ(posts.size(), 3);
+    for (qsizetype i = 0; i < posts.size(); ++i)
+        EXPECT_EQ(StoredVersion(posts[i].value(u"document_guid"_s).toString()), i == 1 ? -1 : 0) << i;
+    const QString refused = posts[1].value(u"document_guid"_s).toString();
+    const QString title = refused == first.guid ? first.title : refused == second.guid ? second.title : u"Welcome"_s;
+    EXPECT_TRUE(Logged(u"Failed to post document data: "_s + title));
 }
 
 TEST_F(DocumentUploadTest, WithoutTheServersStateNothingIsPosted)

@@ -2,10 +2,12 @@
 #include "sync/HttpClient.h"
 #include "sync/tests/StandInServer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -23,10 +25,10 @@ public:
         : body_(std::move(body))
     { }
 
-    bool WriteTo(QByteArray& headerText, QByteArray& body) override
+    bool WriteTo(QByteArray& headerText, HttpRequestBody& body) override
     {
         headerText = "Content-Type: text/xml\r\nContent-length: " + QByteArray::number(body_.size()) + "\r\n";
-        body = body_;
+        body.Append(body_);
         return true;
     }
 
@@ -37,7 +39,7 @@ private:
 class FailingWriter final : public HttpRequestWriter
 {
 public:
-    bool WriteTo(QByteArray&, QByteArray&) override { return false; }
+    bool WriteTo(QByteArray&, HttpRequestBody&) override { return false; }
 };
 
 class RecordingSink final : public ProgressSink
@@ -67,7 +69,7 @@ protected:
     bool Post(const QByteArray& body, ProgressSink* sink = nullptr)
     {
         BytesWriter writer(body);
-        return client.Post(kPath, writer, text, headers, sink);
+        return client.Post(kPath, writer, reply, headers, sink);
     }
 
     // The next reply is the given body with the given content type.
@@ -80,7 +82,7 @@ protected:
 
     StandInServer server;
     HttpClient client;
-    QString text;
+    QByteArray reply;
     QString headers;
 };
 
@@ -121,7 +123,7 @@ TEST_F(HttpClientTest, ReportsEachPieceOfTheBodyThenTheReply)
     EXPECT_EQ(
         sink.reports.mid(0, 3), (QList<QPair<quint32, quint32>> { { 1024, 2500 }, { 2048, 2500 }, { 2500, 2500 } }));
     // The reply's reports count up to its length, and the last one repeats the final count.
-    const quint32 replyLength = static_cast<quint32>(text.toUtf8().size());
+    const auto replyLength = static_cast<quint32>(reply.size());
     EXPECT_EQ(sink.reports.last(), qMakePair(replyLength, replyLength));
 }
 
@@ -154,7 +156,7 @@ TEST_F(HttpClientTest, NonZeroAnswerCancelsTheUpload)
 TEST_F(HttpClientTest, WriterFailureSendsNothing)
 {
     FailingWriter writer;
-    EXPECT_FALSE(client.Post(kPath, writer, text, headers, nullptr));
+    EXPECT_FALSE(client.Post(kPath, writer, reply, headers, nullptr));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to write request"_s));
     EXPECT_TRUE(server.Requests().isEmpty());
 }
@@ -165,7 +167,7 @@ TEST_F(HttpClientTest, ReplyWithoutLengthReportsTotalZero)
     RecordingSink sink;
     ASSERT_TRUE(Post(SampleBody(10), &sink));
     EXPECT_EQ(GetHeaderValue(headers, u"Content-Length"_s), QString());
-    const quint32 replyLength = static_cast<quint32>(text.toUtf8().size());
+    const auto replyLength = static_cast<quint32>(reply.size());
     ASSERT_FALSE(sink.reports.isEmpty());
     EXPECT_EQ(sink.reports.last(), qMakePair(replyLength, 0u));
 }
@@ -187,7 +189,7 @@ TEST_P(ReplyDecodingTest, DecodesByHeaderCharsetThenDeclarationThenUtf8)
     const DecodingCase& decoding = GetParam();
     InjectReply(decoding.contentType, decoding.body);
     ASSERT_TRUE(Post("<x/>"));
-    EXPECT_EQ(text, decoding.expected);
+    EXPECT_EQ(DecodeReplyText(reply, headers), decoding.expected);
     EXPECT_EQ(GetHeaderValue(headers, u"Content-Type"_s), decoding.contentType);
 }
 
@@ -208,7 +210,7 @@ TEST_F(HttpClientTest, ErrorPageIsReadLikeAnyReply)
 {
     InjectReply(u"text/html"_s, "<html><body>Internal error</body></html>", 500);
     ASSERT_TRUE(Post("<x/>"));
-    EXPECT_EQ(text, u"<html><body>Internal error</body></html>"_s);
+    EXPECT_EQ(DecodeReplyText(reply, headers), u"<html><body>Internal error</body></html>"_s);
     EXPECT_TRUE(headers.startsWith(u"HTTP/1.0 500"_s)) << qPrintable(headers);
 }
 
@@ -216,12 +218,93 @@ TEST_F(HttpClientTest, ReplyIsBoundedAtFourMebibytes)
 {
     ASSERT_TRUE(server.Inject(u"*"_s, { { u"oversize_chars"_s, HttpMaxReplyBytes } }));
     ASSERT_TRUE(Post("<x/>"));
-    EXPECT_EQ(text.size(), HttpMaxReplyBytes);
+    EXPECT_EQ(reply.size(), HttpMaxReplyBytes);
 
     ASSERT_TRUE(server.Inject(u"*"_s, { { u"oversize_chars"_s, HttpMaxReplyBytes + 1 } }));
     EXPECT_FALSE(Post("<x/>"));
-    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Reply is longer than 4194304 bytes"_s));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Reply of 4194305 bytes is longer than 4194304 bytes"_s));
 }
+
+struct ReplyLimitCase
+{
+    const char* name;
+    HttpReplyKind kind;
+    QJsonObject reply;
+    HttpOversizeReply refused; // bytes 0: taken
+    QString line;
+};
+
+void PrintTo(const ReplyLimitCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// Each kind of reply has its own limit, here lowered to 1000 bytes for plain replies and 5000 for
+// data. A reply that states a longer length is refused before its body comes, whatever it states;
+// one that states none, once its bytes pass the limit.
+class ReplyLimitTest : public testing::TestWithParam<ReplyLimitCase>
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultHttpReplyLimits({ 1000, 5000 });
+        client = std::make_unique<HttpClient>(kAgent, u"127.0.0.1"_s, server.Port());
+        ASSERT_TRUE(client->Open());
+        GetTestEnvironment().ClearLog();
+    }
+
+    void TearDown() override { SetDefaultHttpReplyLimits({}); }
+
+    StandInServer server;
+    std::unique_ptr<HttpClient> client;
+};
+
+TEST_P(ReplyLimitTest, RefusesWhatPassesTheLimitOfItsKind)
+{
+    const ReplyLimitCase& limit = GetParam();
+    ASSERT_TRUE(server.Inject(u"*"_s, limit.reply));
+    BytesWriter writer("<x/>");
+    QByteArray reply;
+    QString headers;
+    const bool taken = client->Post(kPath, writer, reply, headers, nullptr, limit.kind);
+    EXPECT_EQ(taken, limit.refused.bytes == 0);
+    const HttpOversizeReply& refused = client->GetOversizeReply();
+    EXPECT_EQ(refused.bytes > 0, limit.refused.bytes > 0);
+    if (limit.refused.stated) {
+        EXPECT_EQ(refused.bytes, limit.refused.bytes);
+    }
+    EXPECT_EQ(refused.stated, limit.refused.stated);
+    EXPECT_EQ(refused.limit, limit.refused.limit);
+    if (!limit.line.isEmpty()) {
+        EXPECT_TRUE(GetTestEnvironment().LogContains(limit.line)) << qPrintable(limit.line);
+    }
+    // The refusal is no transport failure: the client asks again.
+    EXPECT_FALSE(client->HasLostServer());
+    EXPECT_FALSE(GetTestEnvironment().LogContains(u"failed: "_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyLimitTest,
+    testing::Values(
+        ReplyLimitCase { "PlainAtItsLimit", HttpReplyKind::Plain, { { u"oversize_chars"_s, 1000 } }, {}, {} },
+        ReplyLimitCase { "PlainStatingMore", HttpReplyKind::Plain, { { u"oversize_chars"_s, 1001 } },
+            { 1001, true, 1000 }, u"Reply of 1001 bytes is longer than 1000 bytes"_s },
+        ReplyLimitCase { "PlainStatingNothing", HttpReplyKind::Plain,
+            { { u"oversize_chars"_s, 1001 }, { u"no_content_length"_s, true } }, { 1001, false, 1000 },
+            u"Reply is longer than 1000 bytes"_s },
+        ReplyLimitCase { "DataAbovePlainLimit", HttpReplyKind::Data, { { u"oversize_chars"_s, 3000 } }, {}, {} },
+        ReplyLimitCase { "DataAtItsLimit", HttpReplyKind::Data,
+            { { u"oversize_chars"_s, 5000 }, { u"no_content_length"_s, true } }, {}, {} },
+        ReplyLimitCase { "DataStatingMore", HttpReplyKind::Data, { { u"oversize_chars"_s, 5001 } },
+            { 5001, true, 5000 }, u"Reply of 5001 bytes is longer than 5000 bytes"_s },
+        ReplyLimitCase { "DataStatingNothing", HttpReplyKind::Data,
+            { { u"oversize_chars"_s, 5001 }, { u"no_content_length"_s, true } }, { 5001, false, 5000 },
+            u"Reply is longer than 5000 bytes"_s },
+        // It says 300 MB and sends a few bytes: nothing is waited for.
+        ReplyLimitCase { "DataStatingFarMore", HttpReplyKind::Data,
+            { { u"no_content_length"_s, true },
+                { u"headers"_s, QJsonArray { QJsonArray { u"Content-Length"_s, u"300000000"_s } } } },
+            { 300000000, true, 5000 }, u"Reply of 300000000 bytes is longer than 5000 bytes"_s }),
+    [](const testing::TestParamInfo<ReplyLimitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, ReplyCutShortFails)
 {
@@ -241,10 +324,10 @@ TEST(HttpClient, UnreachableServerFailsWithLogLine)
     HttpClient client(kAgent, u"127.0.0.1"_s, port);
     ASSERT_TRUE(client.Open());
     BytesWriter writer("<x/>");
-    QString text;
+    QByteArray reply;
     QString headers;
     GetTestEnvironment().ClearLog();
-    EXPECT_FALSE(client.Post(kPath, writer, text, headers, nullptr));
+    EXPECT_FALSE(client.Post(kPath, writer, reply, headers, nullptr));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"HTTP request to 127.0.0.1 failed"_s));
 }
 
@@ -296,7 +379,7 @@ TEST_P(TransportFailureTest, OnlyAServerThatIsGoneStopsTheConnectionsThatShareIt
 
     server.Clear();
     BytesWriter writer("<x/>");
-    EXPECT_EQ(sibling.Post(kPath, writer, text, headers, nullptr), !gone);
+    EXPECT_EQ(sibling.Post(kPath, writer, reply, headers, nullptr), !gone);
     EXPECT_EQ(server.Requests().isEmpty(), gone);
     EXPECT_EQ(sibling.HasLostServer(), gone);
 }

@@ -263,7 +263,9 @@ TEST_F(KbServerTest, DocumentRepliesLoadExactly)
         download.MemberNames(), (QStringList { u"client_type"_s, u"token"_s, u"kb_guid"_s, u"document_guids"_s }));
     EXPECT_EQ(download.Struct().value(u"document_guids"_s), (QJsonArray { u"d3"_s, u"d1"_s, u"none"_s }));
 
-    EXPECT_EQ(kb->DownloadDocumentData(u"d1"_s)->data(), zip);
+    DocumentRecord stored;
+    stored.guid = u"d1"_s;
+    EXPECT_EQ(kb->DownloadDocumentData(stored)->data(), zip);
 }
 
 TEST_F(KbServerTest, DataCallsAskForTheFlaggedParts)
@@ -302,7 +304,9 @@ TEST_F(KbServerTest, DataCallsAskForTheFlaggedParts)
         (QStringList { u"attachment_guid"_s, u"attachment_info"_s, u"attachment_data"_s, u"client_type"_s, u"token"_s,
             u"kb_guid"_s }));
     EXPECT_EQ(server.Requests().last().Struct().value(u"attachment_info"_s), false);
-    EXPECT_EQ(kb->DownloadAttachmentData(u"a1"_s)->data(), attachment.bundle.dataStream->data());
+    AttachmentRecord stored;
+    stored.guid = u"a1"_s;
+    EXPECT_EQ(kb->DownloadAttachmentData(stored)->data(), attachment.bundle.dataStream->data());
 
     AttachmentList attachments;
     ASSERT_TRUE(kb->GetAttachmentList(1, 0, attachments));
@@ -324,7 +328,9 @@ TEST_F(KbServerTest, DataCallFailuresKeepTheLocalBundle)
     ExpectLogged({ u"Failed to call document.getData"_s, u"document.getData failure!"_s });
 
     GetTestEnvironment().ClearLog();
-    EXPECT_FALSE(kb->DownloadAttachmentData(u"nope"_s));
+    AttachmentRecord unknown;
+    unknown.guid = u"nope"_s;
+    EXPECT_FALSE(kb->DownloadAttachmentData(unknown));
     ExpectLogged({ u"attachment.getData failure!"_s, u"Failed to download attachment data: nope"_s });
 
     // A reply whose data member has the wrong type.

@@ -28,9 +28,10 @@ Bytes in a Python data file are sent as base64 too. {"base64_text": "..."} is se
 inside <base64>, valid Base64 or not, as a broken server would.
 
 Control: one JSON object per line on stdin, one JSON answer per line on stdout.
-    {"cmd": "inject", "method": NAME or "*", "call": N, "times": T, "reply": {...}}
+    {"cmd": "inject", "method": NAME or "*", "call": N, "times": T, "guid": G, "reply": {...}}
         the N-th call of the method from now on (default 1) gets the reply, T times in a row
-        (default 1; 0 for ever). The reply is one of
+        (default 1; 0 for ever); with "guid", only calls for that object count (a member of the
+        call's struct whose name ends in "_guid" holds G). The reply is one of
           {"fault": [code, text]}
           {"status": 500, "content_type": "text/html", "body": "...", "body_base64": "..."}
           {"oversize_chars": N}   a well-formed methodResponse of exactly N characters
@@ -50,8 +51,8 @@ Control: one JSON object per line on stdin, one JSON answer per line on stdout.
           {"die": true}           no reply: the whole server ends at once, as one that is killed;
                                   its connections close and new ones are refused
           {"members": {...}}      the real reply with these members of its struct replaced or
-                                  added (tagged values), as a server that mixes up or damages
-                                  its replies
+                                  added (tagged values), or left out (null), as a server that
+                                  mixes up or damages its replies
           {"hold": NAME}          the real reply, held back until {"cmd": "release"} names NAME
                                   (or for HOLD_LIMIT seconds), as a server slow to answer while
                                   a test changes something meanwhile
@@ -465,12 +466,17 @@ class Injection:
         self.call = int(order.get("call", 1))
         self.times = int(order.get("times", 1))
         self.reply = order.get("reply", {})
+        self.guid = order.get("guid")
         self.seen = 0
 
-    def matches(self, method):
+    def matches(self, method, params):
         """Counts a call of the method; true when this call gets the injected reply."""
         if self.method != "*" and self.method != method:
             return False
+        if self.guid is not None:
+            members = params[0] if params and isinstance(params[0], dict) else {}
+            if not any(name.endswith("_guid") and value == self.guid for name, value in members.items()):
+                return False
         self.seen += 1
         if self.seen < self.call:
             return False
@@ -514,10 +520,10 @@ class State:
                 hold.released.set()
             self.holds = {}
 
-    def take_injection(self, method):
+    def take_injection(self, method, params):
         reply = None
         for injection in self.injections:
-            if injection.matches(method) and reply is None:
+            if injection.matches(method, params) and reply is None:
                 reply = injection.reply
         self.injections = [item for item in self.injections if not item.used_up()]
         return reply
@@ -545,7 +551,11 @@ class Dispatcher(SimpleXMLRPCDispatcher):
         """The real reply to the call, with members of its struct replaced or added."""
         try:
             result = self._dispatch(method, params)
-            result.update(to_wire(decode_value(members)))
+            for name, value in members.items():
+                if value is None:
+                    result.pop(name, None)
+                else:
+                    result[name] = to_wire(decode_value(value))
             response = (result,)
         except Fault as fault:
             response = fault
@@ -620,7 +630,7 @@ class Handler(SimpleXMLRPCRequestHandler):
                 "method": method,
                 "params": to_json(params) if params is not None else None,
             })
-            reply = state.take_injection(method) or {}
+            reply = state.take_injection(method, params) or {}
             if reply.get("die"):
                 os._exit(0)
             if "write_file" in reply:

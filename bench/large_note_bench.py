@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Tidewell's peak memory for one large note, downloaded and then uploaded, beside the note's size.
+
+For each size (by default a 4 MB and a 60 MB note, as the Photo page files pictures at full size)
+the stand-in server holds one note whose data file is a zip of that much random data. Tidewell
+syncs it into a fresh home (download), then the data file is replaced by another of the same size
+and marked changed as the explorer marks an edit, and Tidewell syncs again (upload); a third sync
+with nothing to do gives the fixed cost of a run. The report gives each run's largest resident set
+and what the transfer added to the idle run's, as a multiple of the data file's size (the bound:
+about 4).
+
+    bench/large_note_bench.py [--build build/default] [--sizes 4 60]
+"""
+
+import argparse
+import base64
+import datetime
+import hashlib
+import io
+import json
+import os
+import random
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sync_bench import PASSWORD, USER, StandIn, md5_words, resident_peak_kb  # noqa: E402
+
+MB = 1000 * 1000
+TIME = {"datetime": "20091205T14:03:09"}
+
+
+def data_file(size, seed):
+    """A note's data file: a page and a picture that does not compress."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("index.html", "<html><body><img src='index_files/photo.jpg'></body></html>")
+        archive.writestr("index_files/photo.jpg", random.Random(seed).randbytes(size))
+    return out.getvalue()
+
+
+def file_md5_words(data):
+    """The database's MD5 text of a file: the digest's four little-endian words."""
+    return "".join("%08x" % word for word in struct.unpack("<4I", hashlib.md5(data).digest()))
+
+
+def knowledge_base(data):
+    note = {
+        "document_guid": "photo", "document_title": "Photo", "document_category": "/Photos/",
+        "document_filename": "Photo.ouz", "document_seo": "", "document_url": "", "document_author": "",
+        "document_keywords": "", "document_type": "photo", "document_owner": USER, "document_filetype": ".htm",
+        "document_styleguid": "", "dt_created": TIME, "dt_modified": TIME, "dt_accessed": TIME,
+        "document_iconindex": 0, "document_protected": 0, "document_readcount": 0,
+        "document_attachment_count": 0, "dt_info_modified": TIME, "info_md5": "info",
+        "dt_data_modified": TIME, "data_md5": file_md5_words(data), "dt_param_modified": TIME,
+        "param_md5": md5_words(""), "document_tags": [], "document_params": [],
+        "document_zip_data": {"base64": base64.b64encode(data).decode("ascii")}, "version": 1,
+    }
+    return {"users": [{"email": USER, "password": PASSWORD, "token": "token-bench", "kb_guid": "kb-bench",
+                       "expried_time": {"datetime": "20301231T23:59:59"}}],
+            "documents": [note]}
+
+
+def make_home(build, port, work):
+    home = tempfile.mkdtemp(prefix="home-", dir=work)
+    shipped = os.path.join(build, "share", "nuovault", "NuoVault.ini")
+    with open(shipped, encoding="utf-8") as source, open(os.path.join(home, "NuoVault.ini"), "w",
+                                                         encoding="utf-8") as target:
+        for line in source:
+            target.write("AccountsServer=http://127.0.0.1:%d\n" % port if line.startswith("AccountsServer=") else line)
+    env = dict(os.environ, NUOVAULT_HOME=home, no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
+    account = os.path.join(home, "Data", USER) + "/"
+    subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
+                   text=True, env=env, check=True)
+    return env, account
+
+
+def run_tidewell(build, env, account):
+    """Tidewell's largest resident set in KB, read from /proc while it runs."""
+    process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
+    peak_kb = 0
+    while True:
+        pid, status, _ = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            break
+        peak_kb = max(peak_kb, resident_peak_kb(process.pid))
+        time.sleep(0.005)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(env["NUOVAULT_HOME"],
+                                                                              "NuoVault_log.txt")))
+    return peak_kb
+
+
+def edit_note(account, data):
+    """The data file replaced and its row marked changed, as the explorer saves an edit."""
+    with sqlite3.connect(os.path.join(account, "index.db")) as db:
+        location, name = db.execute("select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT").fetchone()
+        path = os.path.join(account, location.strip("/"), name)
+        with open(path, "wb") as stream:
+            stream.write(data)
+        now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S")
+        db.execute("update NUO_DOCUMENT set DOCUMENT_DATA_MD5 = ?, DT_DATA_MODIFIED = ?, DT_MODIFIED = ?, "
+                   "NUO_VERSION = -1", (file_md5_words(data), now, now))
+
+
+def version_of_note(account):
+    with sqlite3.connect(os.path.join(account, "index.db")) as db:
+        return db.execute("select NUO_VERSION from NUO_DOCUMENT").fetchone()[0]
+
+
+def measure(build, size, work):
+    served, edited = data_file(size, 1), data_file(size, 2)
+    data_path = os.path.join(work, "kb-%d.json" % size)
+    with open(data_path, "w", encoding="utf-8") as stream:
+        json.dump(knowledge_base(served), stream)
+    server = StandIn(data_path)
+    try:
+        env, account = make_home(build, server.port, work)
+        download = run_tidewell(build, env, account)
+        with open(os.path.join(account, "Photos", "Photo.ouz"), "rb") as stream:
+            if stream.read() != served:
+                sys.exit("the downloaded data file is not the server's")
+        edit_note(account, edited)
+        upload = run_tidewell(build, env, account)
+        if version_of_note(account) != 0:
+            sys.exit("the edited note was not uploaded")
+        idle = run_tidewell(build, env, account)
+    finally:
+        server.stop()
+    return len(served), download, upload, idle
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                                         "build", "default"))
+    parser.add_argument("--sizes", type=float, nargs="+", default=[4, 60], help="note sizes in MB")
+    args = parser.parse_args()
+    print("%-10s %12s %15s %13s %15s %22s" % ("note", "data file", "download peak", "upload peak", "idle run peak",
+                                              "added / data (dl, ul)"))
+    with tempfile.TemporaryDirectory(prefix="large-note-bench-") as work:
+        for size in args.sizes:
+            data, download, upload, idle = measure(args.build, int(size * MB), work)
+            print("%-10s %9.1f MB %12.1f MB %10.1f MB %12.1f MB %14.2f, %.2f" % (
+                "%g MB" % size, data / MB, download * 1024 / MB, upload * 1024 / MB, idle * 1024 / MB,
+                (download - idle) * 1024 / data, (upload - idle) * 1024 / data))
+
+
+if __name__ == "__main__":
+    main()
