@@ -24,17 +24,19 @@ void WriteLog(const QString& text)
 // No stream: the server sent nothing, which the download has logged. The path is asked for only
 // once there is something to write. An empty path means the object has no place here (no document
 // row, a name or location the account's path rules refuse): nothing is created and the save fails.
-template <typename PathOf> int SaveObjectFile(const MemoryStreamPtr& stream, PathOf pathOf)
+template <typename PathOf> int SaveObjectFile(const QString& guid, const MemoryStreamPtr& stream, PathOf pathOf)
 {
     if (!stream)
         return SyncExitFailed;
     const QString path = pathOf();
-    if (!path.isEmpty()) {
-        if (QFile::exists(path))
-            WriteLog(FormatMessageText(u"Overwrite file: %1"_s, path));
-        if (CreateFolderPath(ExtractFileFolder(path)) && SaveStreamToFile(*stream, path))
-            return SyncExitSuccess;
+    if (path.isEmpty()) {
+        WriteLog(FormatMessageText(u"Failed to save file: %1 has no file path here"_s, guid));
+        return SyncExitFailed;
     }
+    if (QFile::exists(path))
+        WriteLog(FormatMessageText(u"Overwrite file: %1"_s, path));
+    if (CreateFolderPath(ExtractFileFolder(path)) && SaveStreamToFile(*stream, path))
+        return SyncExitSuccess;
     WriteLog(FormatMessageText(u"Failed to save file: %1"_s, path));
     return SyncExitFailed;
 }
@@ -47,7 +49,7 @@ int DownloadAttachment(KbServer& server, AccountDatabase& database, const QStrin
         return SyncExitFailed;
     }
     return SaveObjectFile(
-        server.DownloadAttachmentData(attachment), [&] { return GetAttachmentFilePath(database, attachment); });
+        guid, server.DownloadAttachmentData(attachment), [&] { return GetAttachmentFilePath(database, attachment); });
 }
 
 int DownloadDocument(KbServer& server, AccountDatabase& database, const QString& guid)
@@ -58,7 +60,7 @@ int DownloadDocument(KbServer& server, AccountDatabase& database, const QString&
         return SyncExitFailed;
     }
     return SaveObjectFile(
-        server.DownloadDocumentData(document), [&] { return database.GetDocumentFileName(document); });
+        guid, server.DownloadDocumentData(document), [&] { return database.GetDocumentFileName(document); });
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F(SingleDownloadTest, AttachmentWithoutItsDocumentFails)
     QDir().rmdir(ExtractFileFolder(attachmentFile));
     ASSERT_TRUE(database.DeleteDocument(document, false));
     EXPECT_EQ(Download(u"attachment"_s, u"a1"_s), -9);
-    EXPECT_TRUE(Logged(u"Failed to save file: "_s));
+    EXPECT_TRUE(Logged(u"Failed to save file: a1 has no file path here"_s));
     EXPECT_FALSE(QFileInfo::exists(ExtractFileFolder(attachmentFile)));
 }
 
