@@ -107,7 +107,8 @@ enum class NavigationDecision
 // Where a frame of the reader may go: to documents only. A link, form, refresh or frame that leads
 // anywhere else would hand the URL to the network, to a desktop program or to an error page, and a
 // frame with inline content (data:, about:srcdoc, blob:) would be a page the protocol never sees.
-// The empty page and inline pages are allowed when the program itself shows them. Within the
+// The empty page and inline pages are allowed when the program itself shows them, and back through
+// the history. Within the
 // document shown, the page goes where it likes but for refreshes: a stored document has no use for
 // them, and one that refreshes itself endlessly would keep the reader at work. To another document
 // only through the history, or when a person chose a link to it, which the program follows

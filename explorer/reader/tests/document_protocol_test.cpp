@@ -220,13 +220,15 @@ TEST(DocumentRequestTest, FramesGoToDocumentsOnlyAndToAnotherOnlyByAClick)
         { "nuopad://7a11-other:80/", LinkClick, true, refuse },
         { "nuopad:7a11-other", LinkClick, true, refuse },
         // Nowhere but to documents; the empty page and the reader's own pages only when the program
-        // shows them.
+        // shows them, or back through the history, which holds only what the program showed there.
         { "about:blank", Program, true, go },
         { "about:blank", Program, false, refuse },
         { "about:blank", LinkClick, true, refuse },
         { "data:text/html,<p>the reader's</p>", Program, true, go },
+        { "data:text/html,<p>the reader's</p>", History, true, go },
         { "data:text/html,<p>a link's</p>", LinkClick, true, refuse },
-        { "data:text/html,<p>the history's</p>", History, true, refuse },
+        { "data:text/html,<p>a frame's history</p>", History, false, refuse },
+        { "data:text/html,<p>a refresh's</p>", Refresh, true, refuse },
         { "about:srcdoc", Page, false, refuse },
         { "data:text/html,<p>frame</p>", Page, false, refuse },
         { "data:text/html,<p>frame</p>", Program, false, refuse },

@@ -795,6 +795,10 @@ TEST_F(DocumentViewerTest, ADocumentPastItsBoundsGivesWayToAPageSayingSoAndTheNe
         viewer->ShowDocument(u"7a11-other"_s);
         WaitForLoad(*viewer, loaded);
         EXPECT_EQ(PlainText(*viewer->page()), u"other"_s);
+        // Back goes through the reader's page as through the documents.
+        viewer->back();
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->title(), title);
     }
 }
 
