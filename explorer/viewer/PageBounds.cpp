@@ -47,7 +47,7 @@ void PageBounds::WatchProcess()
     const qint64 process = page_.renderProcessPid();
     if (process <= 0 || process == endedProcess_)
         return;
-    if (process != limitedProcess_ && LimitProcessMemory(pid_t(process), kPageMemoryBytes))
+    if (process != limitedProcess_ && LimitProcessMemoryGrowth(pid_t(process), kPageMemoryBytes))
         limitedProcess_ = process;
     if (GetProcessResidentBytes(pid_t(process)) > residentBytes_)
         EndPageProcess(process);

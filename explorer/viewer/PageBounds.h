@@ -14,11 +14,12 @@ inline constexpr qint64 kPageMemoryBytes = qint64(1) << 30;
 inline constexpr std::chrono::milliseconds kPageLoadTime = std::chrono::seconds(30);
 
 // Keeps a page's cost within its bounds where the engine spends it: the engine process that
-// renders the page may write no more memory of its own than the bound (the kernel refuses it
-// more, and it ends), nor hold more in RAM (checked ten times a second: pictures are decoded into
-// shared memory, which the kernel's bound does not count), and a load ends within its time. Past a
-// bound the process is ended, or the load stopped while there is none, and Exceeded follows, as
-// it does whenever the page's process ends before its time.
+// renders the page may hold no more than the bound in RAM (checked ten times a second), nor take
+// more memory of its own than the bound beyond what it had when first seen (the kernel refuses it
+// more, and it ends: a sudden growth the check would see too late), and a load ends within its
+// time. The RAM counts the shared memory the engine decodes pictures into, which the kernel's bound
+// does not. Past a bound the process is ended, or the load stopped while there is none, and
+// Exceeded follows, as it does whenever the page's process ends before its time.
 class PageBounds final : public QObject
 {
     Q_OBJECT

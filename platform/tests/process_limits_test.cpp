@@ -67,7 +67,7 @@ std::unique_ptr<ChildProcess> StartTaker(const QTemporaryDir& folder, bool share
         folder.path());
 }
 
-TEST(ProcessLimits, AProcessWritesNoMoreMemoryOfItsOwnThanItsBoundAndLeavesNoCore)
+TEST(ProcessLimits, AProcessTakesNoMoreMemoryOfItsOwnThanItsBoundAllowsAndLeavesNoCore)
 {
     struct Case
     {
@@ -78,7 +78,7 @@ TEST(ProcessLimits, AProcessWritesNoMoreMemoryOfItsOwnThanItsBoundAndLeavesNoCor
         QTemporaryDir folder = {};
         std::unique_ptr<ChildProcess> process = {};
     } cases[] = {
-        { "private memory below the bound", 256 * kMiB, false, true },
+        { "private memory within the bound", 256 * kMiB, false, true },
         { "private memory past the bound", 32 * kMiB, false, false },
         // Shared memory is the process's only once it touches it, which the resident size shows.
         { "shared memory past the bound", 32 * kMiB, true, true },
@@ -91,9 +91,13 @@ TEST(ProcessLimits, AProcessWritesNoMoreMemoryOfItsOwnThanItsBoundAndLeavesNoCor
         ASSERT_TRUE(c.process);
         ASSERT_TRUE(WaitFor([&] { return QFile::exists(c.folder.filePath(u"ready"_s)); }));
         const pid_t pid = c.process->Id();
-        ASSERT_TRUE(LimitProcessMemory(pid, c.bound));
-        const QByteArray bound = QByteArray::number(c.bound);
-        EXPECT_EQ(LimitLine(pid, "Max data size"), bound + ' ' + bound + " bytes");
+        ASSERT_TRUE(LimitProcessMemoryGrowth(pid, c.bound));
+        // Above what it had already, soft and hard.
+        const QList<QByteArray> data = LimitLine(pid, "Max data size").split(' ');
+        ASSERT_EQ(data.size(), 3);
+        EXPECT_GT(data[0].toLongLong(), c.bound);
+        EXPECT_LT(data[0].toLongLong(), c.bound + 64 * kMiB);
+        EXPECT_EQ(data[1], data[0]);
         EXPECT_EQ(LimitLine(pid, "Max core file size"), "0 0 bytes");
         const qint64 before = GetProcessResidentBytes(pid);
         EXPECT_GT(before, 0);
@@ -113,7 +117,7 @@ TEST(ProcessLimits, AProcessWritesNoMoreMemoryOfItsOwnThanItsBoundAndLeavesNoCor
 TEST(ProcessLimits, ProcessesThatAreGoneOrNotOursAreLeftAlone)
 {
     for (const pid_t pid : { pid_t(0), pid_t(-1) }) {
-        EXPECT_FALSE(LimitProcessMemory(pid, kMiB));
+        EXPECT_FALSE(LimitProcessMemoryGrowth(pid, kMiB));
         EXPECT_EQ(GetProcessResidentBytes(pid), -1);
         EXPECT_FALSE(EndProcess(pid));
     }
