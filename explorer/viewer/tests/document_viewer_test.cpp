@@ -142,6 +142,26 @@ private:
     const QByteArray old_;
 };
 
+// The user's home as the engine and the toolkit find it, which the reader must leave alone; a
+// session made meanwhile takes it.
+class ScopedUserHome final
+{
+public:
+    // What was left there.
+    std::string Entries() const
+    {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            .join(u' ')
+            .toStdString();
+    }
+
+private:
+    const QTemporaryDir dir_;
+    const ScopedVariable home_ { "HOME", QFile::encodeName(dir_.path()) };
+    const ScopedVariable config_ { "XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + u"/.config"_s) };
+};
+
 // Stands in for the desktop's handlers: a URL the web engine hands to the desktop (xdg-open) lands
 // here instead.
 class DesktopLaunches final : public QObject
@@ -631,10 +651,7 @@ TEST_F(DocumentViewerTest, TheContextMenuOffersOnlyWhatWorksInTheReader)
 
 TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
 {
-    // The user's home as the engine finds it, which it must leave alone.
-    const QTemporaryDir userHome;
-    const ScopedVariable home("HOME", QFile::encodeName(userHome.path()));
-    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(userHome.path() + u"/.config"_s));
+    const ScopedUserHome userHome;
     std::unique_ptr<DocumentProtocolSession> session
         = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
     AddDocument(u"d0c5-save"_s,
@@ -660,11 +677,7 @@ TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
         EXPECT_EQ(downloads.count(), 1);
     }
     UnregisterDocumentProtocol(session);
-    EXPECT_EQ(QDir(userHome.path())
-                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                  .join(u' ')
-                  .toStdString(),
-        "");
+    EXPECT_EQ(userHome.Entries(), "");
 }
 
 // The windows shown now besides the viewer.
@@ -680,10 +693,7 @@ QStringList OtherWindowsShown(const QWidget& viewer)
 
 TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOutsideTheProgramsHome)
 {
-    // The user's home as the engine and the toolkit find it, which they must leave alone.
-    const QTemporaryDir userHome;
-    const ScopedVariable home("HOME", QFile::encodeName(userHome.path()));
-    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(userHome.path() + u"/.config"_s));
+    const ScopedUserHome userHome;
     std::unique_ptr<DocumentProtocolSession> session
         = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
     const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
@@ -733,11 +743,7 @@ TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOu
         EXPECT_EQ(PlainText(*viewer.page()), u"next"_s);
     }
     UnregisterDocumentProtocol(session);
-    EXPECT_EQ(QDir(userHome.path())
-                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                  .join(u' ')
-                  .toStdString(),
-        "");
+    EXPECT_EQ(userHome.Entries(), "");
 }
 
 TEST_F(DocumentViewerTest, ADocumentPastItsBoundsGivesWayToAPageSayingSoAndTheNextOpens)
