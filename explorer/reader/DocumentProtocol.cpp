@@ -137,9 +137,15 @@ bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navig
 
 NavigationDecision DecideDocumentNavigation(const QUrl& url, const QUrl& shown, NavigationCause cause, bool isMainFrame)
 {
+    if (cause == NavigationCause::Refresh)
+        return NavigationDecision::Refuse;
     const bool byTheProgram = cause == NavigationCause::Program && isMainFrame;
-    if (!IsDocumentScheme(url))
-        return byTheProgram && url == QUrl(u"about:blank"_s) ? NavigationDecision::Go : NavigationDecision::Refuse;
+    if (!IsDocumentScheme(url)) {
+        // A page never takes the top frame there, so the history holds only the program's own.
+        const bool ownPage = url == QUrl(u"about:blank"_s) || url.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0;
+        const bool byTheHistory = cause == NavigationCause::History && isMainFrame;
+        return ownPage && (byTheProgram || byTheHistory) ? NavigationDecision::Go : NavigationDecision::Refuse;
+    }
     // The host is the document's GUID, which the web view has lower-cased in both.
     const bool sameDocument = IsDocumentScheme(shown) && url.host().compare(shown.host(), Qt::CaseInsensitive) == 0;
     if (byTheProgram || sameDocument || (cause == NavigationCause::History && isMainFrame))

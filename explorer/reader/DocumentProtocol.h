@@ -82,13 +82,16 @@ bool IsDocumentRequestAllowed(const QUrl& url, const QUrl& initiator, bool navig
 // How a navigation of a frame of the reader came about.
 enum class NavigationCause
 {
-    // The program's own: a document or the empty page shown in the top frame.
+    // The program's own: a document, the empty page or the reader's own page shown in the top frame.
     Program,
     // Back, forward or reload through the history the reader made.
     History,
-    // A person's click on a link.
+    // A link the person chose (DeliberateInput).
     LinkClick,
-    // Anything a page does by itself: a refresh, a form, a redirect, a frame's own load.
+    // A refresh the page asks for, to itself or elsewhere.
+    Refresh,
+    // Anything else a page does by itself: a form, a frame's own load, a link followed on focus or
+    // a key the person did not choose.
     Page,
 };
 
@@ -104,9 +107,11 @@ enum class NavigationDecision
 // Where a frame of the reader may go: to documents only. A link, form, refresh or frame that leads
 // anywhere else would hand the URL to the network, to a desktop program or to an error page, and a
 // frame with inline content (data:, about:srcdoc, blob:) would be a page the protocol never sees.
-// The empty page is allowed when the program itself goes there. Within the document shown, the
-// page goes where it likes; to another document only through the history, or when a person clicked
-// a link to it, which the program follows (OpenDocument): a page cannot replace itself with
-// another document, nor frame one.
+// The empty page and inline pages are allowed when the program itself shows them, and back through
+// the history. Within the
+// document shown, the page goes where it likes but for refreshes: a stored document has no use for
+// them, and one that refreshes itself endlessly would keep the reader at work. To another document
+// only through the history, or when a person chose a link to it, which the program follows
+// (OpenDocument): a page cannot replace itself with another document, nor frame one.
 NavigationDecision DecideDocumentNavigation(
     const QUrl& url, const QUrl& shown, NavigationCause cause, bool isMainFrame);

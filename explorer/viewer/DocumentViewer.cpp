@@ -1,10 +1,16 @@
 #include "DocumentViewer.h"
 
+#include "common/Translator.h"
 #include "explorer/viewer/DocumentPage.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/PageBounds.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
@@ -13,13 +19,48 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString NotShownPage(const QString& title)
+{
+    const QString message = GetTranslatedText(
+        u"This document could not be shown: it takes more memory or time than the reader gives a document."_s);
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+           u"<body><h2>%1</h2><p>%2</p></body></html>"_s.arg(title.toHtmlEscaped(), message.toHtmlEscaped());
+}
+
+// A window the engine makes for a page goes nowhere on screen and is closed once it is made:
+// a file chooser browses the disk, a colour dialog or a date or list picker answers a form, and a
+// stored document has none to fill in.
+void Refuse(QWidget& window)
+{
+    // A dialog went off the screen as it was made (WatchChild); a modal one taken off now would
+    // stay among the application's modal windows after it is gone.
+    if (window.windowModality() == Qt::NonModal)
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+    QMetaObject::invokeMethod(
+        &window,
+        [window = QPointer(&window)] {
+            if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+                dialog->reject();
+            else if (window)
+                window->close();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent)
     : QWebEngineView(parent)
     , session_(session)
+    , page_(new DocumentPage(session.Profile(), this))
 {
-    auto* page = new DocumentPage(session.Profile(), this);
-    setPage(page);
-    connect(page, &DocumentPage::DocumentLinkClicked, this, &DocumentViewer::DocumentLinkClicked);
+    installEventFilter(this);
+    setPage(page_);
+    connect(page_, &DocumentPage::DocumentLinkClicked, this, &DocumentViewer::DocumentLinkClicked);
+    // After the engine's call has returned: the page is shown again from there.
+    connect(&page_->Bounds(), &PageBounds::Exceeded, this, &DocumentViewer::SayDocumentNotShown, Qt::QueuedConnection);
     // A desktop reader's keys through the documents shown, while the reader shows, wherever the
     // keys are in its window: going to another document, the engine hides the widget it drew into
     // and makes another, and the keys go on to the next control. Those a text field of the
@@ -32,22 +73,42 @@ DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent
         connect(new QShortcut(keys, this), &QShortcut::activated, this, go);
 }
 
-void DocumentViewer::ShowDocument(const QString& guid)
+void DocumentViewer::ShowDocument(const QString& guid, const QString& title)
 {
     const QUrl url = session_.DocumentUrl(guid);
+    if (!url.isEmpty())
+        titles_.insert(url.host(), title);
     // A GUID that no URL may carry shows nothing, not the document shown before.
     setUrl(url.isEmpty() ? QUrl(u"about:blank"_s) : url);
 }
 
-void DocumentViewer::ShowDocumentLink(const QUrl& link)
+void DocumentViewer::ShowDocumentLink(const QUrl& link, const QString& title)
 {
+    titles_.insert(link.host(), title);
     setUrl(link);
+}
+
+void DocumentViewer::SetPageBounds(qint64 residentBytes, std::chrono::milliseconds loadTime)
+{
+    page_->Bounds().SetBounds(residentBytes, loadTime);
+}
+
+void DocumentViewer::SayDocumentNotShown()
+{
+    // The reader's own page, or the empty one, has nothing more to give way to.
+    if (!page_->Document().isEmpty())
+        page_->setHtml(NotShownPage(titles_.value(page_->Document())));
 }
 
 void DocumentViewer::contextMenuEvent(QContextMenuEvent* event)
 {
     const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
-    auto* menu = new QMenu(this);
+    QMenu* menu = nullptr;
+    {
+        const QScopedValueRollback making(makingMenu_, true);
+        menu = new QMenu(this);
+    }
+    menu_ = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto add = [this, menu](QWebEnginePage::WebAction webAction, bool enabled) {
         QAction* action = menu->addAction(
@@ -63,4 +124,52 @@ void DocumentViewer::contextMenuEvent(QContextMenuEvent* event)
     if (request && request->linkUrl().isValid())
         add(QWebEnginePage::CopyLinkToClipboard, true);
     menu->popup(event->globalPos());
+}
+
+void DocumentViewer::WatchChild(QObject* child)
+{
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget)
+        return;
+    widget->installEventFilter(this);
+    // A dialog is a window from its start: kept off the screen now, it shows no dialog of the
+    // desktop's either.
+    if (widget->isWindow() && !makingMenu_)
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+bool DocumentViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this) {
+        if (event->type() == QEvent::ChildAdded)
+            WatchChild(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    if (widget->isWindow()) {
+        if (event->type() == QEvent::Show && widget != menu_)
+            Refuse(*widget);
+        return false;
+    }
+    // The widget the page is drawn into: what the person does there.
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        page_->Input().KeyPressed(key->key(), key->modifiers());
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        page_->Input().Pointer();
+        break;
+    default:
+        break;
+    }
+    return false;
 }

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <chrono>
+
+class DocumentPage;
 class DocumentProtocolSession;
+class QMenu;
 
 // The reader: a web view whose page (DocumentPage) lives on the session's locked-down profile.
-// Alt+Left and Backspace go back through the documents it showed, Alt+Right forward.
+// Alt+Left and Backspace go back through the documents it showed, Alt+Right forward. What a person
+// does in it tells the page which links they chose. No window a page asks for (a chooser, a
+// picker, a dialog) is shown. A document that exceeds the page's bounds (PageBounds) gives way to a
+// page of the reader's own, saying it could not be shown.
 class DocumentViewer final : public QWebEngineView
 {
     Q_OBJECT
@@ -16,10 +25,14 @@ public:
     explicit DocumentViewer(DocumentProtocolSession& session, QWidget* parent = nullptr);
 
     // Goes to "nuopad://<GUID>/"; loadFinished tells when the page is shown. A GUID that is not plain
-    // (IsPlainGuid) shows the empty page, and the log says why.
-    void ShowDocument(const QString& guid);
+    // (IsPlainGuid) shows the empty page, and the log says why. The title names the document should
+    // it not be shown.
+    void ShowDocument(const QString& guid, const QString& title = {});
     // Goes where a link of DocumentLinkClicked leads, once its document can be shown.
-    void ShowDocumentLink(const QUrl& link);
+    void ShowDocumentLink(const QUrl& link, const QString& title = {});
+
+    // Tests take bounds that are quickly reached (PageBounds::SetBounds).
+    void SetPageBounds(qint64 residentBytes, std::chrono::milliseconds loadTime);
 
 Q_SIGNALS:
     // A person clicked a link to another document; the reader stays where it is until told to go.
@@ -29,7 +42,18 @@ protected:
     // Only what works in the reader: back, forward, copy, select all and copying a link's address.
     // Nothing saves, opens a window or shows a page's source.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SayDocumentNotShown();
+    // The widgets the engine makes in the view: the one it draws the page into, and windows.
+    void WatchChild(QObject* child);
+
     DocumentProtocolSession& session_;
+    DocumentPage* page_;
+    // Titles by lower-cased GUID, as the engine spells a URL's host.
+    QHash<QString, QString> titles_;
+    // The reader's own menu, the one window of the view that shows.
+    QPointer<QMenu> menu_;
+    bool makingMenu_ = false;
 };

@@ -278,9 +278,9 @@ void MainDlg::OpenDocument(const DocumentRecord& document, const QUrl& link)
             return;
     }
     if (viewer_ && link.isEmpty())
-        viewer_->ShowDocument(document.guid);
+        viewer_->ShowDocument(document.guid, document.title);
     else if (viewer_)
-        viewer_->ShowDocumentLink(link);
+        viewer_->ShowDocumentLink(link, document.title);
     ShowPage(ReadingPage);
 }
 

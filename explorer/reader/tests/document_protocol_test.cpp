@@ -195,11 +195,16 @@ TEST(DocumentRequestTest, FramesGoToDocumentsOnlyAndToAnotherOnlyByAClick)
         bool isMainFrame;
         NavigationDecision decision;
     } cases[] = {
-        // Within the document shown, whatever leads there.
+        // Within the document shown, whatever leads there but a refresh.
         { "nuopad://5e0c-note/index_files/inner.htm", Page, false, go },
         { "nuopad://5E0C-Note/index_files/next.htm", LinkClick, true, go },
         { "nuopad://5e0c-note/index_files/next.htm", Page, true, go },
         { "nuopad://5e0c-note/#part", LinkClick, true, go },
+        { "nuopad://5e0c-note/#part", Page, true, go },
+        { "nuopad://5e0c-note/", Refresh, true, refuse },
+        { "nuopad://5e0c-note/#part", Refresh, true, refuse },
+        { "nuopad://5e0c-note/index_files/inner.htm", Refresh, false, refuse },
+        { "nuopad://7a11-other/", Refresh, true, refuse },
         // Another document: opened by the program when a person clicked, in any frame.
         { "nuopad://7a11-other/", LinkClick, true, open },
         { "nuopad://7a11-other/index_files/inner.htm#part", LinkClick, false, open },
@@ -214,12 +219,19 @@ TEST(DocumentRequestTest, FramesGoToDocumentsOnlyAndToAnotherOnlyByAClick)
         { "nuopad://x@7a11-other/", LinkClick, true, refuse },
         { "nuopad://7a11-other:80/", LinkClick, true, refuse },
         { "nuopad:7a11-other", LinkClick, true, refuse },
-        // Nowhere but to documents; the empty page only when the program goes there.
+        // Nowhere but to documents; the empty page and the reader's own pages only when the program
+        // shows them, or back through the history, which holds only what the program showed there.
         { "about:blank", Program, true, go },
         { "about:blank", Program, false, refuse },
         { "about:blank", LinkClick, true, refuse },
+        { "data:text/html,<p>the reader's</p>", Program, true, go },
+        { "data:text/html,<p>the reader's</p>", History, true, go },
+        { "data:text/html,<p>a link's</p>", LinkClick, true, refuse },
+        { "data:text/html,<p>a frame's history</p>", History, false, refuse },
+        { "data:text/html,<p>a refresh's</p>", Refresh, true, refuse },
         { "about:srcdoc", Page, false, refuse },
         { "data:text/html,<p>frame</p>", Page, false, refuse },
+        { "data:text/html,<p>frame</p>", Program, false, refuse },
         { "blob:nuopad://5e0c-note/1234", Page, false, refuse },
         { "http://example.com/", LinkClick, true, refuse },
         { "http://example.com/", Program, true, refuse },

@@ -3,6 +3,8 @@
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/viewer/PageBounds.h"
+#include "platform/ProcessLimits.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -48,12 +50,14 @@ QByteArray SolidPng(const QColor& colour)
     return png;
 }
 
+// The answer may come after the wait has given up (a page whose process went answers when the
+// page goes), so it lands where the wait left it.
 QString PlainText(QWebEnginePage& page)
 {
-    std::optional<QString> text;
-    page.toPlainText([&](const QString& result) { text = result; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, kWaitMs));
-    return text.value_or(QString());
+    const auto text = std::make_shared<std::optional<QString>>();
+    page.toPlainText([text](const QString& result) { *text = result; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->has_value(); }, kWaitMs));
+    return text->value_or(QString());
 }
 
 int MatchCount(QWebEnginePage& page, const QString& text)
@@ -136,6 +140,26 @@ private:
     const char* const name_;
     const bool wasSet_;
     const QByteArray old_;
+};
+
+// The user's home as the engine and the toolkit find it, which the reader must leave alone; a
+// session made meanwhile takes it.
+class ScopedUserHome final
+{
+public:
+    // What was left there.
+    std::string Entries() const
+    {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            .join(u' ')
+            .toStdString();
+    }
+
+private:
+    const QTemporaryDir dir_;
+    const ScopedVariable home_ { "HOME", QFile::encodeName(dir_.path()) };
+    const ScopedVariable config_ { "XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + u"/.config"_s) };
 };
 
 // Stands in for the desktop's handlers: a URL the web engine hands to the desktop (xdg-open) lands
@@ -317,39 +341,62 @@ TEST_F(DocumentViewerTest, APageReadsTheEntriesOfItsOwnDocumentOnly)
     EXPECT_EQ(MatchCount(*viewer->page(), u"other"_s), 0);
 }
 
+// A data file that gives nothing until it is released (a pipe), then ends at once; released at
+// the latest after 20 s, so that a read on the window's thread ends too.
+class HeldDataFile final
+{
+public:
+    explicit HeldDataFile(const QString& path)
+        : path_(QFile::encodeName(path))
+    {
+        EXPECT_EQ(mkfifo(path_.constData(), 0600), 0);
+        writer_ = std::thread([this] {
+            const auto start = std::chrono::steady_clock::now();
+            const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+            while (!release_ && elapsed() < std::chrono::seconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            released_ = true;
+            // Opens once the reader has; closing at once gives it the end of the file.
+            for (int fd = -1; fd < 0 && elapsed() < std::chrono::seconds(60);) {
+                fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~HeldDataFile()
+    {
+        release_ = true;
+        writer_.join();
+    }
+    HeldDataFile(const HeldDataFile&) = delete;
+    HeldDataFile& operator=(const HeldDataFile&) = delete;
+
+    void Release() { release_ = true; }
+    bool Released() const { return released_; }
+
+private:
+    const QByteArray path_;
+    std::atomic<bool> release_ = false;
+    std::atomic<bool> released_ = false;
+    std::thread writer_;
+};
+
 TEST_F(DocumentViewerTest, ReadsDataFilesAwayFromTheWindowsThread)
 {
-    // A data file that gives nothing until the test lets it (a pipe): read on the window's thread,
-    // it would hold the window until then.
+    // Read on the window's thread, the file would hold the window until released.
     const QString pipe = dir_.filePath(u"5c01-slow.ouz"_s);
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     documents_.insert(u"5c01-slow"_s, pipe);
-    std::atomic<bool> release = false;
-    std::atomic<bool> released = false;
-    // Lets the reader go when told, or after 20 s, so that a read on the window's thread ends too.
-    std::thread writer([&] {
-        const auto start = std::chrono::steady_clock::now();
-        const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
-        while (!release && elapsed() < std::chrono::seconds(20))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        released = true;
-        // Opens once the reader has; closing at once gives it the end of the file.
-        for (int fd = -1; fd < 0 && elapsed() < std::chrono::seconds(60);) {
-            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    HeldDataFile held(pipe);
     const std::unique_ptr<DocumentViewer> viewer = Show(u"5c01-slow"_s);
     QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked_.isEmpty(); }, kWaitMs));
     // The window's thread is back while the reader still waits for the file.
-    EXPECT_FALSE(released);
-    release = true;
+    EXPECT_FALSE(held.Released());
+    held.Release();
     EXPECT_TRUE(loaded.wait(kWaitMs));
-    writer.join();
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to open data file: "_s + pipe));
 }
 
@@ -424,6 +471,137 @@ TEST_F(DocumentViewerTest, OnlyAClickOnALinkLeadsToAnotherDocumentAndTheProgramT
     }
 }
 
+// A key pressed on the page, with what is held with it.
+struct KeyPress
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+void Press(DocumentViewer& viewer, const QList<KeyPress>& keys)
+{
+    QApplication::setActiveWindow(&viewer);
+    viewer.focusProxy()->setFocus();
+    for (const KeyPress& press : keys)
+        QTest::keyClick(viewer.focusProxy(), press.key, press.modifiers);
+}
+
+TEST_F(DocumentViewerTest, ALinkThePageFocusedItselfIsFollowedOnAClickButNotOnAKey)
+{
+    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                             u"border:0;margin:0;background:#00ff00\""_s;
+    const QString green = u"<body style=\"background:#00ff00\">"_s;
+    const QList<KeyPress> enter { { Qt::Key_Return } };
+    AddDocument(u"7a11-other"_s, u"<p>other</p>"_s);
+    struct Case
+    {
+        const char* what;
+        QString page;
+        QList<KeyPress> keys;
+        QList<DataFileEntry> resources = {};
+        // Where in the document it is opened.
+        QString fragment = {};
+    } cases[] = {
+        { "an autofocused link", u"<a href=\"nuopad://7a11-other/\" autofocus "_s + fullPage + u">other</a>"_s, enter },
+        { "an invisible one",
+            green + u"<a href=\"nuopad://7a11-other/\" autofocus "_s + fullPage.chopped(1) + u";opacity:0\">o</a>"_s,
+            enter },
+        { "an area of a picture",
+            u"<img src=\"index_files/dot.png\" usemap=\"#map\" "_s + fullPage
+                + u"><map name=\"map\"><area href=\"nuopad://7a11-other/\" shape=\"rect\" coords=\"0,0,2000,2000\" "
+                  u"autofocus></map>"_s,
+            enter, { { u"index_files/dot.png"_s, SolidPng(Qt::green) } } },
+        { "a link of a drawing",
+            green
+                + u"<svg width=\"100%\" height=\"100%\" style=\"position:fixed;left:0;top:0\"><a "
+                  u"href=\"nuopad://7a11-other/\" autofocus tabindex=\"0\"><rect width=\"100%\" height=\"100%\" "
+                  u"fill=\"#00ff00\"/></a></svg>"_s,
+            enter },
+        { "a link a refresh goes to",
+            u"<meta http-equiv=\"refresh\" content=\"0; url=#x\"><a id=\"x\" href=\"nuopad://7a11-other/\" "_s
+                + fullPage + u">other</a>"_s,
+            enter },
+        { "a link the document is opened at",
+            u"<a id=\"x\" href=\"nuopad://7a11-other/\" "_s + fullPage + u">other</a>"_s, enter, {}, u"#x"_s },
+        { "a link of a frame that focused it", u"<iframe src=\"index_files/frame.htm\" "_s + fullPage + u"></iframe>"_s,
+            enter,
+            { { u"index_files/frame.htm"_s,
+                (u"<a href=\"nuopad://7a11-other/\" target=\"_top\" autofocus "_s + fullPage + u">other</a>"_s)
+                    .toUtf8() } } },
+        { "a button in a link, on Space",
+            u"<a href=\"nuopad://7a11-other/\"><button autofocus "_s + fullPage + u">other</button></a>"_s,
+            { { Qt::Key_Space } } },
+        { "a link's access key", u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + fullPage + u">other</a>"_s,
+            { { Qt::Key_Alt }, { Qt::Key_K, Qt::AltModifier } } },
+        { "Tab, then an access key",
+            u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + fullPage + u">other</a>"_s,
+            { { Qt::Key_Tab }, { Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier } } },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"f0c5-%1"_s.arg(++number);
+        AddDocument(guid, c.page, c.resources);
+        auto viewer = std::make_unique<DocumentViewer>(*session_);
+        viewer->resize(400, 300);
+        viewer->show();
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        QSignalSpy clicked(viewer.get(), &DocumentViewer::DocumentLinkClicked);
+        viewer->ShowDocumentLink(QUrl(u"nuopad://"_s + guid + u'/' + c.fragment));
+        WaitForLoad(*viewer, loaded);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer->grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+        // The page takes the focus as it is first drawn, and a refresh comes after its load.
+        QTest::qWait(500);
+        const QUrl shown = viewer->url();
+        Press(*viewer, c.keys);
+        QTest::qWait(1000);
+        EXPECT_TRUE(clicked.isEmpty()) << clicked.value(0).value(1).toUrl().toString().toStdString();
+        EXPECT_EQ(viewer->url(), shown);
+        QTest::mouseClick(viewer->focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        ASSERT_TRUE(clicked.wait(kWaitMs));
+        EXPECT_EQ(clicked.first(), QVariantList({ u"7a11-other"_s, QUrl(u"nuopad://7a11-other/"_s) }));
+    }
+}
+
+TEST_F(DocumentViewerTest, KeysReadTheDocumentAndLeaveItOnlyForALinkThePersonMovedTo)
+{
+    AddDocument(u"7a11-other"_s, u"<p>other</p>"_s);
+    AddDocument(u"4ead-long"_s,
+        u"<a href=\"nuopad://7a11-other/\">other</a>"_s + u"<p style=\"height:400px\">A paragraph.</p>"_s.repeated(20));
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"4ead-long"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    QSignalSpy clicked(viewer.get(), &DocumentViewer::DocumentLinkClicked);
+    WaitForLoad(*viewer, loaded);
+    double top = 0;
+    for (const Qt::Key key : { Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Down, Qt::Key_End }) {
+        SCOPED_TRACE(key);
+        Press(*viewer, { { key } });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->page()->scrollPosition().y() > top; }, kWaitMs));
+        top = viewer->page()->scrollPosition().y();
+    }
+    Press(*viewer, { { Qt::Key_Home }, { Qt::Key_Tab }, { Qt::Key_Return } });
+    ASSERT_TRUE(clicked.wait(kWaitMs));
+    EXPECT_EQ(clicked.first(), QVariantList({ u"7a11-other"_s, QUrl(u"nuopad://7a11-other/"_s) }));
+}
+
+TEST_F(DocumentViewerTest, APageThatRefreshesItselfIsLoadedOnce)
+{
+    AddDocument(u"2e75-refresh"_s,
+        u"<meta http-equiv=\"refresh\" content=\"0\"><p>Refreshing</p>"_s
+            + u"<iframe src=\"index_files/frame.htm\"></iframe>"_s.repeated(5),
+        { { u"index_files/frame.htm"_s, "<meta http-equiv=\"refresh\" content=\"0; url=frame.htm\"><p>frame</p>" } });
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"2e75-refresh"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    WaitForLoad(*viewer, loaded);
+    QTest::qWait(1000);
+    // Every load of the page or of a frame asks for its entry.
+    const qsizetype requests = asked_.size();
+    QTest::qWait(1000);
+    EXPECT_EQ(asked_.size(), requests);
+    EXPECT_TRUE(PlainText(*viewer->page()).startsWith(u"Refreshing"_s));
+}
+
 // The menu a right-click at the point opens, by the actions it offers, those it offers disabled in
 // brackets; the menu is closed again.
 QStringList ContextMenuAt(DocumentViewer& viewer, const QPoint& point)
@@ -473,10 +651,7 @@ TEST_F(DocumentViewerTest, TheContextMenuOffersOnlyWhatWorksInTheReader)
 
 TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
 {
-    // The user's home as the engine finds it, which it must leave alone.
-    const QTemporaryDir userHome;
-    const ScopedVariable home("HOME", QFile::encodeName(userHome.path()));
-    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(userHome.path() + u"/.config"_s));
+    const ScopedUserHome userHome;
     std::unique_ptr<DocumentProtocolSession> session
         = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
     AddDocument(u"d0c5-save"_s,
@@ -502,11 +677,135 @@ TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
         EXPECT_EQ(downloads.count(), 1);
     }
     UnregisterDocumentProtocol(session);
-    EXPECT_EQ(QDir(userHome.path())
-                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                  .join(u' ')
-                  .toStdString(),
-        "");
+    EXPECT_EQ(userHome.Entries(), "");
+}
+
+// The windows shown now besides the viewer.
+QStringList OtherWindowsShown(const QWidget& viewer)
+{
+    QStringList shown;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &viewer && window->isVisible())
+            shown.append(QString::fromLatin1(window->metaObject()->className()));
+    }
+    return shown;
+}
+
+TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOutsideTheProgramsHome)
+{
+    const ScopedUserHome userHome;
+    std::unique_ptr<DocumentProtocolSession> session
+        = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
+    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                             u"margin:0\""_s;
+    struct Case
+    {
+        const char* what;
+        QString page;
+        // Keys that open the picker; a click in the middle when none.
+        QList<KeyPress> keys = {};
+    } cases[] = {
+        { "a file chooser", u"<input type=\"file\" multiple "_s + fullPage + u'>' },
+        { "a folder chooser", u"<input type=\"file\" webkitdirectory "_s + fullPage + u'>' },
+        { "a colour dialog", u"<input type=\"color\" "_s + fullPage + u'>' },
+        { "a date picker", u"<input type=\"date\" autofocus "_s + fullPage + u'>', { { Qt::Key_F4 } } },
+        { "a time picker", u"<input type=\"datetime-local\" autofocus "_s + fullPage + u'>',
+            { { Qt::Key_Down, Qt::AltModifier } } },
+        { "a list", u"<select "_s + fullPage + u"><option>one</option><option>two</option></select>"_s },
+        { "suggestions",
+            u"<input list=\"words\" "_s + fullPage
+                + u"><datalist id=\"words\"><option value=\"one\"><option value=\"two\"></datalist>"_s },
+    };
+    {
+        DocumentViewer viewer(*session);
+        viewer.resize(400, 300);
+        viewer.show();
+        QSignalSpy loaded(&viewer, &QWebEngineView::loadFinished);
+        int number = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString guid = u"c400-%1"_s.arg(++number);
+            AddDocument(guid, c.page);
+            viewer.ShowDocument(guid);
+            WaitForLoad(viewer, loaded);
+            QTest::qWait(500);
+            if (c.keys.isEmpty())
+                QTest::mouseClick(viewer.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+            else
+                Press(viewer, c.keys);
+            QTest::qWait(1000);
+            EXPECT_EQ(OtherWindowsShown(viewer).join(u' ').toStdString(), "");
+        }
+        // The page goes on as before.
+        AddDocument(u"c400-next"_s, u"<p>next</p>"_s);
+        viewer.ShowDocument(u"c400-next"_s);
+        WaitForLoad(viewer, loaded);
+        EXPECT_EQ(PlainText(*viewer.page()), u"next"_s);
+    }
+    UnregisterDocumentProtocol(session);
+    EXPECT_EQ(userHome.Entries(), "");
+}
+
+TEST_F(DocumentViewerTest, ADocumentPastItsBoundsGivesWayToAPageSayingSoAndTheNextOpens)
+{
+    const QString title = u"Holiday <photos> & more"_s;
+    // Decoded, 64 MiB; as a file, a few kilobytes.
+    QImage image(4096, 4096, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Each address is a picture of its own to the engine.
+    AddDocument(u"b0d5-pictures"_s, u"<p>first</p>"_s,
+        { { u"index_files/pictures.htm"_s,
+              "<img src=\"one.png\" width=\"100\" height=\"100\"><img src=\"two.png\" width=\"100\" height=\"100\">" },
+            { u"index_files/one.png"_s, picture }, { u"index_files/two.png"_s, picture } });
+    AddDocument(u"7a11-other"_s, u"<p>other</p>"_s);
+    const QString pipe = dir_.filePath(u"b0d5-slow.ouz"_s);
+    documents_.insert(u"b0d5-slow"_s, pipe);
+    HeldDataFile held(pipe);
+    enum Bound
+    {
+        Memory,
+        Time,
+    };
+    for (const Bound bound : { Memory, Time }) {
+        SCOPED_TRACE(bound == Memory ? "memory" : "time");
+        auto viewer = std::make_unique<DocumentViewer>(*session_);
+        viewer->resize(400, 300);
+        viewer->show();
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        if (bound == Memory) {
+            // Its pictures take the page's process far past what it holds for the first page.
+            viewer->ShowDocument(u"b0d5-pictures"_s, title);
+            WaitForLoad(*viewer, loaded);
+            const qint64 resident = GetProcessResidentBytes(pid_t(viewer->page()->renderProcessPid()));
+            ASSERT_GT(resident, 0);
+            viewer->SetPageBounds(resident + 48 * 1024 * 1024, kPageLoadTime);
+            viewer->setUrl(QUrl(u"nuopad://b0d5-pictures/index_files/pictures.htm"_s));
+        } else {
+            // A load that never ends.
+            viewer->SetPageBounds(kPageMemoryBytes, std::chrono::seconds(1));
+            viewer->ShowDocument(u"b0d5-slow"_s, title);
+        }
+        // The reader's page is titled as the document is.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->title() == title; }, kWaitMs));
+        const QString said = PlainText(*viewer->page());
+        EXPECT_TRUE(said.startsWith(title)) << said.toStdString();
+        EXPECT_TRUE(said.contains(u"could not be shown"_s)) << said.toStdString();
+        // The data file's read no longer holds the others up.
+        held.Release();
+        viewer->SetPageBounds(kPageMemoryBytes, kPageLoadTime);
+        loaded.clear();
+        viewer->ShowDocument(u"7a11-other"_s);
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(PlainText(*viewer->page()), u"other"_s);
+        // Back goes through the reader's page as through the documents.
+        viewer->back();
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(viewer->title(), title);
+    }
 }
 
 TEST(DocumentProtocolSessionTest, TheEngineLooksUpNoNameWhateverFlagsTheUserGives)

@@ -1,0 +1,409 @@
+// What documents made to take the reader's memory and time cost it. Each document is shown in a
+// reader of its own (this program again, with --show), whose process tree is watched from here: the
+// peak memory of its largest engine process (the page's, resident) and of the whole tree (PSS), the
+// time from navigation until the load ends (shown, or given up by the reader) and whether the
+// document was shown. Pages that would go on working once shown are timed beside a still one: the
+// processor time the window's process and the whole tree take in the seconds after the load.
+//
+// A reader is given up, its processes ended, at 150 s or as soon as its tree passes 6 GiB, so that
+// a reader without bounds does not take the machine down. Where the load did not end, "ended" is 0
+// and the time is how long the reader ran.
+#include "OffscreenWebEngine.h"
+
+#include "archive/ZipArchiveWriter.h"
+#include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/DocumentViewer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kGiveUpMs = 150000;
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kTreeLimitBytes = 6 * 1024 * kMiB;
+constexpr int kStayMs = 5000;
+constexpr int kStayLoadMs = 10000;
+
+// The process's children, grandchildren and so on, from /proc.
+std::vector<pid_t> Descendants(pid_t root)
+{
+    std::map<pid_t, pid_t> parents;
+    for (const QString& name : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // The parent follows the name, which may hold blanks and brackets of its own.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parents[pid] = parent;
+    }
+    std::vector<pid_t> found { root };
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        for (const auto& [pid, parent] : parents) {
+            if (parent == found[i])
+                found.push_back(pid);
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// A "Name: <n> kB" line of a /proc file, in bytes; 0 when missing.
+qint64 ProcKilobytes(pid_t pid, const char* file, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stoll(line.substr(name.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+// Processor time of a process, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    // utime and stime are fields 14 and 15; the rest starts at field 3.
+    double ticks = 0;
+    for (int index = 3; index <= 15 && rest >> field; ++index) {
+        if (index >= 14)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double TreeCpuSeconds()
+{
+    double seconds = CpuSeconds(getpid());
+    for (const pid_t pid : Descendants(getpid()))
+        seconds += CpuSeconds(pid);
+    return seconds;
+}
+
+// --show <data file> [--stay]: shows the document (its GUID is the file's base name) in a reader
+// and prints how its load ended; with --stay, also the processor time taken in the seconds after
+// the load, or after 10 s of a load that does not end.
+int Show(const QString& path, bool stay)
+{
+    const QString guid = QFileInfo(path).completeBaseName();
+    std::unique_ptr<DocumentProtocolSession> session
+        = RegisterDocumentProtocol([&](const QString& asked) { return asked == guid ? path : QString(); });
+    if (!session)
+        return 2;
+    DocumentViewer viewer(*session);
+    viewer.resize(800, 600);
+    viewer.show();
+    QEventLoop loop;
+    bool ended = false;
+    bool shown = false;
+    QObject::connect(&viewer, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        if (ended)
+            return;
+        ended = true;
+        shown = ok && viewer.url().host() == guid;
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    viewer.ShowDocument(guid);
+    if (stay)
+        QTimer::singleShot(kStayLoadMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (ended)
+        std::printf("seconds=%.3f shown=%d\n", double(timer.nsecsElapsed()) / 1e9, shown ? 1 : 0);
+    if (stay) {
+        const double window = CpuSeconds(getpid());
+        const double tree = TreeCpuSeconds();
+        QTimer::singleShot(kStayMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        std::printf("window_cpu_s=%.3f tree_cpu_s=%.3f\n", CpuSeconds(getpid()) - window, TreeCpuSeconds() - tree);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// Watches a reader's process tree on a thread of its own, so that a busy reader does not hide a peak.
+class MemorySampler final
+{
+public:
+    explicit MemorySampler(pid_t root)
+        : root_(root)
+        , thread_([this] { Run(); })
+    { }
+    ~MemorySampler()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    MemorySampler(const MemorySampler&) = delete;
+    MemorySampler& operator=(const MemorySampler&) = delete;
+
+    qint64 PeakEngineProcess() const { return peakProcess_; }
+    qint64 PeakTree() const { return peakTree_; }
+    bool OverLimit() const { return peakTree_ > kTreeLimitBytes; }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            qint64 tree = ProcKilobytes(root_, "smaps_rollup", "Pss");
+            for (const pid_t pid : Descendants(root_)) {
+                tree += ProcKilobytes(pid, "smaps_rollup", "Pss");
+                peakProcess_ = std::max<qint64>(peakProcess_, ProcKilobytes(pid, "status", "VmRSS"));
+            }
+            peakTree_ = std::max<qint64>(peakTree_, tree);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    const pid_t root_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<qint64> peakProcess_ = 0;
+    std::atomic<qint64> peakTree_ = 0;
+    std::thread thread_;
+};
+
+QByteArray HugePicture()
+{
+    // 16384 x 16384 pixels of one bit each: 32 MiB as a bitmap, a few dozen kilobytes as a PNG,
+    // 1 GiB once decoded to 32-bit pixels.
+    QImage image(16384, 16384, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Another spelling of "index_files/huge.png" for each number below 64: entry names are matched
+// without regard to case, and the engine decodes each URL's picture on its own.
+QString HugePictureName(int number)
+{
+    QString name = u"index_files/huge.png"_s;
+    for (int bit = 0; bit < 6; ++bit) {
+        if (number & (1 << bit))
+            name[bit] = name[bit].toUpper();
+    }
+    return name;
+}
+
+QByteArray RefreshingPage(const QString& next, int frames, bool refresh)
+{
+    QByteArray page = "<html><head>";
+    if (refresh)
+        page += "<meta http-equiv=\"refresh\" content=\"0; url=" + next.toUtf8() + "\">";
+    page += "</head><body><p>Refreshing</p>";
+    for (int i = 0; i < frames; ++i)
+        page += "<iframe src=\"index_files/frame.htm\" width=\"40\" height=\"40\"></iframe>";
+    return page + "</body></html>";
+}
+
+class ReaderCostBench
+{
+public:
+    bool Prepare()
+    {
+        const QByteArray tags = QByteArray("<i></i>").repeated(int(30 * kMiB / 7));
+        QByteArray frames = "<html><body>";
+        for (int i = 0; i < 12; ++i)
+            frames += "<iframe src=\"index_files/tags.htm\"></iframe>";
+        QByteArray pictures = "<html><body>";
+        for (int i = 0; i < 64; ++i)
+            pictures += "<img width=\"40\" height=\"40\" src=\"" + HugePictureName(i).toUtf8() + "\">";
+        return Write(u"c0570001-tags"_s, { { u"index.html"_s, tags } })
+            && Write(u"c0570002-frames"_s,
+                { { u"index.html"_s, frames + "</body></html>" }, { u"index_files/tags.htm"_s, tags } })
+            && Write(u"c0570003-pictures"_s,
+                { { u"index.html"_s, pictures + "</body></html>" }, { u"index_files/huge.png"_s, HugePicture() } })
+            && Write(u"c0570004-refreshing"_s,
+                { { u"index.html"_s, RefreshingPage(u"index_files/next.htm"_s, 50, true) },
+                    { u"index_files/next.htm"_s, RefreshingPage(u"../"_s, 0, true) },
+                    { u"index_files/frame.htm"_s, RefreshingPage(u"frame.htm"_s, 0, true) } })
+            && Write(u"c0570005-still"_s,
+                { { u"index.html"_s, RefreshingPage({}, 50, false) },
+                    { u"index_files/frame.htm"_s, RefreshingPage({}, 0, false) } });
+    }
+
+    struct Result
+    {
+        bool ended = false;
+        double seconds = 0;
+        bool shown = false;
+        qint64 peakEngineProcess = 0;
+        qint64 peakTree = 0;
+        double windowCpu = 0;
+        double treeCpu = 0;
+    };
+
+    Result Show(const QString& guid, bool stay)
+    {
+        QProcess reader;
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments { u"--show"_s, dir_.filePath(guid + u".ouz"_s) };
+        if (stay)
+            arguments.append(u"--stay"_s);
+        reader.start(QCoreApplication::applicationFilePath(), arguments);
+        Result result;
+        if (!reader.waitForStarted())
+            return result;
+        {
+            const MemorySampler sampler(pid_t(reader.processId()));
+            QElapsedTimer timer;
+            timer.start();
+            while (!reader.waitForFinished(100) && !sampler.OverLimit() && timer.elapsed() < kGiveUpMs) { }
+            result.seconds = double(timer.elapsed()) / 1000;
+            result.peakEngineProcess = sampler.PeakEngineProcess();
+            result.peakTree = sampler.PeakTree();
+        }
+        if (reader.state() != QProcess::NotRunning) {
+            // Given up: the reader and its engine's processes, each of which it started.
+            for (const pid_t pid : Descendants(pid_t(reader.processId())))
+                ::kill(pid, SIGKILL);
+            reader.kill();
+            reader.waitForFinished();
+        }
+        for (const QByteArray& field : reader.readAllStandardOutput().simplified().split(' ')) {
+            const QList<QByteArray> pair = field.split('=');
+            const double value = pair.value(1).toDouble();
+            if (pair[0] == "seconds") {
+                result.ended = true;
+                result.seconds = value;
+            } else if (pair[0] == "shown") {
+                result.shown = value != 0;
+            } else if (pair[0] == "window_cpu_s") {
+                result.windowCpu = value;
+            } else if (pair[0] == "tree_cpu_s") {
+                result.treeCpu = value;
+            }
+        }
+        return result;
+    }
+
+private:
+    bool Write(const QString& guid, const QList<std::pair<QString, QByteArray>>& entries)
+    {
+        ZipArchiveWriter writer;
+        if (!writer.Create(dir_.filePath(guid + u".ouz"_s)))
+            return false;
+        for (const auto& [name, data] : entries) {
+            if (!writer.AddMemory(data, name))
+                return false;
+        }
+        return writer.Close();
+    }
+
+    QTemporaryDir dir_;
+};
+
+ReaderCostBench* bench = nullptr;
+
+void ShowDocument(benchmark::State& state, const QString& guid, bool stay)
+{
+    for (auto _ : state) {
+        const ReaderCostBench::Result result = bench->Show(guid, stay);
+        // A load that did not end counts with the time it was given up at.
+        state.SetIterationTime(result.seconds);
+        state.counters["ended"] = result.ended ? 1 : 0;
+        state.counters["shown"] = result.shown ? 1 : 0;
+        state.counters["engine_process_MiB"] = double(result.peakEngineProcess) / kMiB;
+        state.counters["tree_MiB"] = double(result.peakTree) / kMiB;
+        if (stay) {
+            state.counters["window_cpu_s"] = result.windowCpu;
+            state.counters["tree_cpu_s"] = result.treeCpu;
+        }
+    }
+}
+
+// A page with 50 frames that stays as it is.
+void BM_StillPage(benchmark::State& state)
+{
+    ShowDocument(state, u"c0570005-still"_s, true);
+}
+
+// Two pages that refresh to each other at once, one of them with 50 frames that refresh themselves.
+void BM_RefreshingPage(benchmark::State& state)
+{
+    ShowDocument(state, u"c0570004-refreshing"_s, true);
+}
+
+// 64 pictures shown at 40 x 40, each 16384 x 16384 pixels.
+void BM_HugePictures(benchmark::State& state)
+{
+    ShowDocument(state, u"c0570003-pictures"_s, false);
+}
+
+// One entry of 30 MiB of empty elements, below the reader's limit for an entry.
+void BM_ThirtyMiBOfElements(benchmark::State& state)
+{
+    ShowDocument(state, u"c0570001-tags"_s, false);
+}
+
+void BM_TwelveFramesOfThem(benchmark::State& state)
+{
+    ShowDocument(state, u"c0570002-frames"_s, false);
+}
+
+BENCHMARK(BM_StillPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshingPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HugePictures)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyMiBOfElements)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwelveFramesOfThem)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--show") == 0) {
+        PrepareOffscreenWebEngine();
+        QApplication app(argc, argv);
+        return Show(QString::fromLocal8Bit(argv[2]), argc >= 4 && qstrcmp(argv[3], "--stay") == 0);
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReaderCostBench cost;
+    if (!cost.Prepare()) {
+        std::fprintf(stderr, "reader_cost_bench: the documents could not be prepared\n");
+        return 1;
+    }
+    bench = &cost;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
