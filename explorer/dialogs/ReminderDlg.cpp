@@ -15,7 +15,8 @@ constexpr MenuItem kReminderMenu[] = { { IdOkCommand, u"Completed" }, { IdCancel
 
 } // namespace
 
-ReminderDlg::ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, QWidget* parent)
+ReminderDlg::ReminderDlg(
+    DocumentProtocolSession* session, const QString& documentGuid, const QString& documentTitle, QWidget* parent)
     : ExplorerDialog(IddReminder, u"Reminder"_s, parent)
     , sound_(new ReminderSound(this))
 {
@@ -23,7 +24,7 @@ ReminderDlg::ReminderDlg(DocumentProtocolSession* session, const QString& docume
     if (session) {
         auto* viewer = WithControlId(new DocumentViewer(*session, this), IdcHtmlViewer);
         ContentLayout()->addWidget(viewer);
-        viewer->ShowDocument(documentGuid);
+        viewer->ShowDocument(documentGuid, documentTitle);
     } else {
         ContentLayout()->addStretch();
     }

@@ -13,8 +13,10 @@ class ReminderDlg final : public ExplorerDialog
     Q_OBJECT
 
 public:
-    // Without a session the document cannot be shown; the reminder still is.
-    ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, QWidget* parent = nullptr);
+    // Without a session the document cannot be shown; the reminder still is. The title names the
+    // document should the reader not show it.
+    ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, const QString& documentTitle,
+        QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -120,7 +120,7 @@ void MainDlg::ShowReminder(const QString& documentGuid)
     }
     if (!ensured)
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to download document: %1"_s, document.title));
-    ReminderDlg dialog(session_.get(), documentGuid, DialogOwner(this));
+    ReminderDlg dialog(session_.get(), documentGuid, document.title, DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
         MarkEventCompleted(database_, document);
     else
