@@ -22,14 +22,12 @@ import os
 import random
 import sqlite3
 import struct
-import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sync_bench import PASSWORD, USER, StandIn, md5_words, resident_peak_kb  # noqa: E402
+from sync_bench import PASSWORD, USER, StandIn, make_home, md5_words, run_tidewell  # noqa: E402
 
 MB = 1000 * 1000
 TIME = {"datetime": "20091205T14:03:09"}
@@ -66,37 +64,6 @@ def knowledge_base(data):
             "documents": [note]}
 
 
-def make_home(build, port, work):
-    home = tempfile.mkdtemp(prefix="home-", dir=work)
-    shipped = os.path.join(build, "share", "nuovault", "NuoVault.ini")
-    with open(shipped, encoding="utf-8") as source, open(os.path.join(home, "NuoVault.ini"), "w",
-                                                         encoding="utf-8") as target:
-        for line in source:
-            target.write("AccountsServer=http://127.0.0.1:%d\n" % port if line.startswith("AccountsServer=") else line)
-    env = dict(os.environ, NUOVAULT_HOME=home, no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
-    account = os.path.join(home, "Data", USER) + "/"
-    subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
-                   text=True, env=env, check=True)
-    return env, account
-
-
-def run_tidewell(build, env, account):
-    """Tidewell's largest resident set in KB, read from /proc while it runs."""
-    process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
-    peak_kb = 0
-    while True:
-        pid, status, _ = os.wait4(process.pid, os.WNOHANG)
-        if pid:
-            break
-        peak_kb = max(peak_kb, resident_peak_kb(process.pid))
-        time.sleep(0.005)
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(env["NUOVAULT_HOME"],
-                                                                              "NuoVault_log.txt")))
-    return peak_kb
-
-
 def edit_note(account, data):
     """The data file replaced and its row marked changed, as the explorer saves an edit."""
     with sqlite3.connect(os.path.join(account, "index.db")) as db:
@@ -122,15 +89,15 @@ def measure(build, size, work):
     server = StandIn(data_path)
     try:
         env, account = make_home(build, server.port, work)
-        download = run_tidewell(build, env, account)
+        download = run_tidewell(build, env, account, 0.005)[1]
         with open(os.path.join(account, "Photos", "Photo.ouz"), "rb") as stream:
             if stream.read() != served:
                 sys.exit("the downloaded data file is not the server's")
         edit_note(account, edited)
-        upload = run_tidewell(build, env, account)
+        upload = run_tidewell(build, env, account, 0.005)[1]
         if version_of_note(account) != 0:
             sys.exit("the edited note was not uploaded")
-        idle = run_tidewell(build, env, account)
+        idle = run_tidewell(build, env, account, 0.005)[1]
     finally:
         server.stop()
     return len(served), download, upload, idle

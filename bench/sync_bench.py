@@ -18,7 +18,6 @@ Tidewell's CPU time and its largest resident set, and the reports the windows re
 import argparse
 import base64
 import hashlib
-import io
 import json
 import os
 import random
@@ -30,7 +29,6 @@ import sys
 import tempfile
 import time
 import xmlrpc.client
-import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STAND_IN = os.path.join(ROOT, "sync", "tests", "stand_in_server.py")
@@ -186,7 +184,8 @@ class Receiver:
         return counts
 
 
-def tidewell_sync(build, port, work, with_windows):
+def make_home(build, port, work):
+    """A fresh home whose accounts server is the stand-in, with the bench account set up in it."""
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     shipped = os.path.join(build, "share", "nuovault", "NuoVault.ini")
     with open(shipped, encoding="utf-8") as source, open(os.path.join(home, "NuoVault.ini"), "w",
@@ -197,8 +196,11 @@ def tidewell_sync(build, port, work, with_windows):
     account = os.path.join(home, "Data", USER) + "/"
     subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
                    text=True, env=env, check=True)
-    receiver = Receiver(build, env, account) if with_windows else None
-    begin = time.perf_counter()
+    return env, account
+
+
+def run_tidewell(build, env, account, poll):
+    """Runs Tidewell to its end: its resource usage and its largest resident set in KB. Exits when it fails."""
     process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
     # The child's own usage: the stand-in and the receiver are children too. Its largest resident
     # set is read from /proc while it runs: the one wait4 gives also counts this (large) process,
@@ -209,13 +211,21 @@ def tidewell_sync(build, port, work, with_windows):
         if pid:
             break
         peak_kb = max(peak_kb, resident_peak_kb(process.pid))
-        time.sleep(0.02)
+        time.sleep(poll)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(env["NUOVAULT_HOME"],
+                                                                              "NuoVault_log.txt")))
+    return usage, peak_kb
+
+
+def tidewell_sync(build, port, work, with_windows):
+    env, account = make_home(build, port, work)
+    receiver = Receiver(build, env, account) if with_windows else None
+    begin = time.perf_counter()
+    usage, peak_kb = run_tidewell(build, env, account, 0.02)
     elapsed = time.perf_counter() - begin
-    process.returncode = os.waitstatus_to_exitcode(status)
     counts = receiver.stop() if receiver else {}
-    if process.returncode != 0:
-        sys.exit("Tidewell ended with exit code %d (log: %s)" % (process.returncode,
-                                                              os.path.join(home, "NuoVault_log.txt")))
     files = sum(len([name for name in names if name.endswith(".ouz")]) for _, _, names in os.walk(account))
     with sqlite3.connect(os.path.join(account, "index.db")) as db:
         changed = db.execute("select count(*) from NUO_DOCUMENT where NUO_VERSION = -1").fetchone()[0]

@@ -2,8 +2,6 @@
 
 #include "common/StreamUtils.h"
 
-#include <QBuffer>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -203,11 +201,6 @@ bool Base64ToStream(QByteArrayView text, QIODevice& stream)
     QByteArray data;
     if (!RewindStream(stream) || !SetStreamSize(stream, 0) || !DecodeBase64(text, data))
         return false;
-    // A memory stream takes the decoded bytes as its own rather than a copy of them: data may be
-    // hundreds of MB.
-    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
-        buffer->buffer() = std::move(data);
-        return buffer->seek(buffer->size());
-    }
-    return WriteStreamExact(stream, data.constData(), data.size());
+    // Data may be hundreds of MB: a memory stream takes it without a copy.
+    return FillEmptyStream(stream, std::move(data));
 }

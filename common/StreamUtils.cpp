@@ -39,6 +39,30 @@ bool WriteStreamExact(QIODevice& stream, const char* data, qint64 count)
     return count >= 0 && stream.write(data, count) == count;
 }
 
+bool ReadWholeStream(QIODevice& stream, QByteArray& bytes)
+{
+    if (!stream.isReadable())
+        return false;
+    if (const auto* buffer = qobject_cast<const QBuffer*>(&stream)) {
+        bytes = buffer->data();
+        return true;
+    }
+    if (!RewindStream(stream))
+        return false;
+    const qint64 size = GetStreamSize(stream);
+    bytes = stream.read(size);
+    return bytes.size() == size;
+}
+
+bool FillEmptyStream(QIODevice& stream, QByteArray&& bytes)
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        buffer->buffer() = std::move(bytes);
+        return buffer->seek(buffer->size());
+    }
+    return WriteStreamExact(stream, bytes.constData(), bytes.size());
+}
+
 bool LoadFileToStream(const QString& path, QIODevice& stream)
 {
     if (!RewindStream(stream) || !SetStreamSize(stream, 0))
@@ -51,10 +75,5 @@ bool LoadFileToStream(const QString& path, QIODevice& stream)
     QByteArray data = file.read(size);
     if (data.size() != size)
         return false;
-    // A memory stream takes the bytes read rather than a copy of them: a data file may be large.
-    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
-        buffer->buffer() = std::move(data);
-        return buffer->seek(size);
-    }
-    return WriteStreamExact(stream, data.constData(), size);
+    return FillEmptyStream(stream, std::move(data));
 }

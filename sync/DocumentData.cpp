@@ -192,15 +192,6 @@ template <typename Save> bool SaveWithFileMoves(AccountDatabase& database, Save 
     return saved;
 }
 
-// A fetch that failed by itself, not by "Stop Sync" or a server gone silent.
-void LogFailedFetch(KbServer& server, const QString& name, const QString& guid)
-{
-    if (server.GetClient().WasStopped())
-        return;
-    server.LogOversizeData(name, guid);
-    WriteLog(u"Failed to dwonload document data!"_s);
-}
-
 } // namespace
 
 bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPartFlags parts)
@@ -212,7 +203,7 @@ bool DownloadDocumentParts(KbServer& server, DocumentBundle& bundle, DocumentPar
     // A reply without a part it was asked for would leave the list record's empty fields in its
     // place, and storing those would lose the document's location and name.
     if (!server.GetDocumentData(bundle.guid, parts, result) || (result.receivedParts & parts) != parts) {
-        LogFailedFetch(server, bundle.title, bundle.guid);
+        server.LogFailedDataFetch(bundle.title, bundle.guid, u"Failed to dwonload document data!"_s);
         return false;
     }
     bundle = result.bundle;
@@ -225,7 +216,7 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
         return true;
     AttachmentDataResult result(bundle);
     if (!server.GetAttachmentData(bundle.guid, DocumentPartData, result)) {
-        LogFailedFetch(server, bundle.name, bundle.guid);
+        server.LogFailedDataFetch(bundle.name, bundle.guid, u"Failed to dwonload document data!"_s);
         return false;
     }
     bundle = result.bundle;

@@ -51,17 +51,14 @@ bool SaveStreamToFile(QIODevice& stream, const QString& path)
         WriteLog(u"Failed to save file: the object has no file path"_s);
         return false;
     }
-    if (!RewindStream(stream))
-        return false;
     QByteArray data;
     try {
-        data = QByteArray(GetStreamSize(stream), Qt::Uninitialized);
+        if (!ReadWholeStream(stream, data))
+            return false;
     } catch (const std::bad_alloc&) {
         WriteLog(u"Out of memory!"_s);
         return false;
     }
-    if (!ReadStreamExact(stream, data.data(), data.size()))
-        return false;
     const QString tempPath = path + kTempFileSuffix.toString();
     if (!WriteTempFile(tempPath, data))
         return false;

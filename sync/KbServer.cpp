@@ -188,10 +188,8 @@ MemoryStreamPtr KbServer::DownloadDocumentData(const DocumentRecord& document)
     // carrying data that is not the record's, fails.
     DocumentDataResult result { DocumentBundle(document) };
     if (!GetDocumentData(document.guid, DocumentPartData, result)) {
-        if (!client_.WasStopped()) {
-            LogOversizeData(document.title, document.guid);
-            WriteLog(FormatMessageText(u"Failed to download document data: %1"_s, document.guid));
-        }
+        LogFailedDataFetch(
+            document.title, document.guid, FormatMessageText(u"Failed to download document data: %1"_s, document.guid));
         return {};
     }
     return result.bundle.dataStream;
@@ -201,20 +199,25 @@ MemoryStreamPtr KbServer::DownloadAttachmentData(const AttachmentRecord& attachm
 {
     AttachmentDataResult result { AttachmentBundle(attachment) };
     if (!GetAttachmentData(attachment.guid, DocumentPartData, result)) {
-        if (!client_.WasStopped()) {
-            LogOversizeData(attachment.name, attachment.guid);
-            WriteLog(FormatMessageText(u"Failed to download attachment data: %1"_s, attachment.guid));
-        }
+        LogFailedDataFetch(attachment.name, attachment.guid,
+            FormatMessageText(u"Failed to download attachment data: %1"_s, attachment.guid));
         return {};
     }
     return result.bundle.dataStream;
 }
 
-void KbServer::LogOversizeData(const QString& name, const QString& guid) const
+void KbServer::LogFailedDataFetch(const QString& name, const QString& guid, const QString& failure) const
 {
-    const HttpOversizeReply& oversize = client_.GetOversizeReply();
-    if (oversize.bytes == 0)
+    // "Stop Sync" or a server gone silent has said so already.
+    if (client_.WasStopped())
         return;
+    if (const HttpOversizeReply& oversize = client_.GetOversizeReply(); oversize.bytes != 0)
+        LogOversizeData(name, guid, oversize);
+    WriteLog(failure);
+}
+
+void KbServer::LogOversizeData(const QString& name, const QString& guid, const HttpOversizeReply& oversize)
+{
     const QString limit = QString::number(oversize.limit);
     WriteLog(oversize.stated
             ? FormatMessageText(u"The data of %1 (%2) is not downloaded: its reply holds %3 bytes, more than the %4 "

@@ -55,9 +55,10 @@ public:
     // whose MD5 the record holds.
     MemoryStreamPtr DownloadDocumentData(const DocumentRecord& document);
     MemoryStreamPtr DownloadAttachmentData(const AttachmentRecord& attachment);
-    // After a getData call that failed: when its reply was refused for its size, says so with the
-    // object's name and GUID. The object fails for good while its data is that large.
-    void LogOversizeData(const QString& name, const QString& guid) const;
+    // After a getData call that failed by itself (not by "Stop Sync" or a server gone silent): when
+    // its reply was refused for its size, says so with the object's name and GUID (the object fails
+    // for good while its data is that large), then logs the failure line.
+    void LogFailedDataFetch(const QString& name, const QString& guid, const QString& failure) const;
 
     // Uploads the parts of the bundle the flags name; true only when the server answered without
     // a fault.
@@ -69,6 +70,7 @@ private:
     template <typename Result, typename List> bool CallList(XmlRpcRequest& request, bool built, List& list);
     bool CallResult(
         XmlRpcRequest& request, bool built, XmlRpcResult& result, HttpReplyKind kind = HttpReplyKind::Plain);
+    static void LogOversizeData(const QString& name, const QString& guid, const HttpOversizeReply& oversize);
 
     HttpClient client_;
     QString objectPath_;

@@ -7,7 +7,6 @@
 #include "common/NumberText.h"
 #include "common/StreamUtils.h"
 
-#include <QBuffer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -17,23 +16,6 @@ namespace {
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
-}
-
-// The whole stream from its start. A memory stream's bytes are shared rather than read: they may be
-// a large data file.
-bool ReadWholeStream(QIODevice& stream, QByteArray& bytes)
-{
-    if (!stream.isReadable())
-        return false;
-    if (const auto* buffer = qobject_cast<const QBuffer*>(&stream)) {
-        bytes = buffer->data();
-        return true;
-    }
-    if (!RewindStream(stream))
-        return false;
-    const qint64 size = GetStreamSize(stream);
-    bytes = stream.read(size);
-    return bytes.size() == size;
 }
 
 } // namespace
