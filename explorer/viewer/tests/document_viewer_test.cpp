@@ -224,6 +224,36 @@ TEST_F(DocumentViewerTest, ShowsDocumentsStraightFromTheirDataFiles)
     }
 }
 
+// Most pages that name no charset are written in UTF-8: one whose bytes are UTF-8 reads so; other
+// such pages read as before (windows-1252), and a page that names a charset as it says.
+TEST_F(DocumentViewerTest, APageThatNamesNoCharsetReadsAsUtf8WhenItsBytesAreUtf8)
+{
+    const QString words = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u4f60\u597d \u0645\u0631\u062d\u0628\u0627"_s;
+    const struct
+    {
+        const char* what;
+        QByteArray page;
+        QString shown;
+    } cases[] = {
+        { "UTF-8", "<html><head><title>t</title></head><body><p>" + words.toUtf8() + "</p></body></html>", words },
+        { "windows-1252", "<p>Caf\xE9 cr\xE8me</p>", u"Caf\u00e9 cr\u00e8me"_s },
+        { "UTF-8 named windows-1252", "<meta charset=\"windows-1252\"><p>" + u"\u00e9"_s.toUtf8() + "</p>",
+            u"\u00c3\u00a9"_s },
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"c5e7-%1"_s.arg(++number);
+        const QString path = dir_.filePath(guid + u".ouz"_s);
+        WriteDataFile(path, { { u"index.html"_s, c.page } });
+        documents_.insert(guid, path);
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(PlainText(*viewer->page()), c.shown);
+    }
+}
+
 TEST_F(DocumentViewerTest, KeepsDocumentsFromRunningCodeOrReachingOut)
 {
     QTcpServer server;
