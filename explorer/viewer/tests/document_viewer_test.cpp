@@ -23,6 +23,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -710,6 +712,38 @@ TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
     EXPECT_EQ(userHome.Entries(), "");
 }
 
+// Notes every window besides the viewer that goes on the screen while it lives, for however short
+// a time: a platform window is shown for it.
+class WindowsPutOnScreen final : public QObject
+{
+public:
+    explicit WindowsPutOnScreen(const QWidget& viewer)
+        : viewer_(viewer)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WindowsPutOnScreen() override { qApp->removeEventFilter(this); }
+
+    QStringList Take() { return std::exchange(shown_, {}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Show || !window)
+            return false;
+        for (const QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget != &viewer_ && widget->windowHandle() == window)
+                shown_.append(QString::fromLatin1(widget->metaObject()->className()));
+        }
+        return false;
+    }
+
+private:
+    const QWidget& viewer_;
+    QStringList shown_;
+};
+
 // The windows shown now besides the viewer.
 QStringList OtherWindowsShown(const QWidget& viewer)
 {
@@ -751,6 +785,7 @@ TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOu
         viewer.resize(400, 300);
         viewer.show();
         QSignalSpy loaded(&viewer, &QWebEngineView::loadFinished);
+        WindowsPutOnScreen onScreen(viewer);
         int number = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -764,7 +799,9 @@ TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOu
             else
                 Press(viewer, c.keys);
             QTest::qWait(1000);
+            EXPECT_EQ(onScreen.Take().join(u' ').toStdString(), "") << "not even for an instant";
             EXPECT_EQ(OtherWindowsShown(viewer).join(u' ').toStdString(), "");
+            EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "nothing is left blocking the program";
         }
         // The page goes on as before.
         AddDocument(u"c400-next"_s, u"<p>next</p>"_s);
