@@ -28,12 +28,15 @@ const QString kProgram = QStringLiteral(NUO_BINARY_DIR "/bin/Quillmere");
 void Start(QProcess& explorer, const QStringList& arguments = {})
 {
     explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The reader's web engine will not start its sandbox as root, which is how CI runs.
-    if (::geteuid() == 0) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (::geteuid() == 0)
         environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-        explorer.setProcessEnvironment(environment);
-    }
+    // Under AddressSanitizer: the web engine deletes some of its own objects through a pointer of
+    // another size, as the test programs' own set-up says.
+    environment.insert(u"ASAN_OPTIONS"_s,
+        QStringList { environment.value(u"ASAN_OPTIONS"_s), u"new_delete_type_mismatch=0"_s }.join(u':'));
+    explorer.setProcessEnvironment(environment);
     explorer.start(kProgram, arguments);
 }
 

@@ -729,9 +729,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() != QEvent::Show || !window)
+        // Every event of the program passes here, some to objects still being made or taken apart:
+        // only the type is asked before the event says what the object is.
+        if (event->type() != QEvent::Show || !watched->isWindowType())
             return false;
+        const auto* window = static_cast<QWindow*>(watched);
         for (const QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget != &viewer_ && widget->windowHandle() == window)
                 shown_.append(QString::fromLatin1(widget->metaObject()->className()));
