@@ -41,7 +41,8 @@ bool AnyTagHolds(const QByteArray& text, const char* opening, const char* ending
         const qsizetype end = text.indexOf(ending, start);
         if (end < 0)
             return false;
-        if (QLatin1StringView(text.constData() + start, end - start).contains(QLatin1StringView(word), Qt::CaseInsensitive))
+        if (QLatin1StringView(text.constData() + start, end - start)
+                .contains(QLatin1StringView(word), Qt::CaseInsensitive))
             return true;
         from = end;
     }

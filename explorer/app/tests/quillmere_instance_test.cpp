@@ -174,8 +174,8 @@ TEST(QuillmereEnd, ATerminatedExplorerShowingAReminderClosesItsWindow)
     for (const bool startedByIt : { true, false }) {
         SCOPED_TRACE(startedByIt ? "started with the reminder" : "handed the reminder");
         TestKnowledgeBase base;
-        const DocumentRecord event = base.AddDocument(
-            u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
+        const DocumentRecord event
+            = base.AddDocument(u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
         WriteDataFile(base.Database().GetDocumentFileName(event), { { u"index.html"_s, "<p>Dentist at ten</p>" } });
         const QStringList reminder = { u"/ReminderDocumentGUID="_s + event.guid };
         QProcess explorer;
@@ -187,8 +187,8 @@ TEST(QuillmereEnd, ATerminatedExplorerShowingAReminderClosesItsWindow)
             EXPECT_EQ(second.exitCode(), 0);
         }
         // Noted just before its dialog opens.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
         QThread::msleep(500);
         EXPECT_TRUE(Terminate(explorer));
         EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();

@@ -79,8 +79,8 @@ TEST(ExplorerInstance, WhileAnotherStartHasNoWindowYetThisStartWaitsForItsWindow
         auto first = std::make_unique<NamedMutex>();
         ASSERT_EQ(first->TryAcquire(kExplorerLockName.toString()), NamedMutex::Result::Acquired);
         NamedMutex second;
-        std::future<bool> handedOver = std::async(std::launch::async,
-            [&second] { return HandOverToRunningExplorer(u"/ReminderDocumentGUID=a"_s, second); });
+        std::future<bool> handedOver = std::async(
+            std::launch::async, [&second] { return HandOverToRunningExplorer(u"/ReminderDocumentGUID=a"_s, second); });
         EXPECT_EQ(handedOver.wait_for(10 * kExplorerStartPoll), std::future_status::timeout) << "it waits";
 
         std::unique_ptr<RunningExplorer> running;

@@ -314,7 +314,8 @@ TEST_F(MainWindowNotes, AReminderNamesItsEventAndSaysSoWhenItsDocumentCannotBeSh
             EXPECT_EQ(viewer != nullptr, shown);
             EXPECT_EQ(notShown == nullptr, shown);
             if (viewer) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"Dentist at ten"_s; }, kWaitMs));
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"Dentist at ten"_s; }, kWaitMs));
             }
             if (notShown) {
                 EXPECT_EQ(notShown->text(),

@@ -208,7 +208,8 @@ protected:
     }
     bool BarsAtStart() const
     {
-        return Find<QProgressBar>(IdcObjectsProgress).value() == 0 && Find<QProgressBar>(IdcTransferProgress).value() == 0;
+        return Find<QProgressBar>(IdcObjectsProgress).value() == 0
+            && Find<QProgressBar>(IdcTransferProgress).value() == 0;
     }
     QStringList PhaseLines() const
     {
@@ -622,8 +623,7 @@ protected:
         case SyncFault::UploadRefused: {
             DocumentRecord note;
             ASSERT_TRUE(CreateNoteDocument(database_, u"/My Notes/"_s, u"Written here"_s, GetCurrentDateTime(), note));
-            ASSERT_TRUE(
-                server_.Inject(u"document.postData"_s, { { u"fault"_s, QJsonArray { 500, u"refused"_s } } }));
+            ASSERT_TRUE(server_.Inject(u"document.postData"_s, { { u"fault"_s, QJsonArray { 500, u"refused"_s } } }));
             break;
         }
         }
