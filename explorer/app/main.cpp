@@ -1,4 +1,4 @@
-// Quillmere: the explorer. It runs once per user: a second start hands its command line to the
+// Quillmere: the explorer. It runs once per home: a second start hands its command line to the
 // running explorer and ends; otherwise it opens an account's knowledge base in its main window.
 #include "common/ExplorerEnvironment.h"
 #include "explorer/core/CommandLine.h"
@@ -6,6 +6,7 @@
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/window/ExplorerStartup.h"
 #include "platform/LocalTimeZone.h"
+#include "platform/NamedMutex.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,8 +26,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const QString commandLine = JoinCommandLine(arguments);
-    // Before anything else: a second start opens no window and no database.
-    if (HandOverToRunningExplorer(commandLine))
+    // Before anything else: a second start opens no window and no database. The first holds the
+    // lock until it ends.
+    NamedMutex instance;
+    if (HandOverToRunningExplorer(commandLine, instance))
         return 0;
     RegisterDocumentUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

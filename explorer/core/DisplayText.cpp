@@ -20,3 +20,17 @@ QString TextForDisplay(const QString& text)
     std::replace_if(shown.begin(), shown.end(), IsDirectionalFormatting, QChar::ReplacementCharacter);
     return shown;
 }
+
+QString ShortenForDisplay(const QString& name)
+{
+    if (name.size() <= kMaxShownNameLength)
+        return name;
+    qsizetype head = kMaxShownNameLength / 2;
+    qsizetype tail = kMaxShownNameLength - head - 1;
+    // A surrogate pair is kept whole or left out whole.
+    if (name.at(head - 1).isHighSurrogate())
+        --head;
+    if (name.at(name.size() - tail).isLowSurrogate())
+        --tail;
+    return name.left(head) + QChar(0x2026) + name.right(tail);
+}

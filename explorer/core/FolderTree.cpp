@@ -10,25 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Folder names come from the server: one may be a folded path of thousands of levels or a single
-// name of megabytes. The tree shows at most this many characters of a name, its start and its end
-// around an ellipsis, so that its width and the count after it stay in reach.
-constexpr qsizetype kMaxShownNameLength = 200;
-
-QString ShortenName(const QString& name)
-{
-    if (name.size() <= kMaxShownNameLength)
-        return name;
-    qsizetype head = kMaxShownNameLength / 2;
-    qsizetype tail = kMaxShownNameLength - head - 1;
-    // A surrogate pair is kept whole or left out whole.
-    if (name.at(head - 1).isHighSurrogate())
-        --head;
-    if (name.at(name.size() - tail).isLowSurrogate())
-        --tail;
-    return name.left(head) + QChar(0x2026) + name.right(tail);
-}
-
 // The levels of a location as the tree holds them: empty and blank ones left out, those beyond the
 // deepest shown level folded into it.
 StringArray LocationLevels(const QString& location)
@@ -109,7 +90,7 @@ void FolderTree::AddLocation(const LocationCount& location)
     FolderNode* parent = &root_;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QString& name = levels[i];
-        QString display = ShortenName(TextForDisplay(parent == &root_ ? GetTranslatedText(name) : name));
+        QString display = ShortenForDisplay(TextForDisplay(parent == &root_ ? GetTranslatedText(name) : name));
         if (i == levels.size() - 1)
             display += u" ("_s + QString::number(location.count) + u')';
         parent = &FindOrInsertChild(*parent, name, display);

@@ -54,6 +54,9 @@ enum ControlId : int
     IdcLog = 1017,
     // The reader is no dialog control; this number only names it.
     IdcHtmlViewer = 1100,
+    // The Reminder dialog's event title, and its words in place of a document it cannot show.
+    IdcReminderEvent = 1101,
+    IdcReminderNotShown = 1102,
 };
 
 enum CommandId : int

@@ -31,6 +31,11 @@ StringId SyncEndTextId(int exitCode)
     }
 }
 
+bool IsSyncComplete(int exitCode)
+{
+    return SyncEndTextId(exitCode) == IdsSyncComplete;
+}
+
 QString SyncEndLine(int exitCode)
 {
     return FormatMessageText(SyncEndTextId(exitCode), QString::number(exitCode));

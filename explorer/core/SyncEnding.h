@@ -11,3 +11,6 @@ StringId SyncEndTextId(int exitCode);
 
 // That line, translated; a code outside the table is named in it.
 QString SyncEndLine(int exitCode);
+
+// Whether the run did all it had to: its line is "Sync Complete".
+bool IsSyncComplete(int exitCode);

@@ -3,9 +3,9 @@
 #include "platform/WindowMessages.h"
 #include "sync/SyncMessageNames.h"
 
-// The main window's answer to the messages the sync program broadcasts: the begin and the
-// percentage need nothing, the end has the window reload and log (Window::OnSyncEnd). A mix-in
-// of the window, holding nothing.
+// The main window's answer to the messages the sync program broadcasts: the begin has the window
+// start its progress afresh (Window::OnSyncBegin), the percentage needs nothing, the end has the
+// window reload and log (Window::OnSyncEnd). A mix-in of the window, holding nothing.
 template <typename Window> class SyncMessageHandler
 {
 public:
@@ -17,7 +17,9 @@ public:
             return false;
         if (message.name == kSyncEndMessage)
             static_cast<Window&>(*this).OnSyncEnd();
-        else if (message.name != kSyncBeginMessage && message.name != kSyncProgressMessage)
+        else if (message.name == kSyncBeginMessage)
+            static_cast<Window&>(*this).OnSyncBegin();
+        else if (message.name != kSyncProgressMessage)
             return false;
         result = 1;
         return true;

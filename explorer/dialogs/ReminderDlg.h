@@ -5,17 +5,17 @@
 class DocumentProtocolSession;
 class ReminderSound;
 
-// A calendar event's reminder: the event's document in the reader, the window brought to the
-// front with the desktop alerted and the alarm sounding. "Completed" ends it with OK (1), "Cancel"
-// with Cancel (2).
+// A calendar event's reminder: the event's title, and below it the event's document in the reader,
+// the window brought to the front with the desktop alerted and the alarm sounding. "Completed"
+// ends it with OK (1), "Cancel" with Cancel (2).
 class ReminderDlg final : public ExplorerDialog
 {
     Q_OBJECT
 
 public:
-    // Without a session the document cannot be shown; the reminder still is. The title names the
-    // document should the reader not show it.
-    ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, const QString& documentTitle,
+    // Without a session the document is not shown (its data file is not here and could not be
+    // fetched): the dialog says so in words. The event is named either way.
+    ReminderDlg(DocumentProtocolSession* session, const QString& documentGuid, const QString& eventTitle,
         QWidget* parent = nullptr);
 
 protected:

@@ -89,7 +89,7 @@ bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply
     // under other spellings of the same path share the result.
     const EntryForm form { QString::number(int(GetTextEntryKind(servedPath))),
         [&](QByteArray& bytes, QString& encoding) {
-            if (ConvertTextToUtf8(servedPath, bytes))
+            if (ConvertTextToUtf8(servedPath, bytes) || IsUndeclaredUtf8Page(servedPath, bytes))
                 encoding = u"utf-8"_s;
             return true;
         } };

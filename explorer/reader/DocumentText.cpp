@@ -4,6 +4,8 @@
 #include "common/PathUtils.h"
 #include "common/StringUtils.h"
 
+#include <QUtf8StringView>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,6 +29,30 @@ bool FindCharsetMeta(const QByteArray& text, qsizetype& start, qsizetype& end)
             return true;
         from = end;
     }
+}
+
+// The text from the opening of the first tag that begins so, up to the tag's end, holds the word.
+bool AnyTagHolds(const QByteArray& text, const char* opening, const char* ending, const char* word)
+{
+    for (qsizetype from = 0;;) {
+        const qsizetype start = StringFindNoCase(text, opening, from);
+        if (start < 0)
+            return false;
+        const qsizetype end = text.indexOf(ending, start);
+        if (end < 0)
+            return false;
+        if (QLatin1StringView(text.constData() + start, end - start)
+                .contains(QLatin1StringView(word), Qt::CaseInsensitive))
+            return true;
+        from = end;
+    }
+}
+
+bool DeclaresCharset(const QByteArray& page)
+{
+    constexpr char kUtf16BigEndianMark[] = "\xFE\xFF";
+    return page.startsWith(kUtf8Mark) || page.startsWith(kUtf16Mark) || page.startsWith(kUtf16BigEndianMark)
+        || AnyTagHolds(page, "<meta", ">", "charset") || AnyTagHolds(page, "<?xml", "?>", "encoding");
 }
 
 // Just after the head tag; any tag beginning with "<head" counts.
@@ -61,6 +87,12 @@ TextEntryKind GetTextEntryKind(const QString& entryPath)
     if (extension == u".css"_s || extension == u".txt"_s)
         return TextEntryKind::Text;
     return TextEntryKind::Other;
+}
+
+bool IsUndeclaredUtf8Page(const QString& entryPath, const QByteArray& bytes)
+{
+    return GetTextEntryKind(entryPath) == TextEntryKind::Page && QUtf8StringView(bytes).isValidUtf8()
+        && !DeclaresCharset(bytes);
 }
 
 void FixCharsetMeta(QByteArray& text)

@@ -22,6 +22,13 @@ enum class TextEntryKind
 };
 TextEntryKind GetTextEntryKind(const QString& entryPath);
 
+// A page that names no charset reads as windows-1252 to the web view, which garbles the UTF-8 that
+// most pages without one are written in. True for a page (by its path) whose bytes are valid UTF-8
+// and that has no byte-order mark, no meta tag that speaks of a charset and no XML declaration
+// that names an encoding: the reader serves it as UTF-8. A page that names one, wherever, is read
+// as it says, and bytes that are not UTF-8 as before.
+bool IsUndeclaredUtf8Page(const QString& entryPath, const QByteArray& bytes);
+
 // Removes the first content-type meta tag that names a charset, which would contradict the text's
 // new encoding, and puts the UTF-8 tag right after the head tag (at the start without one).
 void FixCharsetMeta(QByteArray& text);

@@ -31,20 +31,27 @@ QString NotShownPage(const QString& title)
 
 // A window the engine makes for a page goes nowhere on screen and is closed once it is made:
 // a file chooser browses the disk, a colour dialog or a date or list picker answers a form, and a
-// stored document has none to fill in.
+// stored document has none to fill in. Called as it is being shown, before it reaches the screen.
 void Refuse(QWidget& window)
 {
-    // A dialog went off the screen as it was made (WatchChild); a modal one taken off now would
-    // stay among the application's modal windows after it is gone.
-    if (window.windowModality() == Qt::NonModal)
-        window.setAttribute(Qt::WA_DontShowOnScreen);
+    // Kept off the screen as it was made (WatchChild); set again here, since the toolkit's own
+    // dialogs (the colour dialog) clear it as they show themselves.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
     QMetaObject::invokeMethod(
         &window,
         [window = QPointer(&window)] {
-            if (auto* dialog = qobject_cast<QDialog*>(window.data()))
-                dialog->reject();
-            else if (window)
-                window->close();
+            auto* dialog = qobject_cast<QDialog*>(window.data());
+            if (!dialog) {
+                if (window)
+                    window->close();
+                return;
+            }
+            // Hidden as it was shown, off the screen, which takes a modal dialog out of the
+            // application's modal windows again; the dialog's own hiding would clear the attribute
+            // first and leave it there, blocking the program. Hidden, its rejection only tells the
+            // page.
+            dialog->QDialog::setVisible(false);
+            dialog->reject();
         },
         Qt::QueuedConnection);
 }

@@ -18,8 +18,10 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -49,7 +51,12 @@ bool ChooseAccount(QString& folder)
     return !folder.isEmpty();
 }
 
-int RunMainWindow(AccountDatabase& database, const QString& commandLine)
+namespace {
+
+// What SIGTERM, SIGHUP or SIGINT does at the moment.
+using EndAction = std::function<void()>;
+
+int RunMainWindowUntilClosed(AccountDatabase& database, const QString& commandLine, EndAction& onEnd)
 {
     // The window's own close ends the loop with its code; a last window closing must not end it
     // with another.
@@ -58,15 +65,33 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine)
     window.SetReminderScheduler(CreateReminderScheduler(
         GetAppFilePath(), [&window](const QString& documentGuid) { window.ShowReminder(documentGuid); }));
     QObject::connect(&window, &MainDlg::Closed, qApp, &QCoreApplication::exit);
-    // Ended by the session or a terminal, the window closes as by its close button, and takes its
-    // socket and the runtime folder with it.
-    const TerminationSignals endSignals([&window] { window.close(); });
+    // Ended by the session or a terminal, the window closes as by its close button, whatever dialog
+    // it shows: the close ends every loop, the dialogs' too, and takes the window's socket and the
+    // runtime folder with it.
+    onEnd = [&window] { window.close(); };
+    const auto forget = qScopeGuard([&onEnd] { onEnd = {}; });
     window.show();
     // In front and taking the keys, the soft keys' among them, also where no window manager would
     // give it the focus.
     window.activateWindow();
-    window.ProcessCommandLine(commandLine);
+    // Acted on from the loop, as a handed-over command line is: a reminder's dialog shown before the
+    // loop ran would outlive the end asked for meanwhile, and the program with it, since the loop
+    // that starts after an end has nothing to end it.
+    QMetaObject::invokeMethod(
+        &window, [&window, commandLine] { window.ProcessCommandLine(commandLine); }, Qt::QueuedConnection);
     return QApplication::exec();
+}
+
+} // namespace
+
+int RunMainWindow(AccountDatabase& database, const QString& commandLine)
+{
+    EndAction onEnd;
+    const TerminationSignals endSignals([&onEnd] {
+        if (onEnd)
+            onEnd();
+    });
+    return RunMainWindowUntilClosed(database, commandLine, onEnd);
 }
 
 void ShowStartFailure(const QString& text)
@@ -86,8 +111,19 @@ int RunExplorer(const QString& commandLine)
         ShowStartFailure(GetTranslatedString(IdsReaderRefusedToRoot));
         return 1;
     }
+    // Ended by the session or a terminal while it asks for the account: none is chosen, whatever
+    // dialog is open.
+    bool ended = false;
+    EndAction onEnd = [&ended] {
+        ended = true;
+        QCoreApplication::exit(-1);
+    };
+    const TerminationSignals endSignals([&onEnd] {
+        if (onEnd)
+            onEnd();
+    });
     QString folder;
-    if (!ChooseAccount(folder))
+    if (!ChooseAccount(folder) || ended)
         return -1;
     AccountDatabase database;
     if (!database.OpenFolder(folder)) {
@@ -95,5 +131,5 @@ int RunExplorer(const QString& commandLine)
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, folder));
         return -1;
     }
-    return RunMainWindow(database, commandLine);
+    return RunMainWindowUntilClosed(database, commandLine, onEnd);
 }

@@ -12,8 +12,8 @@ class AccountDatabase;
 bool ChooseAccount(QString& folder);
 
 // Shows the main window on the open knowledge base in front, gives it the command line and runs
-// until the window closes, also when SIGTERM, SIGHUP or SIGINT asks it to; the result is the
-// window's exit code.
+// until the window closes, also when SIGTERM, SIGHUP or SIGINT asks it to, whatever dialog is open;
+// the result is the window's exit code.
 int RunMainWindow(AccountDatabase& database, const QString& commandLine);
 
 // Says why the explorer cannot start: on standard error, and in a message box where there is a
@@ -23,5 +23,5 @@ void ShowStartFailure(const QString& text);
 // Texts and translations; then, unless the reader's web engine would refuse to start (as root
 // without its sandbox turned off: 1, and ShowStartFailure says why and what to do), the account,
 // its database ("Failed to open database: %1" when it does not open), then the main window. -1
-// when no account is opened.
+// when no account is opened, also when SIGTERM, SIGHUP or SIGINT comes before.
 int RunExplorer(const QString& commandLine);

@@ -81,8 +81,11 @@ public:
     bool DownloadDocument(const DocumentRecord& document, const QString& dataFilePath);
     // "Stop Sync" while a sync runs; else "Start Sync", or the sync page when credentials are missing.
     void OnStopSync();
+    // A sync program has begun a run, whoever started it: the progress bars start from 0.
+    void OnSyncBegin();
     // The sync has ended: the views are reloaded. "Sync Complete" is logged here only for a sync
-    // program this window did not start; one it started ends with a line of its exit code.
+    // program this window did not start; one it started ends with a line of its exit code, and
+    // with empty progress bars unless it did all it had to.
     void OnSyncEnd();
     void AppendLog(const QString& text);
     void OnSyncLog(const QString& text) override;

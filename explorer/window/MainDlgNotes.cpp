@@ -120,7 +120,8 @@ void MainDlg::ShowReminder(const QString& documentGuid)
     }
     if (!ensured)
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to download document: %1"_s, document.title));
-    ReminderDlg dialog(session_.get(), documentGuid, document.title, DialogOwner(this));
+    // Without its data file the reader would show an empty page: the dialog says why instead.
+    ReminderDlg dialog(ensured ? session_.get() : nullptr, documentGuid, document.title, DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
         MarkEventCompleted(database_, document);
     else

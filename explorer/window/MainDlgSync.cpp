@@ -72,18 +72,26 @@ void MainDlg::StartSync()
     database_.SetUserName(syncPage_->UserNameEdit().text());
     database_.SetPassword(syncPage_->PasswordEdit().text());
     database_.SetDownloadAll(syncPage_->DownloadAllCheck().isChecked());
+    // Nothing of the last run's progress stays, also when this one ends before it begins.
+    statusPage_->ResetProgress();
     // Not waited for: the reports tell how it goes, and its exit code how it ended.
     ProcessHandle program = StartSyncProgram(syncProgram_, FullSyncCommandLine(database_.GetFolder()));
-    if (!program)
+    if (!program) {
         AppendLog(GetTranslatedString(IdsSyncNotStarted));
-    else
-        syncPrograms_.Watch(std::move(program), [this](int exitCode) { AppendLog(SyncEndLine(exitCode)); });
+    } else {
+        syncPrograms_.Watch(std::move(program), [this](int exitCode) {
+            if (!IsSyncComplete(exitCode))
+                statusPage_->ResetProgress();
+            AppendLog(SyncEndLine(exitCode));
+        });
+    }
     ShowPage(StatusPage);
 }
 
 bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& dataFilePath)
 {
     AppendLog(FormatMessageText(IdsDownloadDocument, document.title));
+    statusPage_->ResetProgress();
     const BusyScope busy(*this);
     const StringArray commandLine = DocumentDownloadCommandLine(database_.GetFolder(), document.guid);
     if (commandLine.isEmpty())
@@ -116,6 +124,8 @@ bool MainDlg::DownloadDocument(const DocumentRecord& document, const QString& da
         const QString path = dataFilePath.isEmpty() ? database_.GetDocumentFileNameByGuid(document.guid) : dataFilePath;
         downloaded = *exitCode == 0 && !path.isEmpty() && PathExists(path);
     }
+    if (!downloaded)
+        statusPage_->ResetProgress();
     AppendLog(GetTranslatedString(downloaded ? IdsDownloadComplete : IdsDownloadFailed));
     return downloaded;
 }
@@ -138,6 +148,11 @@ qint64 MainDlg::OnSyncWindowMessage(const WindowMessage& message)
     else
         ProcessWindowMessage(message, result);
     return result;
+}
+
+void MainDlg::OnSyncBegin()
+{
+    statusPage_->ResetProgress();
 }
 
 void MainDlg::OnSyncEnd()

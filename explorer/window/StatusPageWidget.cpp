@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +75,14 @@ void StatusPageWidget::ShowReports()
     log_->appendPlainText(TextForDisplay(reportedLines_.join(u'\n')));
     log_->moveCursor(QTextCursor::End);
     reportedLines_.clear();
+}
+
+void StatusPageWidget::ResetProgress()
+{
+    for (auto [bar, report] : { std::pair { objects_, &objectsReport_ }, std::pair { transfer_, &transferReport_ } }) {
+        report->pending = false;
+        bar->setValue(0);
+    }
 }
 
 void StatusPageWidget::ClearLog()

@@ -33,6 +33,9 @@ public:
     void SetTransferProgress(int position, int maximum) { Report(transferReport_, position, maximum); }
     // Shows the reports kept so far.
     void ShowReports();
+    // Both bars empty, and the progress reports not shown yet dropped: a run starts, or one ended
+    // that did not do all it had to, which a full bar would belie.
+    void ResetProgress();
     // Empties the log, reported lines not yet shown included.
     void ClearLog();
 

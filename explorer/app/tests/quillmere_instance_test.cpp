@@ -1,6 +1,7 @@
 #include "common/Registry.h"
 #include "explorer/core/CommandLine.h"
 #include "explorer/core/ExplorerInstance.h"
+#include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "platform/AppPaths.h"
 #include "platform/WindowChannel.h"
@@ -9,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -21,18 +24,46 @@ namespace {
 
 const QString kProgram = QStringLiteral(NUO_BINARY_DIR "/bin/Quillmere");
 
-// Starts the explorer and waits until its window answers, so that it runs its loop, where signals
-// reach it. A loaded machine may take longer than one message's wait to get there.
-void StartExplorer(QProcess& explorer)
+// Starts the program as the user would.
+void Start(QProcess& explorer, const QStringList& arguments = {})
 {
     explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The reader's web engine will not start its sandbox as root, which is how CI runs.
-    if (::geteuid() == 0) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (::geteuid() == 0)
         environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
-        explorer.setProcessEnvironment(environment);
+    // Under AddressSanitizer: the web engine deletes some of its own objects through a pointer of
+    // another size, as the test programs' own set-up says.
+    environment.insert(u"ASAN_OPTIONS"_s,
+        QStringList { environment.value(u"ASAN_OPTIONS"_s), u"new_delete_type_mismatch=0"_s }.join(u':'));
+    explorer.setProcessEnvironment(environment);
+    explorer.start(kProgram, arguments);
+}
+
+// Waits until the program has its own way of ending on SIGTERM, as the explorer does from the
+// moment it asks anything; before that the signal would end it by the system's default.
+bool WaitUntilItTakesSigterm(const QProcess& explorer)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && explorer.state() == QProcess::Running) {
+        QFile status(u"/proc/%1/status"_s.arg(explorer.processId()));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1)
+                    return true;
+            }
+        }
+        QThread::msleep(50);
     }
-    explorer.start(kProgram, {});
+    return false;
+}
+
+// Starts the explorer and waits until its window answers, so that it runs its loop, where signals
+// reach it. A loaded machine may take longer than one message's wait to get there.
+void StartExplorer(QProcess& explorer, const QStringList& arguments = {})
+{
+    Start(explorer, arguments);
     ASSERT_TRUE(explorer.waitForStarted());
     QElapsedTimer waited;
     waited.start();
@@ -47,11 +78,13 @@ void StartExplorer(QProcess& explorer)
     ASSERT_TRUE(answered);
 }
 
-// Ends the explorer as the session does; true when it closed its window the normal way.
-bool Terminate(QProcess& explorer)
+// Ends the explorer as the session does; true when it ended the normal way with the code, 2 once
+// its window closed.
+bool Terminate(QProcess& explorer, int exitCode = 2)
 {
     explorer.terminate();
-    return explorer.waitForFinished(30000) && explorer.exitStatus() == QProcess::NormalExit && explorer.exitCode() == 2;
+    return explorer.waitForFinished(30000) && explorer.exitStatus() == QProcess::NormalExit
+        && qint8(explorer.exitCode()) == exitCode;
 }
 
 // A running explorer on the test's home, found by its window's title as a second start finds it.
@@ -132,6 +165,65 @@ TEST_F(RunningExplorer, TheNextStartRemovesTheSocketOfAKilledExplorer)
     EXPECT_TRUE(Terminate(next));
     EXPECT_TRUE(ExistingRuntimeFolder().isEmpty())
         << QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).join(u' ').toStdString();
+}
+
+// However the reminder came, from the command line it started with or handed over by a second
+// start, a terminated explorer with the Reminder dialog open closes its window as on Exit.
+TEST(QuillmereEnd, ATerminatedExplorerShowingAReminderClosesItsWindow)
+{
+    for (const bool startedByIt : { true, false }) {
+        SCOPED_TRACE(startedByIt ? "started with the reminder" : "handed the reminder");
+        TestKnowledgeBase base;
+        const DocumentRecord event
+            = base.AddDocument(u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
+        WriteDataFile(base.Database().GetDocumentFileName(event), { { u"index.html"_s, "<p>Dentist at ten</p>" } });
+        const QStringList reminder = { u"/ReminderDocumentGUID="_s + event.guid };
+        QProcess explorer;
+        ASSERT_NO_FATAL_FAILURE(StartExplorer(explorer, startedByIt ? reminder : QStringList()));
+        if (!startedByIt) {
+            QProcess second;
+            Start(second, reminder);
+            ASSERT_TRUE(second.waitForFinished(30000));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+        // Noted just before its dialog opens.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
+        QThread::msleep(500);
+        EXPECT_TRUE(Terminate(explorer));
+        EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+    }
+}
+
+// A second start while the first has no main window yet (it asks to create the account) opens
+// none beside it: it waits. Once the first has ended without one, the second is the explorer.
+TEST(QuillmereStart, ASecondStartWaitsForTheFirstThatHasNoWindowYetAndTakesOverWhenItEnds)
+{
+    QDir(GetAccountsFolder()).removeRecursively();
+    QProcess first;
+    Start(first);
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(WaitUntilItTakesSigterm(first)) << "the first start did not come to Create Account";
+    // An account the second start would open at once, were it not waiting.
+    const TestKnowledgeBase base;
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        ASSERT_EQ(FindWindow(kMainWindowTitle.toString()), 0u) << "a second main window opened on the home";
+        ASSERT_EQ(second.state(), QProcess::Running);
+        QThread::msleep(100);
+    }
+
+    EXPECT_TRUE(Terminate(first, -1)) << "no account was created";
+    waited.restart();
+    while (FindWindow(kMainWindowTitle.toString()) == 0 && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    EXPECT_NE(FindWindow(kMainWindowTitle.toString()), 0u) << "the second start went on as the explorer";
+    EXPECT_TRUE(Terminate(second));
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
 }
 
 // Run as root with the reader's sandbox on, the engine would end the program without a word; the

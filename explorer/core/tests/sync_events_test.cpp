@@ -69,23 +69,26 @@ TEST(DispatchSyncEvent, EachKindReachesItsOperationWithItsFields)
 class FakeWindow final : public SyncMessageHandler<FakeWindow>
 {
 public:
+    void OnSyncBegin() { ++begins; }
     void OnSyncEnd() { ++ends; }
 
+    int begins = 0;
     int ends = 0;
 };
 
-TEST(SyncMessageHandler, AnswersTheSyncProgramsMessagesAndActsOnTheEndOnly)
+TEST(SyncMessageHandler, AnswersTheSyncProgramsMessagesAndActsOnTheBeginAndTheEnd)
 {
     const struct
     {
         const char* name;
         bool handled;
+        int begins;
         int ends;
     } cases[] = {
-        { "NuoPadSyncBegin", true, 0 },
-        { "NuoPadSyncProgress", true, 0 },
-        { "NuoPadSyncEnd", true, 1 },
-        { "NuoPadExplorerWM_ProcessCommandLine", false, 0 },
+        { "NuoPadSyncBegin", true, 1, 0 },
+        { "NuoPadSyncProgress", true, 0, 0 },
+        { "NuoPadSyncEnd", true, 0, 1 },
+        { "NuoPadExplorerWM_ProcessCommandLine", false, 0, 0 },
     };
     for (const auto& item : cases) {
         FakeWindow window;
@@ -96,6 +99,7 @@ TEST(SyncMessageHandler, AnswersTheSyncProgramsMessagesAndActsOnTheEndOnly)
         qint64 result = -7;
         EXPECT_EQ(window.ProcessWindowMessage(message, result), item.handled) << item.name;
         EXPECT_EQ(result, item.handled ? 1 : -7) << item.name;
+        EXPECT_EQ(window.begins, item.begins) << item.name;
         EXPECT_EQ(window.ends, item.ends) << item.name;
     }
 

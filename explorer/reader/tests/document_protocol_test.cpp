@@ -16,6 +16,8 @@ namespace {
 
 const QByteArray kJpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(300, '\x7F');
 const QByteArray kPlainPage = "<html><head><meta charset=\"utf-8\"></head><body>caf\xC3\xA9</body></html>";
+const QByteArray kUndeclaredPage = u"<p>\u4f60\u597d</p>"_s.toUtf8();
+const QByteArray kLatinPage = "<p>caf\xE9</p>";
 const QByteArray kStyle = "body { color: #123456 }";
 const QByteArray kOddText = Utf16Text(u"odd"_s) + "!";
 
@@ -29,7 +31,8 @@ protected:
         // The index page is not called index.htm, and it is stored as the explorer writes pages.
         WriteDataFile(path_,
             { { u"index_files/a.jpg"_s, kJpeg }, { u"nuo_full.html"_s, Utf16Text(page_) },
-                { u"index_files/plain.htm"_s, kPlainPage }, { u"index_files/style.css"_s, kStyle },
+                { u"index_files/plain.htm"_s, kPlainPage }, { u"index_files/undeclared.htm"_s, kUndeclaredPage },
+                { u"index_files/latin.htm"_s, kLatinPage }, { u"index_files/style.css"_s, kStyle },
                 { u"index_files/odd.txt"_s, kOddText }, { u"index_files/my pic.jpg"_s, kJpeg.left(50) } });
     }
 
@@ -59,6 +62,8 @@ TEST_F(DocumentProtocolTest, ServesTheIndexPageAndEntriesByUrl)
         { u"nuopad://5E0C-Note/index_files/a.jpg"_s, kJpeg, u"image/jpeg"_s, {} },
         { u"nuopad://5E0C-Note/index_files/my%20pic.jpg"_s, kJpeg.left(50), u"image/jpeg"_s, {} },
         { u"nuopad://5E0C-Note/index_files/plain.htm"_s, kPlainPage, u"text/html"_s, {} },
+        { u"nuopad://5E0C-Note/index_files/undeclared.htm"_s, kUndeclaredPage, u"text/html"_s, u"utf-8"_s },
+        { u"nuopad://5E0C-Note/index_files/latin.htm"_s, kLatinPage, u"text/html"_s, {} },
         { u"nuopad://5E0C-Note/index_files/style.css"_s, kStyle, u"text/css"_s, {} },
         { u"nuopad://5E0C-Note/index_files/odd.txt"_s, kOddText, u"text/plain"_s, {} },
     };

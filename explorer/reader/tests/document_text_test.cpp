@@ -73,4 +73,33 @@ TEST(ConvertTextToUtf8Test, ConvertsUtf16TextsOnly)
     }
 }
 
+// Which pages the reader serves as UTF-8 for want of a charset of their own.
+TEST(IsUndeclaredUtf8PageTest, OnlyPagesOfUtf8BytesThatNameNoCharset)
+{
+    const QByteArray utf8 = u"<p>\u041f\u0440\u0438\u0432\u0435\u0442</p>"_s.toUtf8();
+    struct Case
+    {
+        const char* what;
+        QString entryPath;
+        QByteArray data;
+        bool utf8;
+    } cases[] = {
+        { "UTF-8", u"index.html"_s, "<html><head><meta name=\"viewport\" content=\"width=300\"></head>" + utf8, true },
+        { "plain ASCII", u"index_files/frame.HTM"_s, "<p>hello</p>", true },
+        { "an XML declaration without encoding", u"index.htm"_s, "<?xml version=\"1.0\"?>" + utf8, true },
+        { "windows-1252", u"index.htm"_s, "<p>Caf\xE9</p>", false },
+        { "a cut-off character", u"index.htm"_s, "<p>" + u"\u041f"_s.toUtf8().left(1), false },
+        { "a meta charset", u"index.htm"_s, "<meta charset=utf-8>" + utf8, false },
+        { "a quoted one late in the page", u"index.htm"_s, utf8 + "<META CharSet=\"koi8-r\">", false },
+        { "a content-type tag", u"index.htm"_s,
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" + utf8, false },
+        { "an XML encoding", u"index.htm"_s, "<?xml version='1.0' encoding='utf-8'?>" + utf8, false },
+        { "a UTF-8 byte-order mark", u"index.htm"_s, "\xEF\xBB\xBF" + utf8, false },
+        { "a style sheet", u"style.css"_s, utf8, false },
+        { "a text", u"notes.txt"_s, utf8, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsUndeclaredUtf8Page(c.entryPath, c.data), c.utf8) << c.what;
+}
+
 } // namespace

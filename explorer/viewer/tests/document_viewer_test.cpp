@@ -23,6 +23,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -221,6 +223,36 @@ TEST_F(DocumentViewerTest, ShowsDocumentsStraightFromTheirDataFiles)
         EXPECT_EQ(PlainText(*viewer.page()), documents[i].text);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return viewer.grab().toImage().pixelColor(50, 50) == documents[i].colour; }, kWaitMs));
+    }
+}
+
+// Most pages that name no charset are written in UTF-8: one whose bytes are UTF-8 reads so; other
+// such pages read as before (windows-1252), and a page that names a charset as it says.
+TEST_F(DocumentViewerTest, APageThatNamesNoCharsetReadsAsUtf8WhenItsBytesAreUtf8)
+{
+    const QString words = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u4f60\u597d \u0645\u0631\u062d\u0628\u0627"_s;
+    const struct
+    {
+        const char* what;
+        QByteArray page;
+        QString shown;
+    } cases[] = {
+        { "UTF-8", "<html><head><title>t</title></head><body><p>" + words.toUtf8() + "</p></body></html>", words },
+        { "windows-1252", "<p>Caf\xE9 cr\xE8me</p>", u"Caf\u00e9 cr\u00e8me"_s },
+        { "UTF-8 named windows-1252", "<meta charset=\"windows-1252\"><p>" + u"\u00e9"_s.toUtf8() + "</p>",
+            u"\u00c3\u00a9"_s },
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"c5e7-%1"_s.arg(++number);
+        const QString path = dir_.filePath(guid + u".ouz"_s);
+        WriteDataFile(path, { { u"index.html"_s, c.page } });
+        documents_.insert(guid, path);
+        const std::unique_ptr<DocumentViewer> viewer = Show(guid);
+        QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+        WaitForLoad(*viewer, loaded);
+        EXPECT_EQ(PlainText(*viewer->page()), c.shown);
     }
 }
 
@@ -680,6 +712,40 @@ TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
     EXPECT_EQ(userHome.Entries(), "");
 }
 
+// Notes every window besides the viewer that goes on the screen while it lives, for however short
+// a time: a platform window is shown for it.
+class WindowsPutOnScreen final : public QObject
+{
+public:
+    explicit WindowsPutOnScreen(const QWidget& viewer)
+        : viewer_(viewer)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WindowsPutOnScreen() override { qApp->removeEventFilter(this); }
+
+    QStringList Take() { return std::exchange(shown_, {}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every event of the program passes here, some to objects still being made or taken apart:
+        // only the type is asked before the event says what the object is.
+        if (event->type() != QEvent::Show || !watched->isWindowType())
+            return false;
+        const auto* window = static_cast<QWindow*>(watched);
+        for (const QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget != &viewer_ && widget->windowHandle() == window)
+                shown_.append(QString::fromLatin1(widget->metaObject()->className()));
+        }
+        return false;
+    }
+
+private:
+    const QWidget& viewer_;
+    QStringList shown_;
+};
+
 // The windows shown now besides the viewer.
 QStringList OtherWindowsShown(const QWidget& viewer)
 {
@@ -721,6 +787,7 @@ TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOu
         viewer.resize(400, 300);
         viewer.show();
         QSignalSpy loaded(&viewer, &QWebEngineView::loadFinished);
+        WindowsPutOnScreen onScreen(viewer);
         int number = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -734,7 +801,9 @@ TEST_F(DocumentViewerTest, NoChooserPickerOrDialogAPageAsksForIsShownNorWritesOu
             else
                 Press(viewer, c.keys);
             QTest::qWait(1000);
+            EXPECT_EQ(onScreen.Take().join(u' ').toStdString(), "") << "not even for an instant";
             EXPECT_EQ(OtherWindowsShown(viewer).join(u' ').toStdString(), "");
+            EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "nothing is left blocking the program";
         }
         // The page goes on as before.
         AddDocument(u"c400-next"_s, u"<p>next</p>"_s);

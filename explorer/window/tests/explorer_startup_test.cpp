@@ -2,12 +2,14 @@
 #include "explorer/core/ExplorerInstance.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/ResourceIds.h"
+#include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "explorer/window/ExplorerStartup.h"
 #include "explorer/window/MainDlg.h"
 #include "platform/AppPaths.h"
+#include "platform/NamedMutex.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -176,8 +179,9 @@ TEST_F(ChoosingAccount, AsRootWithTheReadersSandboxOnItSaysWhatToDoAndEndsBefore
     EXPECT_TRUE(shown_.isEmpty()) << "no account was chosen or created";
 }
 
-// However the explorer ends, it leaves no runtime folder behind; a start that finds no running
-// explorer makes none just by looking.
+// However the explorer ends before its main window, it leaves no runtime folder behind: the lock it
+// holds from its first moment goes with it. The session ending it while a dialog asks ends it as a
+// cancel does.
 struct ExitPathCase
 {
     const char* name;
@@ -212,9 +216,12 @@ TEST_P(ExitPaths, LeaveNoRuntimeFolderBehind)
         ASSERT_TRUE(AccountList().CreateAccount(userName, u"pw"_s));
     SetMessageBoxResponder([](const MessageBoxRequest&) { return int(IdOk); });
     AnswerNextDialog(GetParam().answer);
-    // What main() does first.
-    ASSERT_FALSE(HandOverToRunningExplorer({}));
-    EXPECT_EQ(RunExplorer({}), -1);
+    {
+        // What main() does first.
+        NamedMutex instance;
+        ASSERT_FALSE(HandOverToRunningExplorer({}, instance));
+        EXPECT_EQ(RunExplorer({}), -1);
+    }
     EXPECT_FALSE(QFileInfo::exists(HomeFolder() + u"run"_s));
 }
 
@@ -229,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, ExitPaths,
                         [](QWidget& dialog) { QTest::mouseClick(&Key(dialog, false), Qt::LeftButton); } },
         ExitPathCase { "AccountNotCreated", {}, [](QWidget& dialog) { TypeUserNameAndConfirm(dialog, u"a/b"_s); } },
         ExitPathCase { "ChooseAccountCancelled", { u"ann@example.com"_s, u"bob@example.com"_s },
-            [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); } }),
+            [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); } },
+        ExitPathCase { "EndedWhileCreatingAnAccount", {}, [](QWidget&) { ::raise(SIGTERM); } },
+        ExitPathCase { "EndedWhileChoosingAnAccount", { u"ann@example.com"_s, u"bob@example.com"_s },
+            [](QWidget&) { ::raise(SIGHUP); } }),
     [](const testing::TestParamInfo<ExitPathCase>& info) { return info.param.name; });
 
 // Offscreen a shown window is active at once; CTest also runs this test on a real X server without
@@ -251,6 +261,51 @@ TEST_F(ChoosingAccount, TheMainWindowOpensActiveSoTheKeysReachIt)
     });
     EXPECT_EQ(RunMainWindow(base.Database(), {}), 2);
     EXPECT_TRUE(active);
+}
+
+// Ended by the session or a terminal, the window closes as on Exit whatever dialog it shows, also
+// a reminder's shown for the command line it started with, before its loop ran.
+TEST_F(ChoosingAccount, TheMainWindowEndsOnSigtermWhateverDialogIsOpen)
+{
+    TestKnowledgeBase base(u"ann@example.com"_s);
+    const DocumentRecord event
+        = base.AddDocument(u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
+    WriteDataFile(base.Database().GetDocumentFileName(event), { { u"index.html"_s, "<p>Dentist at ten</p>" } });
+    const struct
+    {
+        const char* name;
+        QString commandLine;
+        int command;
+        int dialog;
+    } cases[] = {
+        { "a reminder it started with", u"/ReminderDocumentGUID="_s + event.guid, 0, IddReminder },
+        { "About", {}, IdmAbout, IddAbout },
+        { "New Note", {}, IdmNewNote, IddNewNote },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base.Database().SetMeta(u"EventNotified"_s, event.guid, u"0"_s);
+        if (c.command != 0) {
+            QTimer::singleShot(0, [command = c.command] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (auto* main = qobject_cast<MainDlg*>(window))
+                        main->OnCommand(command);
+                }
+            });
+        }
+        QString shown;
+        OnNextDialog([&shown](QWidget& dialog) {
+            shown = dialog.objectName();
+            ::raise(SIGTERM);
+        });
+        // Far past the few moments it takes: ends the loop the signal failed to end.
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(-1000); });
+        hung.start(60000);
+        EXPECT_EQ(RunMainWindow(base.Database(), c.commandLine), 2);
+        EXPECT_EQ(shown, ControlName(c.dialog));
+    }
 }
 
 } // namespace

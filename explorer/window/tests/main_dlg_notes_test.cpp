@@ -20,10 +20,12 @@
 #include <QAbstractItemView>
 #include <QCameraDevice>
 #include <QDialog>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -287,6 +289,43 @@ TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForThe
     ASSERT_TRUE(base_.Database().DocumentFromGuid(event.guid, stored));
     EXPECT_EQ(stored.version, -1);
     EXPECT_EQ(Notified(event.guid), u"1"_s);
+}
+
+// A reminder names its event whatever became of its document. One whose data file is not here and
+// cannot be fetched (the server does not give it, a sync holds the account) says so in words, not
+// with an empty page.
+TEST_F(MainWindowNotes, AReminderNamesItsEventAndSaysSoWhenItsDocumentCannotBeShown)
+{
+    const QDateTime later = NowInWholeSeconds().addDays(2);
+    const DocumentRecord here = AddEvent(u"Dentist"_s, later, u"r=900"_s);
+    const DocumentRecord gone = AddEvent(u"<b>Ferry</b> & back"_s, later, u"r=900"_s);
+    ASSERT_TRUE(QFile::remove(base_.Database().GetDocumentFileName(gone)));
+    window_->SetSyncProgram(QStandardPaths::findExecutable(u"false"_s));
+    for (const DocumentRecord& event : { here, gone }) {
+        SCOPED_TRACE(event.title.toStdString());
+        const bool shown = event.guid == here.guid;
+        OnNextDialog([&](QWidget& dialog) {
+            const auto* title = dialog.findChild<QLabel*>(ControlName(IdcReminderEvent));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text(), event.title);
+            EXPECT_EQ(title->textFormat(), Qt::PlainText);
+            auto* viewer = dialog.findChild<DocumentViewer*>(ControlName(IdcHtmlViewer));
+            const auto* notShown = dialog.findChild<QLabel*>(ControlName(IdcReminderNotShown));
+            EXPECT_EQ(viewer != nullptr, shown);
+            EXPECT_EQ(notShown == nullptr, shown);
+            if (viewer) {
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"Dentist at ten"_s; }, kWaitMs));
+            }
+            if (notShown) {
+                EXPECT_EQ(notShown->text(),
+                    u"This document could not be shown: its data file is not here and could not be downloaded."_s);
+            }
+            QTest::mouseClick(&Key(dialog, false), Qt::LeftButton);
+        });
+        window_->ShowReminder(event.guid);
+        EXPECT_EQ(Notified(event.guid), u"0"_s);
+    }
 }
 
 TEST_F(MainWindowNotes, CancelLetsTheNextNotificationShowTheReminderAgain)

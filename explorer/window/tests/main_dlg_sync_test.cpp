@@ -1,11 +1,13 @@
 // The main window driving the real sync program against the stand-in server: Sync Now, the File
 // menu's Start Sync and Stop Sync, the status page filled from the reports, and the single download
 // of a document whose data file is missing.
+#include "common/DateTimeText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/Accounts.h"
 #include "explorer/core/ExplorerStrings.h"
+#include "explorer/core/NewDocument.h"
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/viewer/DocumentViewer.h"
@@ -188,6 +190,27 @@ protected:
     FolderTreeView& Tree() const { return Find<FolderTreeView>(IdcFolderTree); }
     DocumentListView& List() const { return Find<DocumentListView>(IdcDocumentList); }
     QStringList LogLines() const { return Find<QPlainTextEdit>(IdcLog).toPlainText().split(u'\n'); }
+    // Both bars full, as the last run may have left them.
+    void FillProgressBars() const
+    {
+        window_->OnItemProgress(5, 5);
+        window_->OnTransferProgress(100, 100);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FinishedBars() == 2; }, kWaitMs));
+    }
+    int FinishedBars() const
+    {
+        int finished = 0;
+        for (const int id : { IdcObjectsProgress, IdcTransferProgress }) {
+            const QProgressBar& bar = Find<QProgressBar>(id);
+            finished += bar.value() == bar.maximum() ? 1 : 0;
+        }
+        return finished;
+    }
+    bool BarsAtStart() const
+    {
+        return Find<QProgressBar>(IdcObjectsProgress).value() == 0
+            && Find<QProgressBar>(IdcTransferProgress).value() == 0;
+    }
     QStringList PhaseLines() const
     {
         QStringList lines = LogLines();
@@ -501,6 +524,7 @@ TEST_P(UnopenableDocumentTest, SaysTheDownloadFailedLeavesTheStatusPageShownAndO
         ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 500, u"no data"_s } } }));
     OpenWindow();
     const QUrl before = Find<DocumentViewer>(IdcHtmlViewer).url();
+    FillProgressBars();
     OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
 
     EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitFailed });
@@ -510,6 +534,7 @@ TEST_P(UnopenableDocumentTest, SaysTheDownloadFailedLeavesTheStatusPageShownAndO
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
     EXPECT_EQ(Find<DocumentViewer>(IdcHtmlViewer).url(), before);
     EXPECT_FALSE(QFile::exists(DataFile()));
+    EXPECT_EQ(FinishedBars(), 0) << "as the status line says, nothing finished";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, UnopenableDocumentTest, testing::Bool(),
@@ -553,6 +578,7 @@ enum class SyncFault
     AccountsServerGone,
     KbServerGone,
     KindFails,
+    UploadRefused,
 };
 
 struct SyncEndingCase
@@ -594,6 +620,12 @@ protected:
         case SyncFault::KindFails:
             ASSERT_TRUE(server_.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"broken"_s } } }));
             break;
+        case SyncFault::UploadRefused: {
+            DocumentRecord note;
+            ASSERT_TRUE(CreateNoteDocument(database_, u"/My Notes/"_s, u"Written here"_s, GetCurrentDateTime(), note));
+            ASSERT_TRUE(server_.Inject(u"document.postData"_s, { { u"fault"_s, QJsonArray { 500, u"refused"_s } } }));
+            break;
+        }
         }
     }
 };
@@ -603,11 +635,16 @@ TEST_P(MainWindowSyncEndingTest, AFailedSyncEndsWithWhatHappenedInsteadOfSyncCom
     CreateAccount(u"demo"_s);
     OpenWindow();
     Prepare(GetParam().fault);
+    FillProgressBars();
     window_->StartSync();
+    EXPECT_TRUE(BarsAtStart()) << "nothing of the last run's progress stays";
     EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { GetParam().exitCode });
     ASSERT_TRUE(WaitForLogLine(GetParam().line)) << LogLines().join(u'\n').toStdString();
     EXPECT_EQ(LogLines().last(), GetParam().line);
     EXPECT_FALSE(LogLines().contains(u"Sync Complete"_s));
+    // The reports of the run may still be drawn; then they must not show it finished either.
+    QTest::qWait(200);
+    EXPECT_EQ(FinishedBars(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MainWindowSyncEndingTest,
@@ -618,6 +655,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainWindowSyncEndingTest,
         SyncEndingCase { "KbServerGone", SyncFault::KbServerGone, SyncExitKbServerUnreachable,
             u"Sync failed: the knowledge-base server could not be reached."_s },
         SyncEndingCase { "KindFails", SyncFault::KindFails, SyncExitFailed,
+            u"Sync incomplete: some objects could not be synced and will be tried again."_s },
+        SyncEndingCase { "UploadRefused", SyncFault::UploadRefused, SyncExitFailed,
             u"Sync incomplete: some objects could not be synced and will be tried again."_s }),
     [](const testing::TestParamInfo<SyncEndingCase>& item) { return std::string(item.param.name); });
 

@@ -94,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(Reports, StatusPageBar,
         BarCase { -5, 200, 0, 200 }, // before the start
         BarCase { 50, 200, 50, 200 }));
 
+// A run begins, or one ended without doing all it had to: no bar shows the last run's progress,
+// not even from a report still waiting to be drawn.
+TEST_F(StatusPage, ResetProgressEmptiesBothBarsAndDropsTheReportsStillWaiting)
+{
+    page_.SetObjectsProgress(5, 5);
+    page_.SetTransferProgress(100, 100);
+    page_.ShowReports();
+    page_.SetTransferProgress(80, 100);
+    page_.ResetProgress();
+    QTest::qWait(200);
+    for (const QProgressBar* bar : { &page_.ObjectsProgress(), &page_.TransferProgress() })
+        EXPECT_EQ(bar->value(), 0);
+    page_.SetObjectsProgress(2, 4);
+    page_.ShowReports();
+    EXPECT_EQ(page_.ObjectsProgress().value(), 2) << "the next reports are shown again";
+}
+
 TEST_F(StatusPage, ReportedLinesComeTogetherAndTheExplorersOwnLinesAfterThem)
 {
     page_.AppendLog(u"Download document: Welcome"_s);
