@@ -176,7 +176,7 @@ bool StoreWithFileMoves(AccountDatabase& database, const std::function<bool(File
         stored = database.RunInTransaction([&] {
             if (!steps(moves))
                 return false;
-            // The commit changes what the note's changes mean: a kill just before it must be tried too.
+            // The commit is what keeps the noted changes: a kill just before it is a moment of its own.
             if (moves.HasChanges())
                 BeforeFileChange();
             return true;

@@ -5,7 +5,6 @@
 #include "sync/FileChangeHook.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 
 #include <array>
@@ -44,25 +43,33 @@ bool KindOfWord(const QByteArray& word, FileChange& kind)
     return false;
 }
 
-// The path below the account folder, encoded; empty when it is not below it.
-QByteArray EncodePath(const QString& accountFolder, const QString& path)
-{
-    if (accountFolder.isEmpty() || !path.startsWith(accountFolder) || path.size() == accountFolder.size())
-        return {};
-    return path.mid(accountFolder.size()).toUtf8().toPercentEncoding("/");
-}
-
-// The path again, only when it stays below the account folder: the note is a file like any other
+// A path that stays below the account folder when put after it: the note is a file like any other
 // there, and settling it deletes and moves files.
-bool DecodePath(const QString& accountFolder, const QByteArray& encoded, QString& path)
+bool IsBelowTheFolder(const QString& relative)
 {
-    const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
     if (relative.isEmpty() || relative.startsWith(u'/') || relative.contains(QChar(u'\0')))
         return false;
     for (const QString& name : relative.split(u'/')) {
         if (name == u"."_s || name == u".."_s)
             return false;
     }
+    return true;
+}
+
+// The path below the account folder, encoded; empty when it is not below it.
+QByteArray EncodePath(const QString& accountFolder, const QString& path)
+{
+    if (accountFolder.isEmpty() || !path.startsWith(accountFolder))
+        return {};
+    const QString relative = path.mid(accountFolder.size());
+    return IsBelowTheFolder(relative) ? relative.toUtf8().toPercentEncoding("/") : QByteArray();
+}
+
+bool DecodePath(const QString& accountFolder, const QByteArray& encoded, QString& path)
+{
+    const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+    if (!IsBelowTheFolder(relative))
+        return false;
     path = accountFolder + relative;
     return true;
 }

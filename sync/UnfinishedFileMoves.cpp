@@ -43,14 +43,17 @@ bool RemoveWhenNoRowsFile(AccountDatabase& database, const QString& path)
 
 bool MoveBackWhenNoRowsFile(AccountDatabase& database, const QString& from, const QString& to)
 {
-    if (!QFileInfo(to).isFile() || IsTakenPath(from))
+    if (!QFileInfo(to).isFile())
         return true;
     bool named = false;
     if (!database.IsRowFile(to, named))
         return false;
     if (named)
         return true;
-    if (CreateFolderPath(ExtractFileFolder(from)) && MoveFileNoReplace(to, from))
+    // Whatever came to the old place meanwhile is never replaced; the file stays to be found.
+    if (IsTakenPath(from))
+        WriteLog(FormatMessageText(u"%1 cannot go back to %2: something else is there"_s, to, from));
+    else if (CreateFolderPath(ExtractFileFolder(from)) && MoveFileNoReplace(to, from))
         WriteLog(FormatMessageText(u"Moved %1 back to %2, where its row names it"_s, to, from));
     return true;
 }

@@ -474,12 +474,14 @@ void CopyTree(const QString& from, const QString& to)
 class TidewellKillTest : public TidewellFilesTest
 {
 protected:
+    // Only the program's environment holds the variable: this process changes files too.
     TidewellResult RunKilledBefore(int change) const
     {
-        qputenv("NUOVAULT_KILL_AT_FILE_CHANGE", QByteArray::number(change));
-        const TidewellResult result = home_.Run({ u"/DatabasePath="_s + folder_ });
-        qunsetenv("NUOVAULT_KILL_AT_FILE_CHANGE");
-        return result;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"NUOVAULT_KILL_AT_FILE_CHANGE"_s, QString::number(change));
+        QProcess process;
+        TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ }, environment);
+        return TidewellHome::Finish(process, 120000);
     }
 };
 
