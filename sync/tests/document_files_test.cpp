@@ -337,8 +337,8 @@ TEST_F(MoveDocumentFilesTest, WithoutAFileOnlyTheNameIsChosenAndNothingMovesOutO
     EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
 }
 
-// An object's files go back where they were when it is not stored after all, and the folders made
-// for them go too.
+// An object's files go back where they were when it is not stored after all, a file new at its
+// path goes, and the folders made for them go too; a file written over keeps its new bytes.
 TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(WriteFile(account + u"A/one"_s, "1"));
@@ -354,9 +354,12 @@ TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
     EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"blocker/two"_s));
     EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"B/C/one"_s));
     EXPECT_EQ(FileBytes(account + u"B/C/one"_s), "1");
+    EXPECT_TRUE(moves.Save(account + u"D/new"_s, *StreamOf("new")));
+    EXPECT_TRUE(moves.Save(account + u"blocker"_s, *StreamOf("written over")));
     moves.Undo();
     EXPECT_EQ(Tree(account), before);
     EXPECT_EQ(FileBytes(account + u"A/sub/two"_s), "2");
+    EXPECT_EQ(FileBytes(account + u"blocker"_s), "written over");
 
     // Kept, the moves stay and an emptied folder noted goes.
     EXPECT_TRUE(moves.Move(account + u"A/sub/two"_s, account + u"B/two"_s));
