@@ -319,3 +319,14 @@ bool AccountDatabase::MakeUniqueAttachmentName(
         name = NumberedAccountName(safeName, number, kEntry);
     return true;
 }
+
+bool AccountDatabase::IsRowFile(const QString& path, bool& named)
+{
+    named = false;
+    const QString folder = ExtractFileFolder(path);
+    QSet<QString> names;
+    if (!AddDocumentFileNamesIn(folder, {}, names) || !AddAttachmentFileNamesIn(folder, {}, names))
+        return false;
+    named = names.contains(ExtractFileName(path));
+    return true;
+}

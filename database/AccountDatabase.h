@@ -83,6 +83,11 @@ public:
     // rows cannot be read.
     bool MakeUniqueAttachmentName(const AttachmentRecord& attachment, const QString& keptName, QString& name);
 
+    // Whether a row names the file at the path (below the account folder): a document's data file,
+    // or the file of an attachment in its document's attachments folder. False when the rows
+    // cannot be read.
+    bool IsRowFile(const QString& path, bool& named);
+
 private:
     // Appends the documents but exceptGuid whose location leads to the folder on disk.
     bool GetDocumentPlacesIn(const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places);

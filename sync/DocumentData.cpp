@@ -109,7 +109,7 @@ bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, 
             WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, bundle.title));
             return false;
         }
-        if (!SaveDocumentStream(database, record, bundle.dataStream)) {
+        if (!SaveDocumentStream(database, record, bundle.dataStream, moves)) {
             WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.title));
             return false;
         }
@@ -164,7 +164,7 @@ bool SaveAttachmentParts(AccountDatabase& database, const AttachmentBundle& bund
             WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, bundle.name));
             return false;
         }
-        if (!SaveAttachmentStream(database, record, bundle.dataStream)) {
+        if (!SaveAttachmentStream(database, record, bundle.dataStream, moves)) {
             WriteLog(FormatMessageText(u"Failed to save document stream: %1"_s, bundle.name));
             return false;
         }
@@ -178,18 +178,6 @@ bool SaveAttachmentParts(AccountDatabase& database, const AttachmentBundle& bund
     return database.UpdateAttachment(record)
         && (record.documentGuid == stored.documentGuid
             || database.SetAttachmentDocument(record.guid, record.documentGuid));
-}
-
-// Stores in one transaction; the files moved for the object go back when it is not stored.
-template <typename Save> bool SaveWithFileMoves(AccountDatabase& database, Save save)
-{
-    FileMoves moves;
-    const bool saved = database.RunInTransaction([&] { return save(moves); });
-    if (saved)
-        moves.Finish();
-    else
-        moves.Undo();
-    return saved;
 }
 
 } // namespace
@@ -229,14 +217,14 @@ bool DownloadAttachmentParts(KbServer& server, AttachmentBundle& bundle, Documen
 bool SaveDownloadedDocument(
     AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    return SaveWithFileMoves(
+    return StoreWithFileMoves(
         database, [&](FileMoves& moves) { return SaveDocumentParts(database, bundle, parts, dropped, moves); });
 }
 
 bool SaveDownloadedAttachment(
     AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped)
 {
-    return SaveWithFileMoves(
+    return StoreWithFileMoves(
         database, [&](FileMoves& moves) { return SaveAttachmentParts(database, bundle, parts, dropped, moves); });
 }
 

@@ -5,15 +5,11 @@
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
-#include "common/StreamUtils.h"
+#include "sync/FileChangeHook.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
-#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -24,61 +20,6 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-bool WriteTempFile(const QString& tempPath, const QByteArray& data)
-{
-    // A file or link left by an earlier run is removed, never written through.
-    QFile::remove(tempPath);
-    QFile file(tempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        WriteLog(FormatMessageText(u"Failed to create file %1: %2"_s, tempPath, file.errorString()));
-        return false;
-    }
-    const bool written = file.write(data) == data.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        WriteLog(FormatMessageText(u"Failed to write file %1: %2"_s, tempPath, file.errorString()));
-        QFile::remove(tempPath);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool SaveStreamToFile(QIODevice& stream, const QString& path)
-{
-    if (path.isEmpty()) {
-        WriteLog(u"Failed to save file: the object has no file path"_s);
-        return false;
-    }
-    QByteArray data;
-    try {
-        if (!ReadWholeStream(stream, data))
-            return false;
-    } catch (const std::bad_alloc&) {
-        WriteLog(u"Out of memory!"_s);
-        return false;
-    }
-    const QString tempPath = path + kTempFileSuffix.toString();
-    if (!WriteTempFile(tempPath, data))
-        return false;
-    // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        WriteLog(FormatMessageText(u"Failed to replace file %1: %2"_s, path, GetLastErrorText()));
-        QFile::remove(tempPath);
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-bool SaveStreamToPath(const QString& path, const MemoryStreamPtr& stream)
-{
-    CreateFolderPath(ExtractFileFolder(path));
-    return SaveStreamToFile(*stream, path);
-}
-
 // Removes the file, or a link in its place; false when there is none.
 bool DeleteFileAt(const QString& path)
 {
@@ -87,27 +28,9 @@ bool DeleteFileAt(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return false;
+    BeforeFileChange();
     return QFile::remove(path);
 }
-
-} // namespace
-
-bool SaveDocumentStream(AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream)
-{
-    return stream && SaveStreamToPath(database.GetDocumentFileName(document), stream);
-}
-
-bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream)
-{
-    return stream && SaveStreamToPath(GetAttachmentFilePath(database, attachment), stream);
-}
-
-QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document)
-{
-    return database.GetAttachmentsFolder(document);
-}
-
-namespace {
 
 // The attachment's file in the folder, created or not; empty when its name cannot be made a file name.
 QString AttachmentFileIn(const QString& attachmentsFolder, const AttachmentRecord& attachment)
@@ -166,7 +89,35 @@ QString OwnDataFileName(const DocumentRecord& document)
     return title + u".ouz"_s;
 }
 
+// The stream to the file, noted with the object's other file changes; a path that is empty has no
+// place here.
+bool SaveToPath(const QString& path, QIODevice& stream, FileMoves& moves)
+{
+    if (path.isEmpty()) {
+        WriteLog(u"Failed to save file: the object has no file path"_s);
+        return false;
+    }
+    return moves.Save(path, stream);
+}
+
 } // namespace
+
+bool SaveDocumentStream(
+    AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream, FileMoves& moves)
+{
+    return stream && SaveToPath(database.GetDocumentFileName(document), *stream, moves);
+}
+
+bool SaveAttachmentStream(
+    AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream, FileMoves& moves)
+{
+    return stream && SaveToPath(AttachmentFileOf(database, attachment), *stream, moves);
+}
+
+QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document)
+{
+    return database.GetAttachmentsFolder(document);
+}
 
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)
 {
@@ -191,12 +142,19 @@ bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord&
     return true;
 }
 
-void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths)
+bool DeleteDocumentFilesWhenKept(AccountDatabase& database, const DocumentRecord& document, FileMoves& moves)
 {
-    for (const QString& path : paths)
-        DeleteFileAt(path);
-    if (!attachmentsFolder.isEmpty())
-        QDir().rmdir(attachmentsFolder);
+    StringArray paths;
+    if (!GetDocumentAttachmentFiles(database, document, paths))
+        return false;
+    // The stored record still names the data file; there may be none.
+    if (const QString dataFile = database.GetDocumentFileName(document); !dataFile.isEmpty())
+        paths.prepend(dataFile);
+    for (const QString& path : std::as_const(paths)) {
+        if (!moves.DeleteWhenKept(path))
+            return false;
+    }
+    return moves.RemoveWhenEmpty(GetAttachmentsFolder(database, document));
 }
 
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document)
@@ -234,8 +192,7 @@ bool MoveDocumentFiles(
         if (IsFileAt(file) && !moves.Move(file, newAttachments + ExtractFileName(file)))
             return false;
     }
-    moves.RemoveWhenEmpty(GetAttachmentsFolder(database, oldRecord));
-    return true;
+    return attachmentFiles.isEmpty() || moves.RemoveWhenEmpty(GetAttachmentsFolder(database, oldRecord));
 }
 
 bool PlaceDocumentFiles(
@@ -311,7 +268,5 @@ bool PlaceAttachmentFile(
         return true;
     if (!moves.Move(oldPath, newPath))
         return false;
-    if (!sameDocument)
-        moves.RemoveWhenEmpty(ExtractFileFolder(oldPath));
-    return true;
+    return sameDocument || moves.RemoveWhenEmpty(ExtractFileFolder(oldPath));
 }

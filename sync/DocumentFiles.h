@@ -5,8 +5,8 @@
 #include "database/AccountDatabase.h"
 #include "database/Records.h"
 #include "sync/FileMoves.h"
+#include "sync/WholeFileWrite.h"
 
-#include <QIODevice>
 #include <QString>
 
 // The files of documents and attachments in the account folder: a document's zip data file, and
@@ -14,15 +14,13 @@
 // account database's path rules; an empty path means the object has no place here, and nothing is
 // written, created, moved or emptied for it.
 
-// Writes the whole stream to the path with kTempFileSuffix beside the target and renames it over the target, so the
-// target holds the old or the new bytes, never a part. False (the old file untouched, no temporary
-// file left) when the path is empty or a read, write or close fails.
-bool SaveStreamToFile(QIODevice& stream, const QString& path);
-
-// SaveStreamToFile to the document's data file, creating its folder; false for a null stream.
-bool SaveDocumentStream(AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream);
+// Writes the stream to the document's data file (FileMoves::Save), creating its folder; false for
+// a null stream or a document without a data file path.
+bool SaveDocumentStream(
+    AccountDatabase& database, const DocumentRecord& document, const MemoryStreamPtr& stream, FileMoves& moves);
 // The same to the attachment's file.
-bool SaveAttachmentStream(AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream);
+bool SaveAttachmentStream(
+    AccountDatabase& database, const AttachmentRecord& attachment, const MemoryStreamPtr& stream, FileMoves& moves);
 
 // "<data file folder><data file title>_Attachments/"; empty when the document has no data file path.
 QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document);
@@ -38,9 +36,11 @@ bool DeleteAttachmentFile(AccountDatabase& database, const AttachmentRecord& att
 // The paths of the document's own attachment files (from its attachment rows) in its attachments
 // folder; nothing is created. False when the rows cannot be read.
 bool GetDocumentAttachmentFiles(AccountDatabase& database, const DocumentRecord& document, StringArray& paths);
-// Deletes the files, then the attachments folder when nothing else is left in it: the folder may
-// also be a location's, holding other documents' files.
-void DeleteDocumentAttachmentFiles(const QString& attachmentsFolder, const StringArray& paths);
+// Notes the data file and the document's own attachment files to be deleted once the changes are
+// kept (with the rows that name them), and its attachments folder to be removed when nothing else
+// is left in it: the folder may also be a location's, holding other documents' files. Called
+// before the attachment rows go. False when the rows cannot be read or the note not written.
+bool DeleteDocumentFilesWhenKept(AccountDatabase& database, const DocumentRecord& document, FileMoves& moves);
 
 // Moves the data file and the document's own attachment files (those its attachment rows name) of
 // a document whose location's folder changed. The data file keeps its name unless another

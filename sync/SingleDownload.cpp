@@ -1,15 +1,15 @@
 #include "sync/SingleDownload.h"
 
 #include "common/AppEnvironment.h"
-#include "common/FileUtils.h"
+#include "common/Md5.h"
 #include "common/MessageText.h"
-#include "common/PathUtils.h"
 #include "database/AccountDatabase.h"
 #include "sync/DocumentData.h"
 #include "sync/KbServer.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
 
+#include <QBuffer>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -21,21 +21,39 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
+// A row changed here (version -1) may hold an edit not uploaded yet: its file is written only with
+// the data the row names (as when only its info was changed here), never over the edit, which would
+// otherwise go up with the server's bytes under the edit's MD5. Any other row is the server's: its
+// file takes the server's current data, and the next sync brings the row up to it.
+bool MayWriteOver(const QString& guid, qint64 version, const QString& dataMD5, const QBuffer& stream)
+{
+    if (version != -1 || FormatMD5Words(stream.data()).compare(dataMD5, Qt::CaseInsensitive) == 0)
+        return true;
+    WriteLog(FormatMessageText(
+        u"%1 is changed here and the server's data is not its data: its file is left as it is"_s, guid));
+    return false;
+}
+
 // No stream: the server sent nothing, which the download has logged. The path is asked for only
 // once there is something to write. An empty path means the object has no place here (no document
 // row, a name or location the account's path rules refuse): nothing is created and the save fails.
-template <typename PathOf> int SaveObjectFile(const QString& guid, const MemoryStreamPtr& stream, PathOf pathOf)
+template <typename Record, typename PathOf>
+int SaveObjectFile(AccountDatabase& database, const Record& record, const MemoryStreamPtr& stream, PathOf pathOf)
 {
-    if (!stream)
+    if (!stream || !MayWriteOver(record.guid, record.version, record.dataMD5, *stream))
         return SyncExitFailed;
     const QString path = pathOf();
     if (path.isEmpty()) {
-        WriteLog(FormatMessageText(u"Failed to save file: %1 has no file path here"_s, guid));
+        WriteLog(FormatMessageText(u"Failed to save file: %1 has no file path here"_s, record.guid));
         return SyncExitFailed;
     }
     if (QFile::exists(path))
         WriteLog(FormatMessageText(u"Overwrite file: %1"_s, path));
-    if (CreateFolderPath(ExtractFileFolder(path)) && SaveStreamToFile(*stream, path))
+    // Noted like the sync's own writes, so that a kill leaves no temporary file for good.
+    FileMoves moves(database.GetFolder());
+    const bool saved = moves.Save(path, *stream);
+    moves.Finish();
+    if (saved)
         return SyncExitSuccess;
     WriteLog(FormatMessageText(u"Failed to save file: %1"_s, path));
     return SyncExitFailed;
@@ -48,8 +66,8 @@ int DownloadAttachment(KbServer& server, AccountDatabase& database, const QStrin
         WriteLog(FormatMessageText(u"Attachment does not exists: %1"_s, guid));
         return SyncExitFailed;
     }
-    return SaveObjectFile(
-        guid, server.DownloadAttachmentData(attachment), [&] { return GetAttachmentFilePath(database, attachment); });
+    return SaveObjectFile(database, attachment, server.DownloadAttachmentData(attachment),
+        [&] { return GetAttachmentFilePath(database, attachment); });
 }
 
 int DownloadDocument(KbServer& server, AccountDatabase& database, const QString& guid)
@@ -59,8 +77,8 @@ int DownloadDocument(KbServer& server, AccountDatabase& database, const QString&
         WriteLog(FormatMessageText(u"Document does not exists: %1"_s, guid));
         return SyncExitFailed;
     }
-    return SaveObjectFile(
-        guid, server.DownloadDocumentData(document), [&] { return database.GetDocumentFileName(document); });
+    return SaveObjectFile(database, document, server.DownloadDocumentData(document),
+        [&] { return database.GetDocumentFileName(document); });
 }
 
 } // namespace

@@ -149,22 +149,16 @@ bool DeleteStoredDocument(AccountDatabase& database, const QString& guid)
         return true;
     DocumentRecord document;
     AttachmentList attachments;
-    StringArray attachmentFiles;
-    if (!database.DocumentFromGuid(guid, document) || !database.GetDocumentAttachments(guid, attachments)
-        || !GetDocumentAttachmentFiles(database, document, attachmentFiles))
+    if (!database.DocumentFromGuid(guid, document) || !database.GetDocumentAttachments(guid, attachments))
         return false;
-    const QString attachmentsFolder = GetAttachmentsFolder(database, document);
-    const bool deleted = database.RunInTransaction([&] {
-        return std::all_of(attachments.cbegin(), attachments.cend(), [&](const AttachmentBundle& attachment) {
-            return database.DeleteAttachment(attachment, false);
-        }) && database.DeleteDocument(document, false);
+    // The files go once the rows have; a run killed in between leaves files that no row names,
+    // which the next run removes.
+    return StoreWithFileMoves(database, [&](FileMoves& moves) {
+        return DeleteDocumentFilesWhenKept(database, document, moves)
+            && std::all_of(attachments.cbegin(), attachments.cend(),
+                [&](const AttachmentBundle& attachment) { return database.DeleteAttachment(attachment, false); })
+            && database.DeleteDocument(document, false);
     });
-    if (!deleted)
-        return false;
-    // The stored record still names the file; there may be none.
-    DeleteDocumentFile(database, document);
-    DeleteDocumentAttachmentFiles(attachmentsFolder, attachmentFiles);
-    return true;
 }
 
 bool DeleteLocalObject(AccountDatabase& database, const DeletedGuidRecord& record)

@@ -8,11 +8,13 @@
 #include "common/Translator.h"
 #include "database/AccountDatabase.h"
 #include "platform/FolderLock.h"
+#include "platform/TerminationRequest.h"
 #include "sync/ServerSession.h"
 #include "sync/SingleDownload.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncEvents.h"
 #include "sync/SyncMessageNames.h"
+#include "sync/UnfinishedFileMoves.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,10 +45,14 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
     } else {
         const bool downloadAll = database.GetDownloadAll();
         callback = [downloadAll](SyncEvents& events, KbServer& server, AccountDatabase& database) {
-            return SyncAll(events, server, database, downloadAll);
+            const int result = SyncAll(events, server, database, downloadAll);
+            // Stopped by a signal, the run has not been through, even when it stopped in the last kind.
+            return result == SyncExitSuccess && TerminationRequest::Signal() != 0 ? SyncExitCanceled : result;
         };
     }
     const int result = RunWithAccountsServer(events, database, userName, password, callback);
+    if (const int signal = TerminationRequest::Signal(); signal != 0)
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Stopped by signal %1"_s, QString::number(signal)));
     events.EndSync(result == SyncExitSuccess);
     ResetSyncFlags();
     return result;
@@ -108,6 +114,12 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, databasePath));
         database.Close();
         return SyncExitNoDatabase;
+    }
+    // Before anything is fetched or written, the files of an object a killed run left half stored
+    // are put where its rows say.
+    if (!SettleUnfinishedFileMoves(database)) {
+        database.Close();
+        return SyncExitFailed;
     }
     const int result = RunSync(events, database, items);
     database.Close();

@@ -2,6 +2,7 @@
 // its command line, and it reports to the explorer's windows and ends with its exit code.
 #include "common/StringResources.h"
 #include "platform/LocalTimeZone.h"
+#include "platform/TerminationRequest.h"
 #include "sync/DocumentUpload.h"
 #include "sync/SyncEnvironment.h"
 #include "sync/SyncStartup.h"
@@ -36,5 +37,8 @@ int main(int argc, char** argv)
     SetStringResources(kSyncStrings);
     StringArray arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Ended by the session or a terminal, the run stops at its next cancel point and says so:
+    // every object is stored whole or not at all, and the token goes back.
+    const TerminationRequest termination;
     return RunSyncProgram(arguments, GetSyncEnvironment().Events());
 }

@@ -26,46 +26,50 @@ struct AccountFiles
     QStringList rows;
 };
 
-inline AccountFiles ReadAccountFiles(const QString& folder)
+// Those of each folder, read by one run of Python: starting it costs more than reading a folder.
+inline QList<AccountFiles> ReadAccountFiles(const QStringList& folders)
 {
     QProcess python;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
     python.setProcessEnvironment(environment);
     python.start(QStringLiteral(NUO_PYTHON),
-        { QStringLiteral("-c"),
-            QStringLiteral("import hashlib, os, sqlite3, struct, sys\n"
-                           "root = sys.argv[1]\n"
-                           "for folder, _, names in os.walk(root):\n"
-                           "    for name in names:\n"
-                           "        path = os.path.join(folder, name)\n"
-                           "        if os.path.islink(path) or not os.path.isfile(path):\n"
-                           "            continue\n"
-                           "        with open(path, 'rb') as f:\n"
-                           "            digest = hashlib.md5(f.read()).digest()\n"
-                           "        print('file|%s|%s' % (os.path.relpath(path, root),\n"
-                           "              ''.join('%08x' % w for w in struct.unpack('<4I', digest))))\n"
-                           "with sqlite3.connect(os.path.join(root, 'index.db')) as db:\n"
-                           "    for row in db.execute('select DOCUMENT_GUID, DOCUMENT_LOCATION, DOCUMENT_NAME,'\n"
-                           "                          ' DOCUMENT_DATA_MD5 from NUO_DOCUMENT'):\n"
-                           "        print('document|' + '|'.join('' if v is None else str(v) for v in row))\n"
-                           "    for row in db.execute('select ATTACHMENT_GUID, DOCUMENT_GUID, ATTACHMENT_NAME,'\n"
-                           "                          ' ATTACHMENT_DATA_MD5 from NUO_DOCUMENT_ATTACHMENT'):\n"
-                           "        print('attachment|' + '|'.join('' if v is None else str(v) for v in row))\n"),
-            folder });
-    AccountFiles files;
+        QStringList { QStringLiteral("-c"),
+            QStringLiteral(
+                "import hashlib, os, sqlite3, struct, sys\n"
+                "for index, root in enumerate(sys.argv[1:]):\n"
+                "    for folder, _, names in os.walk(root):\n"
+                "        for name in names:\n"
+                "            path = os.path.join(folder, name)\n"
+                "            if os.path.islink(path) or not os.path.isfile(path):\n"
+                "                continue\n"
+                "            with open(path, 'rb') as f:\n"
+                "                digest = hashlib.md5(f.read()).digest()\n"
+                "            print('%d|file|%s|%s' % (index, os.path.relpath(path, root),\n"
+                "                  ''.join('%08x' % w for w in struct.unpack('<4I', digest))))\n"
+                "    with sqlite3.connect(os.path.join(root, 'index.db')) as db:\n"
+                "        for row in db.execute('select DOCUMENT_GUID, DOCUMENT_LOCATION, DOCUMENT_NAME,'\n"
+                "                              ' DOCUMENT_DATA_MD5 from NUO_DOCUMENT'):\n"
+                "            print('%d|document|' % index + '|'.join('' if v is None else str(v) for v in row))\n"
+                "        for row in db.execute('select ATTACHMENT_GUID, DOCUMENT_GUID, ATTACHMENT_NAME,'\n"
+                "                              ' ATTACHMENT_DATA_MD5 from NUO_DOCUMENT_ATTACHMENT'):\n"
+                "            print('%d|attachment|' % index + '|'.join('' if v is None else str(v) for v in row))\n") }
+            + folders);
+    QList<AccountFiles> each(folders.size());
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "Python could not read " << folder.toStdString() << ": "
+        ADD_FAILURE() << "Python could not read " << folders.join(QStringLiteral(", ")).toStdString() << ": "
                       << python.readAllStandardError().toStdString();
-        return files;
+        return each;
     }
     for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(QStringLiteral("file|")))
-            files.fileMD5.insert(line.section(u'|', 1, -2), line.section(u'|', -1));
+        AccountFiles& files = each[line.section(u'|', 0, 0).toInt()];
+        const QString rest = line.section(u'|', 1);
+        if (rest.startsWith(QStringLiteral("file|")))
+            files.fileMD5.insert(rest.section(u'|', 1, -2), rest.section(u'|', -1));
         else
-            files.rows.append(line);
+            files.rows.append(rest);
     }
-    return files;
+    return each;
 }
 
 struct InvariantOptions
@@ -77,10 +81,19 @@ struct InvariantOptions
     QStringList leftOvers;
 };
 
-// The rules the account folder breaks, one line each; empty when it keeps them all.
-inline QStringList BrokenAccountRules(const QString& folder, const InvariantOptions& options = {})
+// The files SQLite keeps for the database; anything else there is a row's or left over.
+inline bool IsDatabaseFile(const QString& relativePath)
 {
-    const AccountFiles files = ReadAccountFiles(folder);
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        if (relativePath == QStringLiteral("index.db") + QLatin1StringView(suffix))
+            return true;
+    }
+    return false;
+}
+
+// The rules the account folder, as read, breaks, one line each; empty when it keeps them all.
+inline QStringList BrokenAccountRules(const QString& folder, const AccountFiles& files, const InvariantOptions& options)
+{
     AccountDatabase database;
     if (!database.OpenFolder(folder))
         return { QStringLiteral("the account database does not open") };
@@ -141,10 +154,14 @@ inline QStringList BrokenAccountRules(const QString& folder, const InvariantOpti
         }
     }
     for (auto file = files.fileMD5.cbegin(); file != files.fileMD5.cend(); ++file) {
-        if (!owners.contains(file.key()) && !file.key().startsWith(QStringLiteral("index.db"))
-            && !options.leftOvers.contains(file.key()))
+        if (!owners.contains(file.key()) && !IsDatabaseFile(file.key()) && !options.leftOvers.contains(file.key()))
             broken.append(QStringLiteral("%1 is no row's file").arg(file.key()));
     }
     broken.sort();
     return broken;
+}
+
+inline QStringList BrokenAccountRules(const QString& folder, const InvariantOptions& options = {})
+{
+    return BrokenAccountRules(folder, ReadAccountFiles({ folder }).value(0), options);
 }

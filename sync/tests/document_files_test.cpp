@@ -151,11 +151,13 @@ TEST_F(DocumentPathsTest, AnAttachmentNameStaysInsideItsAttachmentsFolder)
         { u"x.txt.tmp"_s, u"x.txt.tm_"_s },
     };
     const QString folder = account + u"A/Welcome_Attachments/"_s;
+    FileMoves moves(account);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(GetAttachmentFilePath(database, Attachment(c.name)), c.file.isEmpty() ? QString() : folder + c.file);
-        EXPECT_EQ(SaveAttachmentStream(database, Attachment(c.name), StreamOf("x")), !c.file.isEmpty());
+        EXPECT_EQ(SaveAttachmentStream(database, Attachment(c.name), StreamOf("x"), moves), !c.file.isEmpty());
     }
+    moves.Finish();
     EXPECT_EQ(Tree(root.path()),
         QStringList({ u"account"_s, u"account/A"_s, u"account/A/Welcome_Attachments"_s,
             u"account/A/Welcome_Attachments/.._.._outside_x.txt"_s, u"account/A/Welcome_Attachments/_etc_passwd"_s,
@@ -169,7 +171,8 @@ TEST_F(DocumentPathsTest, AnAttachmentOfAnUnknownDocumentHasNoPath)
     AttachmentRecord attachment = Attachment(u"notes.txt"_s);
     attachment.documentGuid = u"missing"_s;
     EXPECT_EQ(GetAttachmentFilePath(database, attachment), QString());
-    EXPECT_FALSE(SaveAttachmentStream(database, attachment, StreamOf("x")));
+    FileMoves moves(account);
+    EXPECT_FALSE(SaveAttachmentStream(database, attachment, StreamOf("x"), moves));
 }
 
 TEST_F(DocumentPathsTest, ADocumentWithoutAPathGetsNoFileNoFolderAndNoDeletion)
@@ -179,17 +182,21 @@ TEST_F(DocumentPathsTest, ADocumentWithoutAPathGetsNoFileNoFolderAndNoDeletion)
     ASSERT_TRUE(database.UpdateDocument(hostile));
     ASSERT_TRUE(WriteFile(outside + u"Welcome.ouz"_s, "outside"));
 
-    EXPECT_FALSE(SaveDocumentStream(database, hostile, StreamOf("x")));
+    FileMoves moves(account);
+    EXPECT_FALSE(SaveDocumentStream(database, hostile, StreamOf("x"), moves));
     EXPECT_EQ(GetAttachmentsFolder(database, hostile), QString());
     EXPECT_FALSE(DeleteDocumentFile(database, hostile));
-    EXPECT_FALSE(SaveDocumentStream(database, document, nullptr));
+    EXPECT_FALSE(SaveDocumentStream(database, document, nullptr, moves));
+    moves.Undo();
     EXPECT_EQ(FileBytes(outside + u"Welcome.ouz"_s), "outside");
     EXPECT_EQ(Tree(account), QStringList({ u"index.db"_s }));
 }
 
 TEST_F(DocumentPathsTest, DeletingADataFileSaysWhetherThereWasOne)
 {
-    ASSERT_TRUE(SaveDocumentStream(database, document, StreamOf("data")));
+    FileMoves moves(account);
+    ASSERT_TRUE(SaveDocumentStream(database, document, StreamOf("data"), moves));
+    moves.Finish();
     EXPECT_EQ(FileBytes(account + u"A/Welcome.ouz"_s), "data");
     EXPECT_TRUE(DeleteDocumentFile(database, document));
     EXPECT_FALSE(QFile::exists(account + u"A/Welcome.ouz"_s));
@@ -198,28 +205,47 @@ TEST_F(DocumentPathsTest, DeletingADataFileSaysWhetherThereWasOne)
 
 using AttachmentFilesTest = DocumentFilesTest;
 
+// A document's files go once its rows have: noted first, deleted when the changes are kept, left
+// alone when they are taken back.
+void DeleteDocumentFiles(AccountDatabase& database, const DocumentRecord& document, bool kept)
+{
+    FileMoves moves(database.GetFolder());
+    ASSERT_TRUE(DeleteDocumentFilesWhenKept(database, document, moves));
+    if (kept)
+        moves.Finish();
+    else
+        moves.Undo();
+}
+
 // An attachments folder may also be the folder of a location, holding other documents' files: only
-// the document's own attachments go, and the folder only when nothing else is left in it.
-TEST_F(AttachmentFilesTest, OnlyTheDocumentsOwnAttachmentsAreDeleted)
+// the document's own files go, and the folder only when nothing else is left in it.
+TEST_F(AttachmentFilesTest, OnlyTheDocumentsOwnFilesAreDeleted)
 {
     const QString folder = account + u"A/Welcome_Attachments/"_s;
     ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
+    ASSERT_TRUE(WriteFile(account + u"A/Welcome.ouz"_s, "data"));
     ASSERT_TRUE(WriteFile(folder + u"notes.txt"_s, "notes"));
     ASSERT_TRUE(WriteFile(folder + u"Other.ouz"_s, "another document's"));
     ASSERT_TRUE(WriteFile(folder + u"sub/deeper.ouz"_s, "deeper"));
     StringArray files;
     ASSERT_TRUE(GetDocumentAttachmentFiles(database, document, files));
     EXPECT_EQ(files, StringArray { folder + u"notes.txt"_s });
+    const QStringList before = Tree(account);
 
-    DeleteDocumentAttachmentFiles(folder, files);
-    EXPECT_EQ(Tree(folder), QStringList({ u"Other.ouz"_s, u"sub"_s, u"sub/deeper.ouz"_s }));
+    DeleteDocumentFiles(database, document, false);
+    EXPECT_EQ(Tree(account), before);
+
+    DeleteDocumentFiles(database, document, true);
+    EXPECT_EQ(Tree(account + u"A"_s),
+        QStringList({ u"Welcome_Attachments"_s, u"Welcome_Attachments/Other.ouz"_s, u"Welcome_Attachments/sub"_s,
+            u"Welcome_Attachments/sub/deeper.ouz"_s }));
 
     ASSERT_TRUE(QFile::remove(folder + u"Other.ouz"_s));
     ASSERT_TRUE(QFile::remove(folder + u"sub/deeper.ouz"_s));
     ASSERT_TRUE(QDir().rmdir(folder + u"sub"_s));
     ASSERT_TRUE(WriteFile(folder + u"notes.txt"_s, "notes"));
-    DeleteDocumentAttachmentFiles(folder, files);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    DeleteDocumentFiles(database, document, true);
+    EXPECT_EQ(Tree(account), QStringList({ u"A"_s, u"index.db"_s }));
 }
 
 TEST_F(AttachmentFilesTest, AnAttachmentThatIsALinkIsRemovedNotFollowed)
@@ -228,9 +254,7 @@ TEST_F(AttachmentFilesTest, AnAttachmentThatIsALinkIsRemovedNotFollowed)
     ASSERT_TRUE(database.InsertAttachment(Attachment(u"notes.txt"_s)));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::link(outside + u"keep.txt"_s, folder + u"notes.txt"_s));
-    StringArray files;
-    ASSERT_TRUE(GetDocumentAttachmentFiles(database, document, files));
-    DeleteDocumentAttachmentFiles(folder, files);
+    DeleteDocumentFiles(database, document, true);
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(FileBytes(outside + u"keep.txt"_s), "outside");
 }
@@ -245,7 +269,7 @@ TEST_F(MoveDocumentFilesTest, TheDataFileAndItsOwnAttachmentsFollowTheLocation)
     DocumentRecord moved = document;
     moved.location = u"/B/C/"_s;
 
-    FileMoves moves;
+    FileMoves moves(account);
     EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
     moves.Finish();
     EXPECT_EQ(Tree(account + u"A"_s), QStringList());
@@ -268,7 +292,7 @@ TEST_F(MoveDocumentFilesTest, AFileAtTheTargetIsNeverReplaced)
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
 
-    FileMoves moves;
+    FileMoves moves(account);
     EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
     EXPECT_EQ(moved.name, u"Welcome_2.ouz"_s);
     EXPECT_EQ(FileBytes(account + u"B/Welcome.ouz"_s), "other");
@@ -286,7 +310,7 @@ TEST_F(MoveDocumentFilesTest, AnAttachmentsFolderInTheWayGivesTheFilesAnotherNam
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
 
-    FileMoves moves;
+    FileMoves moves(account);
     EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
     moves.Finish();
     EXPECT_EQ(moved.name, u"Welcome_2.ouz"_s);
@@ -301,7 +325,7 @@ TEST_F(MoveDocumentFilesTest, WithoutAFileOnlyTheNameIsChosenAndNothingMovesOutO
 {
     DocumentRecord moved = document;
     moved.location = u"/B/"_s;
-    FileMoves moves;
+    FileMoves moves(account);
     EXPECT_TRUE(MoveDocumentFiles(database, document, moved, moves));
     EXPECT_EQ(moved.name, u"Welcome.ouz"_s);
     EXPECT_FALSE(QFile::exists(account + u"B"_s));
@@ -313,8 +337,8 @@ TEST_F(MoveDocumentFilesTest, WithoutAFileOnlyTheNameIsChosenAndNothingMovesOutO
     EXPECT_EQ(Tree(outside), QStringList({ u"keep.txt"_s }));
 }
 
-// An object's files go back where they were when it is not stored after all, and the folders made
-// for them go too.
+// An object's files go back where they were when it is not stored after all, a file new at its
+// path goes, and the folders made for them go too; a file written over keeps its new bytes.
 TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
 {
     ASSERT_TRUE(WriteFile(account + u"A/one"_s, "1"));
@@ -322,7 +346,7 @@ TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
     ASSERT_TRUE(WriteFile(account + u"blocker"_s, "in the way"));
     const QStringList before = Tree(account);
 
-    FileMoves moves;
+    FileMoves moves(account);
     EXPECT_TRUE(moves.Move(account + u"A/one"_s, account + u"B/C/one"_s));
     EXPECT_TRUE(moves.Move(account + u"A/sub/two"_s, account + u"B/two"_s));
     moves.RemoveWhenEmpty(account + u"A/sub/"_s);
@@ -330,9 +354,12 @@ TEST_F(DocumentFilesTest, FileMovesTakenBackLeaveEverythingAsItWas)
     EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"blocker/two"_s));
     EXPECT_FALSE(moves.Move(account + u"B/two"_s, account + u"B/C/one"_s));
     EXPECT_EQ(FileBytes(account + u"B/C/one"_s), "1");
+    EXPECT_TRUE(moves.Save(account + u"D/new"_s, *StreamOf("new")));
+    EXPECT_TRUE(moves.Save(account + u"blocker"_s, *StreamOf("written over")));
     moves.Undo();
     EXPECT_EQ(Tree(account), before);
     EXPECT_EQ(FileBytes(account + u"A/sub/two"_s), "2");
+    EXPECT_EQ(FileBytes(account + u"blocker"_s), "written over");
 
     // Kept, the moves stay and an emptied folder noted goes.
     EXPECT_TRUE(moves.Move(account + u"A/sub/two"_s, account + u"B/two"_s));

@@ -1,5 +1,6 @@
 // Fetching the data file of one stored document or attachment, as the explorer asks for it when a
 // document is opened without its data: only the file changes.
+#include "common/Md5.h"
 #include "common/PathUtils.h"
 #include "sync/DocumentFiles.h"
 #include "sync/SingleDownload.h"
@@ -124,6 +125,39 @@ TEST_F(SingleDownloadTest, NoDataFromTheServerWritesNothing)
     ASSERT_TRUE(server.Inject(u"document.getData"_s, { { u"fault"_s, QJsonArray { 404, u"gone"_s } } }));
     EXPECT_EQ(Download(u"document"_s, u"d1"_s), -9);
     EXPECT_FALSE(QFile::exists(documentFile));
+}
+
+// A note changed here (version -1) holds an edit not uploaded yet: the server's data is written
+// only when it is the data its row names (only its info changed here, say), never over the edit.
+TEST_F(SingleDownloadTest, ALocalChangeTakesOnlyTheDataItsRowNames)
+{
+    const struct
+    {
+        const char* file; // before the download; nullptr: none
+        QString rowData; // the data MD5 of the changed row
+        int exitCode;
+        QByteArray after;
+    } cases[] = {
+        { "edited here", FormatMD5Words("edited here"), -9, "edited here" },
+        { nullptr, FormatMD5Words("edited here"), -9, {} },
+        { nullptr, FormatMD5Words(ServerDocumentBytes()), 0, ServerDocumentBytes() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        QFile::remove(documentFile);
+        if (c.file) {
+            ASSERT_TRUE(WriteFile(documentFile, c.file));
+        }
+        DocumentRecord changed = document;
+        changed.version = -1;
+        changed.dataMD5 = c.rowData;
+        ASSERT_TRUE(database.UpdateDocument(changed));
+        EXPECT_EQ(Download(u"document"_s, u"d1"_s), c.exitCode);
+        EXPECT_EQ(FileBytes(documentFile), c.after);
+        EXPECT_EQ(Logged(u"d1 is changed here and the server's data is not its data: its file is left as it is"_s),
+            c.exitCode != 0);
+        GetTestEnvironment().ClearLog();
+    }
 }
 
 // A reply for another object, or document data that is no zip archive, never replaces the file.

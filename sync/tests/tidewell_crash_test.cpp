@@ -1,6 +1,7 @@
 // The sync program killed outright at random moments of a large first sync: each time the next
 // two runs must leave a sound database, the server's bytes in every data file, the server's tags,
-// params and versions for every document, nothing uploaded, and no temporary file behind.
+// params and versions for every document, nothing uploaded, and no temporary file and no file
+// that no row names behind.
 #include "common/Md5.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/StandInServer.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -169,7 +171,6 @@ protected:
                 "FROM NUO_DOCUMENT_ATTACHMENT a JOIN NUO_DOCUMENT d ON a.DOCUMENT_GUID = d.DOCUMENT_GUID"_s });
         ASSERT_EQ(results.size(), 6);
         EXPECT_EQ(results[0], QStringList { u"ok"_s });
-        // A file a kill left before its row was stored is no row's: the document then has another.
         QHash<QString, QString> versions;
         QHash<QString, QString> paths;
         for (const QString& row : results[1]) {
@@ -209,12 +210,16 @@ protected:
         EXPECT_EQ(results[4],
             (QStringList {
                 u"ATTACHMENT_VERSION|%1"_s.arg(kDocuments + kAttachments), u"DOCUMENT_VERSION|%1"_s.arg(kDocuments) }));
-        // Nothing half-written stays: no temporary file and no journal.
+        // Nothing half-written stays: no temporary file and no journal; and no file that no row
+        // names, such as one a kill left before its row was stored.
         QStringList leftovers;
+        QSet<QString> rowFiles(paths.cbegin(), paths.cend());
+        rowFiles.unite(QSet<QString>(attachmentPaths.cbegin(), attachmentPaths.cend()));
         QDirIterator it(home_.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(u".tmp"_s) || path.endsWith(u"-journal"_s) || path.contains(u"/temp/"_s))
+            if (path.endsWith(u".tmp"_s) || path.endsWith(u"-journal"_s) || path.contains(u"/temp/"_s)
+                || (path.startsWith(folder) && !path.startsWith(folder + u"index.db"_s) && !rowFiles.contains(path)))
                 leftovers.append(path);
         }
         EXPECT_EQ(leftovers, QStringList {});

@@ -12,13 +12,16 @@
 #include "sync/tests/TestFiles.h"
 #include "sync/tests/TidewellHome.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -186,6 +189,7 @@ public:
     }
 
     QString Row(const QString& sql) const { return QueryDatabase(folder_ + u"index.db"_s, sql).value(0); }
+    const QString& Folder() const { return folder_; }
     QStringList Log() const { return home_.LogMessages(); }
 
 protected:
@@ -449,6 +453,142 @@ std::vector<FilesCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TidewellFilesTest, testing::ValuesIn(Cases()),
+    [](const testing::TestParamInfo<FilesCase>& info) { return std::string(info.param.name); });
+
+// Copies the files and folders below one folder into another, made as needed.
+void CopyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QDir(from).relativeFilePath(path);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(path, target)) << target.toStdString();
+    }
+}
+
+// The same cases, with the last step's run killed just before each change it makes to the account
+// folder in turn (a file written, moved or deleted, a folder made or removed, the rows of an
+// object committed), each time from the same start, then run once more: that run must leave
+// everything whole, each edit uploaded once with its own bytes, and end as the step says.
+class TidewellKillTest : public TidewellFilesTest
+{
+protected:
+    // Only the program's environment holds the variable: this process changes files too.
+    TidewellResult RunKilledBefore(int change) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"NUOVAULT_KILL_AT_FILE_CHANGE"_s, QString::number(change));
+        QProcess process;
+        TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ }, environment);
+        return TidewellHome::Finish(process, 120000);
+    }
+};
+
+TEST_P(TidewellKillTest, OneRunAfterAKillAtAnyFileChangeLeavesEverythingWhole)
+{
+#ifndef NUO_TEST_HOOKS
+    GTEST_SKIP() << "the sync program is built without its test hook";
+#endif
+    const FilesCase& c = GetParam();
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    ASSERT_FALSE(c.steps.empty());
+    for (size_t i = 0; i + 1 < c.steps.size(); ++i) {
+        if (c.steps[i].server)
+            Publish(c.steps[i].server);
+        if (c.steps[i].local)
+            c.steps[i].local(*this);
+        ASSERT_EQ(Run(), c.steps[i].exitCode);
+    }
+    const Step& last = c.steps.back();
+    if (last.server)
+        Publish(last.server);
+    if (last.local)
+        last.local(*this);
+    const QJsonObject kb = server_.KnowledgeBase();
+    const QString saved = home_.Path() + u"before the run/"_s;
+    CopyTree(folder_, saved);
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+
+    // Each run's account folder is kept for the rules, which one run of Python then reads for all.
+    QStringList afterwards;
+    for (int change = 1;; ++change) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << change);
+        CopyTree(saved, folder_);
+        ASSERT_TRUE(server_.Load(kb));
+        server_.Clear();
+        const TidewellResult killed = RunKilledBefore(change);
+        const bool wasKilled = killed.exitCode == 1000;
+        EXPECT_EQ(wasKilled ? Run() : killed.exitCode, last.exitCode);
+        ExpectEditsUploadedOnce();
+        if (c.check)
+            c.check(*this);
+        afterwards.append(home_.Path() + u"after a kill before change %1/"_s.arg(change));
+        ASSERT_TRUE(QDir().rename(folder_, afterwards.last()));
+        if (!wasKilled || HasFailure())
+            break;
+    }
+    const QList<AccountFiles> files = ReadAccountFiles(afterwards);
+    for (qsizetype i = 0; i < afterwards.size(); ++i) {
+        EXPECT_EQ(BrokenAccountRules(afterwards[i], files.value(i), { downloadAll_, c.leftOvers }), QStringList())
+            << "killed before change " << i + 1;
+    }
+    RecordProperty("file_changes", int(afterwards.size()) - 1);
+    std::printf("%s: killed before each of %d file changes\n", c.name, int(afterwards.size()) - 1);
+}
+
+// A run that moves a note with two attachments to another folder, renames an attachment, moves
+// one to another document, brings new data for a document, a new document with a new attachment,
+// and deletes a document.
+std::vector<FilesCase> KillCases()
+{
+    const QJsonArray documents { Document(u"n"_s, u"/F/"_s, u"n.ouz"_s), Document(u"d"_s, u"/F/"_s, u"d.ouz"_s),
+        Document(u"e"_s, u"/E/"_s, u"e.ouz"_s), Document(u"x"_s, u"/F/"_s, u"x.ouz"_s) };
+    const QJsonArray attachments { Attachment(u"a1"_s, u"n"_s, u"a.bin"_s, "first"),
+        Attachment(u"a2"_s, u"n"_s, u"b.bin"_s, "second"), Attachment(u"r"_s, u"d"_s, u"r.bin"_s, "renamed"),
+        Attachment(u"xa"_s, u"x"_s, u"xa.bin"_s, "deleted with x") };
+    const auto change = [](QJsonObject& kb) {
+        Delete(kb, u"documents"_s, u"x"_s);
+        Delete(kb, u"attachments"_s, u"xa"_s);
+        Change(kb, u"documents"_s, u"n"_s, [](QJsonObject& n) { n[u"document_category"_s] = u"/G/"_s; });
+        Change(kb, u"documents"_s, u"e"_s, [](QJsonObject& e) {
+            e[u"document_zip_data"_s] = QJsonObject { { u"zip"_s,
+                QJsonArray { QJsonArray { u"index.html"_s, u"the server's new page"_s } } } };
+        });
+        Add(kb, u"documents"_s, Document(u"w"_s, u"/G/"_s, u"w.ouz"_s));
+        Change(kb, u"attachments"_s, u"r"_s, [](QJsonObject& r) { r[u"attachment_name"_s] = u"c.bin"_s; });
+        Change(kb, u"attachments"_s, u"a2"_s, [](QJsonObject& a) { a[u"attachment_document_guid"_s] = u"e"_s; });
+        Add(kb, u"attachments"_s, Attachment(u"b"_s, u"w"_s, u"b.bin"_s, "new"));
+    };
+    // Nothing is numbered around a file a kill left behind. (Read here: a run of Python for each
+    // kill would cost more than the runs.)
+    const auto check = [](TidewellFilesTest& t) {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(t.Folder()));
+        for (const auto& [guid, path] : { std::pair { u"d"_s, u"/F/d.ouz"_s }, { u"e"_s, u"/E/e.ouz"_s },
+                 { u"n"_s, u"/G/n.ouz"_s }, { u"w"_s, u"/G/w.ouz"_s } }) {
+            DocumentRecord document;
+            EXPECT_TRUE(database.DocumentFromGuid(guid, document)) << guid.toStdString();
+            EXPECT_EQ(document.location + document.name, path);
+        }
+        for (const auto& [guid, place] : { std::pair { u"a1"_s, u"n/a.bin"_s }, { u"a2"_s, u"e/b.bin"_s },
+                 { u"b"_s, u"w/b.bin"_s }, { u"r"_s, u"d/c.bin"_s } }) {
+            AttachmentRecord attachment;
+            EXPECT_TRUE(database.AttachmentFromGuid(guid, attachment)) << guid.toStdString();
+            EXPECT_EQ(attachment.documentGuid + u'/' + attachment.name, place);
+        }
+        bool exists = true;
+        EXPECT_TRUE(database.ObjectExists(u"x"_s, u"document"_s, exists));
+        EXPECT_FALSE(exists);
+    };
+    return {
+        { "WithoutAnEdit", documents, attachments, { { change, {}, SyncExitSuccess } }, true, {}, check },
+        { "WithAnEditOfTheMovedNote", documents, attachments,
+            { { change, [](TidewellFilesTest& t) { t.Edit(u"n"_s); }, SyncExitSuccess } }, true, {}, check },
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, TidewellKillTest, testing::ValuesIn(KillCases()),
     [](const testing::TestParamInfo<FilesCase>& info) { return std::string(info.param.name); });
 
 } // namespace

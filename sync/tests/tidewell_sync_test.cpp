@@ -346,6 +346,27 @@ TEST_F(TidewellSyncTest, CancelStopsAReplyThatTrickles)
     EXPECT_EQ(StoredVersion(u"tag"_s), QString());
 }
 
+// Ended by a signal (the session's SIGTERM) in the last kind, where "Stop Sync" would still end
+// with 0: the object at hand is stored whole or not at all, the token goes back, the explorer hears
+// the end, and the run ends as stopped; the next run completes it.
+TEST_F(TidewellSyncTest, ASignalToEndStopsTheRunAsStopped)
+{
+    CreateAccount(true);
+    ASSERT_TRUE(server_.Inject(u"attachment.getData"_s, { { u"hold"_s, u"a1"_s } }));
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
+    ASSERT_TRUE(server_.WaitUntilHeld(u"a1"_s));
+    process.terminate();
+    ASSERT_TRUE(server_.Release(u"a1"_s));
+    EXPECT_EQ(TidewellHome::Finish(process, 60000).exitCode, SyncExitCanceled);
+    EXPECT_TRUE(home_.LogMessages().contains(u"Stopped by signal 15"_s));
+    EXPECT_EQ(Methods(server_.Requests()).last(), u"accounts.clientLogout"_s);
+    EXPECT_EQ(DescribeMessages(details_).back(), "NuoPadSyncEnd 0 0");
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(ReadFile(AttachmentFile()), "first entry");
+}
+
 // A window of the explorer that has hung: its socket takes connections but nobody ever reads them.
 class HungWindow final
 {
