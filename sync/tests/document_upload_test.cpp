@@ -4,7 +4,11 @@
 #include "common/StringResources.h"
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
+#include "sync/HttpClient.h"
 #include "sync/tests/DocumentSyncFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -191,6 +195,84 @@ TEST_F(DocumentUploadTest, DataIsPostedOnlyWhenTheFileHoldsTheRowsData)
     ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
     EXPECT_EQ(ServerZip(), "written later");
     EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+// The replies a second install takes are bounded: what goes up must fit one. The data reply limit
+// is lowered so that small files reach it.
+class UploadBoundTest : public DocumentUploadTest
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultHttpReplyLimits({ 4096, 40000 });
+        DocumentUploadTest::SetUp();
+        ASSERT_TRUE(Serve({}));
+    }
+
+    void TearDown() override
+    {
+        SetDefaultHttpReplyLimits({});
+        DocumentUploadTest::TearDown();
+    }
+
+    // A zip archive of exactly that many bytes, as Python's zipfile writes one: a data file.
+    static QByteArray ZipOfSize(qint64 bytes)
+    {
+        QProcess python;
+        python.start(QStringLiteral(NUO_PYTHON),
+            { u"-c"_s,
+                u"import io, os, sys, zipfile\n"
+                u"out = io.BytesIO()\n"
+                u"with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:\n"
+                u"    z.writestr(zipfile.ZipInfo('a'), os.urandom(int(sys.argv[1]) - 100))\n"
+                u"sys.stdout.buffer.write(out.getvalue())\n"_s,
+                QString::number(bytes) });
+        EXPECT_TRUE(python.waitForFinished(60000));
+        const QByteArray zip = python.readAllStandardOutput();
+        EXPECT_EQ(zip.size(), bytes);
+        return zip;
+    }
+};
+
+TEST_F(UploadBoundTest, TheLargestDataFileThatCanComeBackGoesUpAndOneByteMoreWaits)
+{
+    // The refusal names the largest size that can come back.
+    const DocumentRecord large = CreateNote(u"Large"_s, QByteArray(40000, 'x'));
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    const QRegularExpressionMatch match
+        = QRegularExpression(u"^Large is not uploaded: its data file holds 40000 bytes, and no more than (\\d+) can "
+                             u"be downloaded again$"_s)
+              .match(GetTestEnvironment().LogLines().filter(u"Large is not"_s).value(0));
+    ASSERT_TRUE(match.hasMatch()) << GetTestEnvironment().LogLines().join(u'\n').toStdString();
+    const qint64 largest = match.captured(1).toLongLong();
+    ASSERT_GT(largest, 20000);
+
+    const QByteArray fits = ZipOfSize(largest);
+    const DocumentRecord note = CreateNote(u"Fits"_s, fits);
+    DocumentRecord grown;
+    ASSERT_TRUE(database.DocumentFromGuid(large.guid, grown));
+    const QString largePath = database.GetDocumentFileName(grown);
+    ASSERT_TRUE(WriteFile(largePath, QByteArray(largest + 1, 'x')));
+    ASSERT_TRUE(database.UpdateDocumentData(grown, largePath));
+    server.Clear();
+    GetTestEnvironment().ClearLog();
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(Posts().size(), 1);
+    EXPECT_EQ(Posts()[0].value(u"document_guid"_s).toString(), note.guid);
+    EXPECT_TRUE(Logged(u"Large is not uploaded: its data file holds %1 bytes"_s.arg(largest + 1)));
+    EXPECT_EQ(StoredVersion(large.guid), -1);
+
+    // A second install of the account fetches it whole.
+    AccountDatabase other;
+    ASSERT_TRUE(other.CreateFolder(root.path() + u"/other/"_s));
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, listed));
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_TRUE(UpdateLocalDocument(listed.at(0), events, other, *kb, true));
+    EXPECT_EQ(FileBytes(other.GetDocumentFileNameByGuid(note.guid)), fits);
+    other.Close();
 }
 
 // Plays the explorer: once the server has the post, it changes the document through a
