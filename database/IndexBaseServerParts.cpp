@@ -52,6 +52,6 @@ bool IndexBase::GetServerPartsSeen(const QString& documentGuid, DocumentPartDige
 
 bool IndexBase::SetServerPartsSeen(const QString& documentGuid, const DocumentPartDigests& parts)
 {
-    return SetMeta(kServerPartsMetaName, documentGuid,
-        QStringList { parts.infoMD5, parts.dataMD5, parts.paramMD5 }.join(u'|'));
+    return SetMeta(
+        kServerPartsMetaName, documentGuid, QStringList { parts.infoMD5, parts.dataMD5, parts.paramMD5 }.join(u'|'));
 }

@@ -67,8 +67,8 @@ bool WriteDocumentRow(AccountDatabase& database, const DocumentBundle& bundle, c
 // Of the parts fetched and dropped, those that are still the server's to give, decided against the
 // row as it is now: the explorer may have changed the row while they were fetched, and what it
 // changed since stays. False (logged) when one of them can no longer be decided.
-bool StillTheServers(const PartsDecision& now, const QString& displayName, DocumentPartFlags& parts,
-    DocumentPartFlags& dropped)
+bool StillTheServers(
+    const PartsDecision& now, const QString& displayName, DocumentPartFlags& parts, DocumentPartFlags& dropped)
 {
     if (now.undecided & (parts | dropped)) {
         LogUndecidedParts(now.undecided & (parts | dropped), displayName);

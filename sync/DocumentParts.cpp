@@ -15,8 +15,8 @@ struct PartStamps
     const QDateTime& time;
 };
 
-void DecidePart(DocumentPartFlags part, PartStamps local, PartStamps server, const QString* serverSeen,
-    PartsDecision& decision)
+void DecidePart(
+    DocumentPartFlags part, PartStamps local, PartStamps server, const QString* serverSeen, PartsDecision& decision)
 {
     if (local.md5 == server.md5)
         return;
@@ -42,8 +42,9 @@ void DecidePart(DocumentPartFlags part, PartStamps local, PartStamps server, con
         decision.toServer |= part;
 }
 
-template <typename Record> void DecideInfoAndData(
-    const Record& local, const Record& server, const QString* infoSeen, const QString* dataSeen, PartsDecision& decision)
+template <typename Record>
+void DecideInfoAndData(const Record& local, const Record& server, const QString* infoSeen, const QString* dataSeen,
+    PartsDecision& decision)
 {
     DecidePart(DocumentPartInfo, { local.infoMD5, local.infoModified }, { server.infoMD5, server.infoModified },
         infoSeen, decision);
@@ -102,8 +103,8 @@ PartsDecision DecideWithStoredAttachment(const AttachmentRecord& stored, const A
 {
     PartsDecision decision;
     const bool changedHere = stored.version == -1;
-    DecideInfoAndData(stored, server, changedHere ? nullptr : &stored.infoMD5,
-        changedHere ? nullptr : &stored.dataMD5, decision);
+    DecideInfoAndData(
+        stored, server, changedHere ? nullptr : &stored.infoMD5, changedHere ? nullptr : &stored.dataMD5, decision);
     return decision;
 }
 

@@ -29,8 +29,9 @@ bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServ
 // A document that fails fails alone: the others are posted, and the result is false. It fails when
 // a part cannot be decided (the server's time for a part changed on both sides cannot be read),
 // its data file cannot be read, holds other data than its row says, or is too large for its
-// getData reply to come back within the data reply limit, or when the server refuses it. A cancel stops the upload, also one that ends a request under
-// way, and a server that stopped answering ends it with false.
+// getData reply to come back within the data reply limit, or when the server refuses it. A cancel
+// stops the upload, also one that ends a request under way, and a server that stopped answering
+// ends it with false.
 bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
 
 // One document.downloadList call for all the documents' GUIDs.

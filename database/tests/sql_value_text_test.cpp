@@ -30,10 +30,10 @@ TEST(TimeText, FormatsLocalFieldsAndDropsMilliseconds)
 TEST(TimeText, RoundTripsAcrossTheAcceptedYears)
 {
     ScopedTimeZone zone("Europe/Berlin");
-    for (const QDateTime& time : { Local(1990, 1, 1, 0, 0, 0), Local(2000, 2, 29, 23, 59, 59),
-             Local(2019, 3, 31, 3, 0, 0), Local(2019, 7, 14, 12, 34, 56), Local(2050, 12, 31, 23, 59, 59),
-             Local(1970, 1, 1, 0, 0, 0), Local(1989, 12, 31, 23, 59, 59), Local(2051, 1, 1, 0, 0, 0),
-             Local(2999, 7, 1, 12, 0, 0) }) {
+    for (const QDateTime& time :
+        { Local(1990, 1, 1, 0, 0, 0), Local(2000, 2, 29, 23, 59, 59), Local(2019, 3, 31, 3, 0, 0),
+            Local(2019, 7, 14, 12, 34, 56), Local(2050, 12, 31, 23, 59, 59), Local(1970, 1, 1, 0, 0, 0),
+            Local(1989, 12, 31, 23, 59, 59), Local(2051, 1, 1, 0, 0, 0), Local(2999, 7, 1, 12, 0, 0) }) {
         const QString text = TimeToString(time);
         ASSERT_EQ(text.size(), 19) << qPrintable(text);
         QDateTime back;

@@ -335,8 +335,8 @@ TEST_F(TidewellDataTest, AnEditOfTheServersUnchangedCopyGoesUpThoughTheServersCl
 {
     const QJsonObject ahead { { u"datetime"_s,
         QDateTime::currentDateTime().addSecs(300).toString(u"yyyyMMdd'T'HH:mm:ss"_s) } };
-    ListRealDataMD5s({ { u"dt_info_modified"_s, ahead }, { u"dt_data_modified"_s, ahead },
-        { u"dt_param_modified"_s, ahead } });
+    ListRealDataMD5s(
+        { { u"dt_info_modified"_s, ahead }, { u"dt_data_modified"_s, ahead }, { u"dt_param_modified"_s, ahead } });
     CreateAccount(true);
     ASSERT_EQ(Run(), SyncExitSuccess);
     WriteNote(u"d1"_s, "edited a moment later");
@@ -424,7 +424,8 @@ TEST_P(TidewellDatesTest, AChangeIsNeverPassedOverForItsTime)
         u"The data of Welcome changed here and on the server, whose time for it cannot be read: it is tried again"_s));
     EXPECT_EQ(ReadFile(DataFile()), "edited here");
     EXPECT_EQ(DataPosts(u"d1"_s), 0);
-    EXPECT_LT(Query(u"SELECT META_VALUE FROM NUO_META WHERE META_KEY = 'DOCUMENT_VERSION'"_s).value(0).toLongLong(), 10);
+    EXPECT_LT(
+        Query(u"SELECT META_VALUE FROM NUO_META WHERE META_KEY = 'DOCUMENT_VERSION'"_s).value(0).toLongLong(), 10);
     EXPECT_EQ(Run(), SyncExitFailed);
     EXPECT_EQ(DataPosts(u"d1"_s), 0);
 

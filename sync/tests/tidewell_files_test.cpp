@@ -430,8 +430,8 @@ std::vector<FilesCase> Cases()
                 Attachment(u"plain"_s, u"d1"_s, u"dots"_s, "a file named like a made name") },
             { { [](QJsonObject& kb) {
                    Change(kb, u"attachments"_s, u"dots"_s, [](QJsonObject& a) {
-                       a[u"attachment_zip_data"_s] = Attachment(u"dots"_s, u"d1"_s, u"x"_s, "new bytes")
-                                                          .value(u"attachment_zip_data"_s);
+                       a[u"attachment_zip_data"_s]
+                           = Attachment(u"dots"_s, u"d1"_s, u"x"_s, "new bytes").value(u"attachment_zip_data"_s);
                        a[u"data_md5"_s] = FormatMD5Words("new bytes");
                    });
                    Change(kb, u"attachments"_s, u"dot"_s, [](QJsonObject& a) { a[u"attachment_name"_s] = u"b.bin"_s; });
