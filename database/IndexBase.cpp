@@ -26,7 +26,7 @@ bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLoc
         if (!CheckTable(table->Name()))
             return false;
     }
-    return true;
+    return KeepServerPartsOfLocalChanges();
 }
 
 void IndexBase::Close()

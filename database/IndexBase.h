@@ -236,6 +236,13 @@ public:
     // data and param MD5 texts of the uploaded record, so a change made while the upload ran stays
     // a local change. True when the statement ran, whether or not the row was reset.
     bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
+    // The parts of a document as this side last had them from the server, while the document is a
+    // local change: the MD5 texts its row held when it became one (the database keeps them itself,
+    // whichever program made the change), or those of a later state of the server's that a sync
+    // took in. Forgotten when the row is sent or deleted. found is false when they are not known,
+    // as for a change an older build made; false when they cannot be read.
+    bool GetServerPartsSeen(const QString& documentGuid, DocumentPartDigests& parts, bool& found);
+    bool SetServerPartsSeen(const QString& documentGuid, const DocumentPartDigests& parts);
     // An attachment the server moved to another document follows it (UpdateAttachment keeps the
     // document it had).
     bool SetAttachmentDocument(const QString& attachmentGuid, const QString& documentGuid);
@@ -252,6 +259,8 @@ private:
     // Runs the query and hands every row to readRow; false when it fails (logged with the
     // statement), with the rows before the failure already handed over.
     bool ForEachRow(const SqlStatement& sql, const std::function<void(const CppSQLite3Query&)>& readRow);
+    // Makes the connection keep the server's parts of each document that becomes a local change.
+    bool KeepServerPartsOfLocalChanges();
     // The title test itself: nullopt when it cannot be run (logged).
     std::optional<bool> QueryTitleExists(const QString& location, const QString& title);
 

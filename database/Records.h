@@ -126,6 +126,16 @@ struct DocumentRecord
     bool operator==(const DocumentRecord&) const = default;
 };
 
+// The MD5 texts of a document's three parts: what one side holds of them, without the rest.
+struct DocumentPartDigests
+{
+    QString infoMD5;
+    QString dataMD5;
+    QString paramMD5;
+
+    bool operator==(const DocumentPartDigests&) const = default;
+};
+
 struct AttachmentRecord
 {
     QString guid;

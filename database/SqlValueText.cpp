@@ -30,9 +30,15 @@ struct FieldRule
     const char16_t* message;
 };
 
+// Every year of four digits is read; the time text of the time must still be its own (below).
+constexpr FieldRule kYearRule = { 0, 1, 9999, u"Invalid date time format (year)" };
+// The years whose times are known to come back from their text unchanged.
+constexpr int kCheckedYearsFrom = 1990;
+constexpr int kCheckedYearsTo = 2050;
+
 // In the order the checks run: the first field out of range names the error.
 constexpr FieldRule kFieldRules[] = {
-    { 0, 1990, 2050, u"Invalid date time format (year)" },
+    kYearRule,
     { 5, 1, 12, u"Invalid date time format (month)" },
     { 8, 1, 31, u"Invalid date time format (day)" },
     { 11, 0, 23, u"Invalid date time format (hour)" },
@@ -55,12 +61,11 @@ QString TimeToString(const QDateTime& time)
     return time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-bool StringToTime(const QString& text, QDateTime& time, QString& message)
+namespace {
+
+// The seconds of a time text, or false with the reason.
+bool ReadTimeText(const QString& text, qint64& seconds, int& year, QString& message)
 {
-    if (text.isNull()) {
-        message = u"NULL pointer"_s;
-        return false;
-    }
     if (text.size() != kTimeTextLength) {
         message = u"Invalid date time format"_s;
         return false;
@@ -80,8 +85,37 @@ bool StringToTime(const QString& text, QDateTime& time, QString& message)
     // A day beyond the month's end rolls over into the next month and a time inside a
     // daylight-saving gap moves forward, as mktime does, so every text that passed the checks
     // gives a time.
-    time = QDateTime::fromSecsSinceEpoch(
-        LocalTimeToEpochSeconds(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]));
+    seconds = LocalTimeToEpochSeconds(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    year = fields[0];
+    return true;
+}
+
+} // namespace
+
+bool StringToTime(const QString& text, QDateTime& time, QString& message)
+{
+    if (text.isNull()) {
+        message = u"NULL pointer"_s;
+        return false;
+    }
+    qint64 seconds = 0;
+    int year = 0;
+    if (!ReadTimeText(text, seconds, year, message))
+        return false;
+    const QDateTime read = QDateTime::fromSecsSinceEpoch(seconds);
+    // A time is taken only when the time text it is stored as reads back as the same time: the
+    // columns keep the text, and every program reads them. Far from now the calendar's local time
+    // may not agree with the C library's, or the year may leave the four digits a row holds.
+    if (year < kCheckedYearsFrom || year > kCheckedYearsTo) {
+        qint64 storedSeconds = 0;
+        int storedYear = 0;
+        QString storedMessage;
+        if (!ReadTimeText(TimeToString(read), storedSeconds, storedYear, storedMessage) || storedSeconds != seconds) {
+            message = QString::fromUtf16(kYearRule.message);
+            return false;
+        }
+    }
+    time = read;
     return true;
 }
 

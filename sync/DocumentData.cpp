@@ -64,16 +64,19 @@ bool WriteDocumentRow(AccountDatabase& database, const DocumentBundle& bundle, c
     return database.UpdateDocument(record);
 }
 
-// The parts that the server still holds newer than the row as it is now: the explorer may have
-// changed the row while they were fetched, and what it changed since stays.
-DocumentPartFlags StillNewer(const DocumentRecord& server, const DocumentRecord& stored, DocumentPartFlags parts)
+// Of the parts fetched and dropped, those that are still the server's to give, decided against the
+// row as it is now: the explorer may have changed the row while they were fetched, and what it
+// changed since stays. False (logged) when one of them can no longer be decided.
+bool StillTheServers(
+    const PartsDecision& now, const QString& displayName, DocumentPartFlags& parts, DocumentPartFlags& dropped)
 {
-    return parts & CompareDocumentParts(server, stored);
-}
-
-DocumentPartFlags StillNewer(const AttachmentRecord& server, const AttachmentRecord& stored, DocumentPartFlags parts)
-{
-    return parts & CompareAttachmentParts(server, stored);
+    if (now.undecided & (parts | dropped)) {
+        LogUndecidedParts(now.undecided & (parts | dropped), displayName);
+        return false;
+    }
+    parts &= now.toLocal;
+    dropped &= now.toLocal;
+    return true;
 }
 
 // Runs inside one transaction, from reading the row to writing it.
@@ -88,8 +91,8 @@ bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, 
         return false;
     }
     if (exists) {
-        parts = StillNewer(bundle, stored, parts);
-        dropped = StillNewer(bundle, stored, dropped);
+        if (!StillTheServers(DecideWithStoredDocument(database, stored, bundle), bundle.title, parts, dropped))
+            return false;
         if ((parts | dropped) == 0)
             return true;
     } else if (!(parts & DocumentPartInfo)) {
@@ -123,6 +126,11 @@ bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, 
     // of them or none, never a document stripped of its tags or taken for a local change.
     if (!WriteDocumentRow(database, bundle, record, exists, stored, parts))
         return false;
+    // A local change has now seen this state of the server's: the upload sends the parts changed
+    // here since, and decides by time only those the server changed after it.
+    if (record.version == -1
+        && !database.SetServerPartsSeen(bundle.guid, { bundle.infoMD5, bundle.dataMD5, bundle.paramMD5 }))
+        return false;
     if (parts & DocumentPartParams) {
         DocumentRecord withParams = record;
         if (!database.SetDocumentParams(withParams, bundle.params))
@@ -142,8 +150,8 @@ bool SaveAttachmentParts(AccountDatabase& database, const AttachmentBundle& bund
         return false;
     }
     if (exists) {
-        parts = StillNewer(bundle, stored, parts);
-        dropped = StillNewer(bundle, stored, dropped);
+        if (!StillTheServers(DecideWithStoredAttachment(stored, bundle), bundle.name, parts, dropped))
+            return false;
         if ((parts | dropped) == 0)
             return true;
     }
@@ -233,7 +241,7 @@ namespace {
 // What differs between bringing in a document and an attachment.
 template <typename Record, typename Bundle> struct LocalUpdateSteps
 {
-    DocumentPartFlags (*compareWithLocal)(IndexBase&, const Record&);
+    PartsDecision (*decideWithLocal)(IndexBase&, const Record&);
     bool (*download)(KbServer&, Bundle&, DocumentPartFlags);
     bool (*save)(AccountDatabase&, const Bundle&, DocumentPartFlags, DocumentPartFlags);
 };
@@ -249,7 +257,13 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
     SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, DataPrefetch<Bundle>* prefetch)
 {
     try {
-        const DocumentPartFlags parts = steps.compareWithLocal(database, bundle);
+        const PartsDecision decision = steps.decideWithLocal(database, bundle);
+        // A change whose time cannot be read is not passed over: the kind keeps its version below it.
+        if (decision.undecided) {
+            LogUndecidedParts(decision.undecided, displayName);
+            return false;
+        }
+        const DocumentPartFlags parts = decision.toLocal;
         if (parts == 0)
             return true;
         if (!displayName.isEmpty())
@@ -281,7 +295,7 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
 bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, AccountDatabase& database, KbServer& server,
     bool downloadAll, DataPrefetch<DocumentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { CompareWithLocalDocument,
+    static constexpr LocalUpdateSteps<DocumentRecord, DocumentBundle> kSteps { DecideWithLocalDocument,
         DownloadDocumentParts, SaveDownloadedDocument };
     return UpdateLocalObject(bundle, bundle.title, kSteps, events, database, server, downloadAll, prefetch);
 }
@@ -289,17 +303,17 @@ bool UpdateLocalDocument(const DocumentBundle& bundle, SyncEvents& events, Accou
 bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, AccountDatabase& database,
     KbServer& server, bool downloadAll, DataPrefetch<AttachmentBundle>* prefetch)
 {
-    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { CompareWithLocalAttachment,
+    static constexpr LocalUpdateSteps<AttachmentRecord, AttachmentBundle> kSteps { DecideWithLocalAttachment,
         DownloadAttachmentParts, SaveDownloadedAttachment };
     return UpdateLocalObject(bundle, bundle.name, kSteps, events, database, server, downloadAll, prefetch);
 }
 
 DocumentPartFlags PartsToFetch(IndexBase& database, const DocumentBundle& bundle, bool downloadAll)
 {
-    return WantedParts(CompareWithLocalDocument(database, bundle), downloadAll);
+    return WantedParts(DecideWithLocalDocument(database, bundle).toLocal, downloadAll);
 }
 
 DocumentPartFlags PartsToFetch(IndexBase& database, const AttachmentBundle& bundle, bool downloadAll)
 {
-    return WantedParts(CompareWithLocalAttachment(database, bundle), downloadAll);
+    return WantedParts(DecideWithLocalAttachment(database, bundle).toLocal, downloadAll);
 }

@@ -100,6 +100,14 @@ bool SaveToPath(const QString& path, QIODevice& stream, FileMoves& moves)
     return moves.Save(path, stream);
 }
 
+// A name for the file of an attachment whose own name can be no file name ("", ".", ".."): its
+// GUID, or "attachment" when that gives none either.
+QString OwnAttachmentFileName(const AttachmentRecord& attachment)
+{
+    const QString name = MakeValidFileName(attachment.guid);
+    return MakeSafeAccountName(name, AccountEntry::AttachmentFile, false).isEmpty() ? u"attachment"_s : name;
+}
+
 } // namespace
 
 bool SaveDocumentStream(
@@ -244,6 +252,9 @@ bool PlaceDocumentFiles(
 bool PlaceAttachmentFile(
     AccountDatabase& database, const AttachmentRecord* stored, AttachmentRecord& record, FileMoves& moves)
 {
+    // Stored under a name made for it, as a document is, the attachment has a file of its own.
+    if (MakeSafeAccountName(record.name, AccountEntry::AttachmentFile, false).isEmpty())
+        record.name = OwnAttachmentFileName(record);
     const bool sameDocument = stored != nullptr && stored->documentGuid == record.documentGuid;
     QString name;
     if (!database.MakeUniqueAttachmentName(record, sameDocument ? stored->name : QString(), name))

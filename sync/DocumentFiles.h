@@ -54,7 +54,8 @@ bool MoveDocumentFiles(
 // Gives the record of an attachment about to be stored the name of its file, one that no other
 // row's file has and no file left behind holds (AccountDatabase::MakeUniqueAttachmentName); a
 // stored attachment of the same document keeps the name its row has while it can. The record keeps
-// the server's name unless it had to be numbered. The stored attachment's file follows: renamed
+// the server's name unless it had to be numbered, or can be no file name ("", ".", ".."): then
+// it takes one made of its GUID. The stored attachment's file follows: renamed
 // when the name changed, into the other document's attachments folder when the server moved it
 // there (into moves). False (logged) when the other rows cannot be read, the file cannot be moved,
 // or a stored attachment moved to a document that is not stored here.

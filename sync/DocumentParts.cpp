@@ -1,72 +1,139 @@
 #include "sync/DocumentParts.h"
 
+#include "common/AppEnvironment.h"
+#include "common/MessageText.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// An unset time is older than every set one.
-bool NotOlder(const QDateTime& time, const QDateTime& other)
+struct PartStamps
 {
-    if (!other.isValid())
-        return true;
-    return time.isValid() && time >= other;
+    const QString& md5;
+    const QDateTime& time;
+};
+
+void DecidePart(
+    DocumentPartFlags part, PartStamps local, PartStamps server, const QString* serverSeen, PartsDecision& decision)
+{
+    if (local.md5 == server.md5)
+        return;
+    if (serverSeen != nullptr) {
+        if (server.md5 == *serverSeen) {
+            decision.toServer |= part;
+            return;
+        }
+        if (local.md5 == *serverSeen) {
+            decision.toLocal |= part;
+            return;
+        }
+    }
+    // Changed on both sides: the later change stands. A time here that is unset is older than any.
+    if (!server.time.isValid()) {
+        decision.undecided |= part;
+        return;
+    }
+    decision.byTime |= part;
+    if (!local.time.isValid() || server.time >= local.time)
+        decision.toLocal |= part;
+    else
+        decision.toServer |= part;
 }
 
-bool PartNewer(const QString& md5, const QDateTime& time, const QString& otherMd5, const QDateTime& otherTime)
+template <typename Record>
+void DecideInfoAndData(const Record& local, const Record& server, const QString* infoSeen, const QString* dataSeen,
+    PartsDecision& decision)
 {
-    return md5 != otherMd5 && NotOlder(time, otherTime);
+    DecidePart(DocumentPartInfo, { local.infoMD5, local.infoModified }, { server.infoMD5, server.infoModified },
+        infoSeen, decision);
+    DecidePart(DocumentPartData, { local.dataMD5, local.dataModified }, { server.dataMD5, server.dataModified },
+        dataSeen, decision);
 }
 
-// The parts documents and attachments both have.
-template <typename Record> DocumentPartFlags CompareInfoAndData(const Record& self, const Record& other)
+DocumentPartDigests DigestsOf(const DocumentRecord& record)
+{
+    return { record.infoMD5, record.dataMD5, record.paramMD5 };
+}
+
+// Every part whose MD5 texts differ, left undecided.
+DocumentPartFlags DifferingParts(const DocumentRecord& local, const DocumentRecord& server)
 {
     DocumentPartFlags parts = 0;
-    if (PartNewer(self.infoMD5, self.infoModified, other.infoMD5, other.infoModified))
+    if (local.infoMD5 != server.infoMD5)
         parts |= DocumentPartInfo;
-    if (PartNewer(self.dataMD5, self.dataModified, other.dataMD5, other.dataModified))
+    if (local.dataMD5 != server.dataMD5)
         parts |= DocumentPartData;
+    if (local.paramMD5 != server.paramMD5)
+        parts |= DocumentPartParams;
     return parts;
 }
 
 } // namespace
 
-DocumentPartFlags CompareDocumentParts(const DocumentRecord& self, const DocumentRecord& other)
+PartsDecision DecideDocumentParts(
+    const DocumentRecord& local, const DocumentRecord& server, const DocumentPartDigests* serverSeen)
 {
-    DocumentPartFlags parts = CompareInfoAndData(self, other);
-    if (PartNewer(self.paramMD5, self.paramModified, other.paramMD5, other.paramModified))
-        parts |= DocumentPartParams;
-    return parts;
+    PartsDecision decision;
+    DecideInfoAndData(local, server, serverSeen ? &serverSeen->infoMD5 : nullptr,
+        serverSeen ? &serverSeen->dataMD5 : nullptr, decision);
+    DecidePart(DocumentPartParams, { local.paramMD5, local.paramModified }, { server.paramMD5, server.paramModified },
+        serverSeen ? &serverSeen->paramMD5 : nullptr, decision);
+    return decision;
 }
 
-bool DocumentPartsEqual(const DocumentRecord& a, const DocumentRecord& b)
+PartsDecision DecideWithStoredDocument(IndexBase& database, const DocumentRecord& stored, const DocumentRecord& server)
 {
-    return a.infoMD5 == b.infoMD5 && a.dataMD5 == b.dataMD5 && a.paramMD5 == b.paramMD5;
+    if (stored.version != -1) {
+        const DocumentPartDigests own = DigestsOf(stored);
+        return DecideDocumentParts(stored, server, &own);
+    }
+    DocumentPartDigests seen;
+    bool found = false;
+    if (!database.GetServerPartsSeen(stored.guid, seen, found)) {
+        PartsDecision unknown;
+        unknown.undecided = DifferingParts(stored, server);
+        return unknown;
+    }
+    return DecideDocumentParts(stored, server, found ? &seen : nullptr);
 }
 
-DocumentPartFlags CompareAttachmentParts(const AttachmentRecord& self, const AttachmentRecord& other)
+PartsDecision DecideWithStoredAttachment(const AttachmentRecord& stored, const AttachmentRecord& server)
 {
-    return CompareInfoAndData(self, other);
+    PartsDecision decision;
+    const bool changedHere = stored.version == -1;
+    DecideInfoAndData(
+        stored, server, changedHere ? nullptr : &stored.infoMD5, changedHere ? nullptr : &stored.dataMD5, decision);
+    return decision;
 }
 
-bool AttachmentPartsEqual(const AttachmentRecord& a, const AttachmentRecord& b)
-{
-    return a.infoMD5 == b.infoMD5 && a.dataMD5 == b.dataMD5;
-}
-
-DocumentPartFlags CompareWithLocalDocument(IndexBase& database, const DocumentRecord& server)
+PartsDecision DecideWithLocalDocument(IndexBase& database, const DocumentRecord& server)
 {
     DocumentRecord local;
     if (!database.DocumentFromGuid(server.guid, local))
-        return DocumentPartAll;
-    if (DocumentPartsEqual(server, local))
-        return 0;
-    return CompareDocumentParts(server, local);
+        return { DocumentPartAll, 0, 0, 0 };
+    return DecideWithStoredDocument(database, local, server);
 }
 
-DocumentPartFlags CompareWithLocalAttachment(IndexBase& database, const AttachmentRecord& server)
+PartsDecision DecideWithLocalAttachment(IndexBase& database, const AttachmentRecord& server)
 {
     AttachmentRecord local;
     if (!database.AttachmentFromGuid(server.guid, local))
-        return DocumentPartInfo | DocumentPartData;
-    if (AttachmentPartsEqual(server, local))
-        return 0;
-    return CompareAttachmentParts(server, local);
+        return { DocumentPartInfo | DocumentPartData, 0, 0, 0 };
+    return DecideWithStoredAttachment(local, server);
+}
+
+void LogUndecidedParts(DocumentPartFlags parts, const QString& displayName)
+{
+    QStringList names;
+    if (parts & DocumentPartInfo)
+        names.append(u"info"_s);
+    if (parts & DocumentPartData)
+        names.append(u"data"_s);
+    if (parts & DocumentPartParams)
+        names.append(u"params"_s);
+    GetAppEnvironment()->WriteLog(FormatMessageText(
+        u"The %1 of %2 changed here and on the server, whose time for it cannot be read: it is tried again"_s,
+        names.join(u", "_s), displayName));
 }

@@ -2,14 +2,18 @@
 
 #include "common/AppEnvironment.h"
 #include "common/FileUtils.h"
+#include "common/Md5.h"
 #include "common/MessageText.h"
 #include "common/StreamUtils.h"
 #include "sync/DocumentParts.h"
+#include "sync/HttpClient.h"
 #include "sync/KbServer.h"
 #include "sync/SyncCancel.h"
 #include "sync/SyncEvents.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +22,41 @@ namespace {
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
+}
+
+// The largest data file that this program, here or on another device, can fetch again: its
+// getData reply must stay within the data reply limit. The reply holds the file as Base64, which a
+// server may break into lines of 76 characters and a line end of two, and beside it no more than a
+// plain reply may hold.
+qint64 LargestDataFileToUpload()
+{
+    const HttpReplyLimits limits = DefaultHttpReplyLimits();
+    const qint64 base64Characters = (qint64(limits.dataBytes) - limits.plainBytes) * 76 / 78;
+    return std::max<qint64>(base64Characters / 4 * 3, 0);
+}
+
+bool FitsDataReply(const DocumentBundle& bundle, qint64 bytes)
+{
+    const qint64 largest = LargestDataFileToUpload();
+    if (bytes <= largest)
+        return true;
+    WriteLog(FormatMessageText(u"%1 is not uploaded: its data file holds %2 bytes, and no more than %3 can be "
+                               u"downloaded again"_s,
+        bundle.title, QString::number(bytes), QString::number(largest)));
+    return false;
+}
+
+// The data that goes up is the data the row says the document holds: a file that holds other bytes
+// (written but not yet stamped, or changed behind the row's back) would reach the server under
+// another content's MD5.
+bool HoldsRowsData(const DocumentBundle& bundle, const QString& path, const QByteArray& data)
+{
+    const QString md5 = FormatMD5Words(data);
+    if (md5.compare(bundle.dataMD5, Qt::CaseInsensitive) == 0)
+        return true;
+    WriteLog(FormatMessageText(u"%1 is not uploaded: its data file %2 holds data of MD5 %3, its row says %4"_s,
+        bundle.title, path, md5, bundle.dataMD5));
+    return false;
 }
 
 // The parts of one local document that the post carries. A part that cannot be read fails the
@@ -38,11 +77,15 @@ bool FillUploadBundle(AccountDatabase& database, DocumentPartFlags parts, Docume
             WriteLog(FormatMessageText(u"File %1 does not exists!"_s, path));
             return false;
         }
+        if (!FitsDataReply(bundle, QFileInfo(path).size()))
+            return false;
         MemoryStreamPtr stream = CreateMemoryStream();
         if (!LoadFileToStream(path, *stream)) {
             WriteLog(FormatMessageText(u"Failed to load file to stream: %1!"_s, path));
             return false;
         }
+        if (!FitsDataReply(bundle, stream->size()) || !HoldsRowsData(bundle, path, stream->data()))
+            return false;
         bundle.dataStream = stream;
     }
     return true;
@@ -99,17 +142,25 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
             FormatMessageText(kUploadDocumentStringId, local.title, QString::number(i + 1), QString::number(count)));
 
         const auto found = serverDocuments.constFind(local.guid);
-        const DocumentPartFlags parts = found == serverDocuments.cend() ? DocumentPartFlags(DocumentPartAll)
-                                                                        : CompareDocumentParts(local, *found);
-        // A document that cannot be read or is refused fails alone: it keeps version -1 and is
-        // posted again next time, and the others go on.
+        PartsDecision decision;
+        decision.toServer = DocumentPartAll;
+        if (found != serverDocuments.cend())
+            decision = DecideWithStoredDocument(database, local, *found);
+        // A document that cannot be decided, read or is refused fails alone: it keeps version -1
+        // and is posted again next time, and the others go on.
         DocumentBundle bundle(local);
-        if (!FillUploadBundle(database, parts, bundle)) {
+        if (decision.undecided) {
+            LogUndecidedParts(decision.undecided, local.title);
             allPosted = false;
-        } else if (server.PostDocumentData(bundle, parts)) {
+        } else if (!FillUploadBundle(database, decision.toServer, bundle)) {
+            allPosted = false;
+        } else if (server.PostDocumentData(bundle, decision.toServer)) {
             // Version 0 marks the post; the next download brings the server's version. A change
-            // made while the post ran keeps -1, so it is posted next time.
-            database.SetUploadedDocumentVersion(local, 0);
+            // made while the post ran keeps -1, so it is posted next time. So does a part changed
+            // here that lost to a later change on the server, until the download takes the
+            // server's in its place.
+            if (!(decision.toLocal & decision.byTime))
+                database.SetUploadedDocumentVersion(local, 0);
         } else if (server.GetClient().WasStopped()) {
             return StoppedUpload(server) && allPosted;
         } else {

@@ -21,12 +21,17 @@ inline constexpr QStringView kUploadDocumentText = u"Upload  %1 to server (%2/%3
 using ServerDocumentMap = QHash<QString, DocumentBundle>;
 
 // The documents kind's step towards the server: every local document with version -1 is posted
-// with the parts that are newer here, then marked as sent (version 0) unless it changed again
-// while it was posted.
+// with the parts that are this side's to give (DocumentParts.h: those changed here only, and those
+// changed on both sides later here), then marked as sent (version 0) unless it changed again while
+// it was posted, or a part changed here lost to a later change on the server, which the download
+// has yet to take in its place.
 bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServer& server, const QString& kindName);
-// A document that fails (its file cannot be read, the server refuses it) fails alone: the others are
-// posted, and the result is false. A cancel stops the upload, also one that ends a request under
-// way, and a server that stopped answering ends it with false.
+// A document that fails fails alone: the others are posted, and the result is false. It fails when
+// a part cannot be decided (the server's time for a part changed on both sides cannot be read),
+// its data file cannot be read, holds other data than its row says, or is too large for its
+// getData reply to come back within the data reply limit, or when the server refuses it. A cancel
+// stops the upload, also one that ends a request under way, and a server that stopped answering
+// ends it with false.
 bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
 
 // One document.downloadList call for all the documents' GUIDs.

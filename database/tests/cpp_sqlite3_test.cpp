@@ -247,7 +247,7 @@ TEST_F(MemoryDatabase, NullColumnsGiveTheDefaults)
 TEST_F(MemoryDatabase, ReadsValuesAndRefusesBadIndexes)
 {
     CppSQLite3Query query = db_.ExecQuery(u"select 7, 4611686018427387904, 1, 'FF0000', '2009-03-03 10:00:05', "
-                                          "'1970-01-01 00:00:00', '\u00fcber'"_s);
+                                          "'0000-01-01 00:00:00', '\u00fcber'"_s);
     EXPECT_EQ(query.GetIntField(0), 7);
     EXPECT_EQ(query.GetInt64Field(1), Q_INT64_C(4611686018427387904));
     EXPECT_TRUE(query.GetBoolField(2));

@@ -55,9 +55,9 @@ TEST_F(IndexDatabase, NameOrderedReadersSortOldAndNewRecordsTogether)
 
 TEST_F(IndexDatabase, FailedReadKeepsTheRowsBeforeItUnsortedAndLogsTheStatement)
 {
-    // A 1970 time text is outside what the time texts accept, so the second row fails the read.
+    // A year 0 is outside what the time texts accept, so the second row fails the read.
     ASSERT_TRUE(db_.ExecSQL(u"insert into NUO_TAG_GROUP values ('1', 'zeta', NULL, '2009-03-01 10:00:00', 1);"
-                            u"insert into NUO_TAG_GROUP values ('2', 'alpha', NULL, '1970-01-01 00:00:00', 1);"
+                            u"insert into NUO_TAG_GROUP values ('2', 'alpha', NULL, '0000-01-01 00:00:00', 1);"
                             u"insert into NUO_TAG_GROUP values ('3', 'beta', NULL, NULL, 1)"_s));
     TagGroupList groups;
     TagGroupRecord old;

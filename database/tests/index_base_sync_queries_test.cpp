@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -175,6 +176,53 @@ TEST_F(SyncQueries, AnUploadResetsTheVersionOnlyOfAnUnchangedDocument)
 }
 
 // An attachment the server moved to another document follows it; an update never moves it.
+// Whichever way and by whichever connection a document becomes a local change, the server's parts
+// its row held are kept until it is sent or deleted; a document made here has none.
+TEST_F(SyncQueries, TheServersPartsAreKeptWhileADocumentIsALocalChange)
+{
+    const DocumentPartDigests server { u"server-info"_s, u"server-data"_s, u"server-param"_s };
+    const auto seen = [this](const QString& guid) {
+        DocumentPartDigests parts;
+        bool found = false;
+        EXPECT_TRUE(db_.GetServerPartsSeen(guid, parts, found));
+        return found ? std::optional<DocumentPartDigests>(parts) : std::nullopt;
+    };
+    IndexBase explorer;
+    ASSERT_TRUE(explorer.Open(path_, u"Deleted Items"_s));
+    const std::function<bool(DocumentRecord&)> changes[] = {
+        [&](DocumentRecord& d) { return explorer.UpdateDocumentInfo(d); },
+        [&](DocumentRecord& d) { return explorer.UpdateDocumentData(d, path_); },
+        [&](DocumentRecord& d) { return db_.SetDocumentParam(d, u"p"_s, u"v"_s, true); },
+        [&](DocumentRecord& d) { return db_.SetDocumentTags(d, { u"tag"_s }); },
+    };
+    int n = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(++n);
+        DocumentRecord document = StoredDocument(QString::number(n), u"/A/"_s);
+        ASSERT_TRUE(db_.InsertDocument(document));
+        EXPECT_EQ(seen(document.guid), std::nullopt);
+        ASSERT_TRUE(change(document));
+        EXPECT_EQ(Stored(document.guid).version, -1);
+        EXPECT_EQ(seen(document.guid), server);
+        // A second change keeps what the first one saw.
+        ASSERT_TRUE(explorer.UpdateDocumentInfo(document));
+        EXPECT_EQ(seen(document.guid), server);
+    }
+
+    const DocumentPartDigests later { u"info-2"_s, u"data-2"_s, u"param-2"_s };
+    ASSERT_TRUE(db_.SetServerPartsSeen(u"1"_s, later));
+    EXPECT_EQ(seen(u"1"_s), later);
+    ASSERT_TRUE(db_.SetUploadedDocumentVersion(Stored(u"1"_s), 0));
+    EXPECT_EQ(seen(u"1"_s), std::nullopt);
+    ASSERT_TRUE(explorer.DeleteDocument(Stored(u"2"_s), false));
+    EXPECT_EQ(seen(u"2"_s), std::nullopt);
+
+    DocumentRecord made;
+    ASSERT_TRUE(db_.CreateDocumentShort(u"New"_s, u"New.ouz"_s, u"/A/"_s, {}, made));
+    ASSERT_TRUE(db_.UpdateDocumentInfo(made));
+    EXPECT_EQ(seen(made.guid), std::nullopt);
+}
+
 TEST_F(SyncQueries, AnAttachmentFollowsOnlyWhenItsDocumentIsSet)
 {
     AttachmentRecord attachment { u"a"_s, u"d1"_s, u"a.bin"_s, {}, {}, kStoredTime, {}, kStoredTime, {}, 3 };

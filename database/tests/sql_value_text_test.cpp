@@ -26,11 +26,14 @@ TEST(TimeText, FormatsLocalFieldsAndDropsMilliseconds)
     EXPECT_TRUE(TimeToString(QDateTime()).isEmpty());
 }
 
+// A date far from now is a date all the same, as long as its text holds it.
 TEST(TimeText, RoundTripsAcrossTheAcceptedYears)
 {
     ScopedTimeZone zone("Europe/Berlin");
-    for (const QDateTime& time : { Local(1990, 1, 1, 0, 0, 0), Local(2000, 2, 29, 23, 59, 59),
-             Local(2019, 3, 31, 3, 0, 0), Local(2019, 7, 14, 12, 34, 56), Local(2050, 12, 31, 23, 59, 59) }) {
+    for (const QDateTime& time :
+        { Local(1990, 1, 1, 0, 0, 0), Local(2000, 2, 29, 23, 59, 59), Local(2019, 3, 31, 3, 0, 0),
+            Local(2019, 7, 14, 12, 34, 56), Local(2050, 12, 31, 23, 59, 59), Local(1970, 1, 1, 0, 0, 0),
+            Local(1989, 12, 31, 23, 59, 59), Local(2051, 1, 1, 0, 0, 0), Local(2999, 7, 1, 12, 0, 0) }) {
         const QString text = TimeToString(time);
         ASSERT_EQ(text.size(), 19) << qPrintable(text);
         QDateTime back;
@@ -70,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(SqlValueText, TimeTextErrors,
     testing::Values(ParseCase { "", u"Invalid date time format" },
         ParseCase { "2009-03-03 10:00:0", u"Invalid date time format" },
         ParseCase { "2009-03-03 10:00:000", u"Invalid date time format" },
-        ParseCase { "1989-12-31 23:59:59", u"Invalid date time format (year)" },
-        ParseCase { "2051-01-01 00:00:00", u"Invalid date time format (year)" },
-        // The text that an unset time would have given in older databases.
-        ParseCase { "1970-01-01 00:00:00", u"Invalid date time format (year)" },
+        // Years a time text cannot hold.
+        ParseCase { "0000-01-01 00:00:00", u"Invalid date time format (year)" },
+        ParseCase { "10000-1-01 00:00:00", u"Invalid date time format (year)" },
+        ParseCase { "-001-01-01 00:00:00", u"Invalid date time format (year)" },
         ParseCase { "abcd-01-01 00:00:00", u"Invalid date time format (year)" },
         ParseCase { "2009-00-01 00:00:00", u"Invalid date time format (month)" },
         ParseCase { "2009-13-01 00:00:00", u"Invalid date time format (month)" },

@@ -2,6 +2,7 @@
 // and times say, the files written are the server's bytes, the row tells the state it holds, a
 // local change survives, a reply for another object, a failed write or database update fails the
 // object, and server texts never lead outside the account.
+#include "common/Md5.h"
 #include "sync/BackgroundFetch.h"
 #include "sync/DataPrefetch.h"
 #include "sync/DocumentData.h"
@@ -104,45 +105,73 @@ protected:
     QString AttachmentFile() const { return account + u"My Notes/Welcome_Attachments/notes.txt"_s; }
 };
 
-TEST(DocumentPartsTest, APartIsTakenWhenItsMD5DiffersAndItsTimeIsNotOlder)
+// Each part alike: "seen" is the server's MD5 as this side last had it (none: not known), "mine"
+// and "theirs" the two sides' MD5 now, and the server's clock may run ahead of this one's.
+TEST(DocumentPartsTest, APartChangedOnOneSideIsThatSidesAndOnlyBothChangedGoesByTime)
 {
     struct Case
     {
-        const char* md5;
-        QDateTime time;
-        bool taken;
+        const char* name;
+        const char* local;
+        QDateTime localTime;
+        const char* server;
+        QDateTime serverTime;
+        const char* seen; // null: not known
+        bool toLocal;
+        bool toServer;
+        bool byTime;
+        bool undecided;
     };
     const Case cases[] = {
-        { "same", kLater, false },
-        { "other", kLater, true },
-        { "other", kServerTime, true },
-        { "other", kEarlier, false },
-        { "other", QDateTime(), false },
-        { "OTHER-CASE", kServerTime, true },
+        { "Same", "a", kLater, "a", kEarlier, "o", false, false, false, false },
+        { "ChangedHereServerClockAhead", "mine", kEarlier, "o", kLater, "o", false, true, false, false },
+        { "ChangedThereServerClockBehind", "o", kLater, "theirs", kEarlier, "o", true, false, false, false },
+        { "ChangedThereTimeUnreadable", "o", kLater, "theirs", QDateTime(), "o", true, false, false, false },
+        { "BothChangedServerLater", "mine", kEarlier, "theirs", kLater, "o", true, false, true, false },
+        { "BothChangedLocalLater", "mine", kLater, "theirs", kEarlier, "o", false, true, true, false },
+        { "BothChangedAtOnce", "mine", kServerTime, "theirs", kServerTime, "o", true, false, true, false },
+        { "BothChangedLocalTimeUnset", "mine", QDateTime(), "theirs", kEarlier, "o", true, false, true, false },
+        { "BothChangedServerTimeUnreadable", "mine", kLater, "theirs", QDateTime(), "o", false, false, false, true },
+        { "NotKnownServerLater", "mine", kEarlier, "theirs", kLater, nullptr, true, false, true, false },
+        { "NotKnownLocalLater", "mine", kLater, "theirs", kEarlier, nullptr, false, true, true, false },
+        { "NotKnownServerTimeUnreadable", "mine", kLater, "theirs", QDateTime(), nullptr, false, false, false, true },
+        { "LetterCaseCounts", "O", kEarlier, "o", kLater, "o", false, true, false, false },
     };
     for (const Case& c : cases) {
-        DocumentRecord self;
-        self.infoMD5 = self.dataMD5 = self.paramMD5 = QString::fromLatin1(c.md5);
-        self.infoModified = self.dataModified = self.paramModified = c.time;
-        DocumentRecord other;
-        other.infoMD5 = other.dataMD5 = other.paramMD5
-            = c.md5 == std::string_view("OTHER-CASE") ? u"other-case"_s : u"same"_s;
-        other.infoModified = other.dataModified = other.paramModified = kServerTime;
-        EXPECT_EQ(CompareDocumentParts(self, other), c.taken ? DocumentPartFlags(DocumentPartAll) : 0) << c.md5;
-
-        AttachmentRecord selfAttachment;
-        selfAttachment.infoMD5 = self.infoMD5;
-        selfAttachment.dataMD5 = self.dataMD5;
-        selfAttachment.infoModified = selfAttachment.dataModified = c.time;
-        AttachmentRecord otherAttachment;
-        otherAttachment.infoMD5 = otherAttachment.dataMD5 = other.infoMD5;
-        otherAttachment.infoModified = otherAttachment.dataModified = kServerTime;
-        EXPECT_EQ(CompareAttachmentParts(selfAttachment, otherAttachment), c.taken ? kInfo | kData : 0) << c.md5;
+        SCOPED_TRACE(c.name);
+        DocumentRecord local;
+        local.infoMD5 = local.dataMD5 = local.paramMD5 = QString::fromLatin1(c.local);
+        local.infoModified = local.dataModified = local.paramModified = c.localTime;
+        DocumentRecord server;
+        server.infoMD5 = server.dataMD5 = server.paramMD5 = QString::fromLatin1(c.server);
+        server.infoModified = server.dataModified = server.paramModified = c.serverTime;
+        const QString seen = QString::fromLatin1(c.seen);
+        const DocumentPartDigests digests { seen, seen, seen };
+        const PartsDecision decision = DecideDocumentParts(local, server, c.seen ? &digests : nullptr);
+        const auto all = [](bool set) { return set ? DocumentPartFlags(DocumentPartAll) : 0; };
+        EXPECT_EQ(decision.toLocal, all(c.toLocal));
+        EXPECT_EQ(decision.toServer, all(c.toServer));
+        EXPECT_EQ(decision.byTime, all(c.byTime));
+        EXPECT_EQ(decision.undecided, all(c.undecided));
     }
+}
 
-    DocumentRecord unset;
-    unset.dataMD5 = u"x"_s;
-    EXPECT_EQ(CompareDocumentParts(unset, DocumentRecord()), kData);
+// Attachments keep nothing of the server's: one that is no local change holds the server's last
+// state, so whatever differs is the server's; a local change goes by time.
+TEST(DocumentPartsTest, AnAttachmentNotChangedHereTakesTheServersPartsWhateverTheirTime)
+{
+    AttachmentRecord stored;
+    stored.infoMD5 = u"info"_s;
+    stored.dataMD5 = u"old"_s;
+    stored.infoModified = stored.dataModified = kLater;
+    stored.version = 4;
+    AttachmentRecord server = stored;
+    server.dataMD5 = u"new"_s;
+    server.dataModified = kEarlier;
+    EXPECT_EQ(DecideWithStoredAttachment(stored, server).toLocal, kData);
+    stored.version = -1;
+    EXPECT_EQ(DecideWithStoredAttachment(stored, server).toLocal, 0u);
+    EXPECT_EQ(DecideWithStoredAttachment(stored, server).toServer, kData);
 }
 
 TEST_F(DocumentDataTest, ANewDocumentAndItsAttachmentArriveWithTheServersBytes)
@@ -236,14 +265,16 @@ INSTANTIATE_TEST_SUITE_P(DocumentData, FetchedPartsTest,
             },
             kData },
         PartsCase { "DataOfTheSameTime", [](DocumentRecord& d) { d.dataMD5 = u"old"_s; }, kData },
-        PartsCase { "DataNewerHereInfoNewerThere",
+        // A row that is no local change holds the server's last state: whatever differs changed
+        // there, whatever the times say.
+        PartsCase { "DataOfALaterTimeButNoLocalChange",
             [](DocumentRecord& d) {
                 d.dataMD5 = u"mine"_s;
                 d.dataModified = kLater;
                 d.infoMD5 = u"old"_s;
                 d.infoModified = kEarlier;
             },
-            kInfo },
+            kInfo | kData },
         PartsCase { "ParamsNewerOnServer",
             [](DocumentRecord& d) {
                 d.paramMD5 = u"old"_s;
@@ -454,31 +485,38 @@ TEST_F(DocumentDataTest, WithoutDownloadAllOutdatedDataFilesAreDeletedAndNothing
 TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesKeepsItsLocalPartsAndIsStillUploaded)
 {
     StoreSample();
-    // Here: the data, later than the server's. There: the info and the params, later than here.
+    // Here: the data. There, later: the info and the params.
     ASSERT_TRUE(WriteFile(DataFile(), "local edit"));
     ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) {
-        d.title = u"Old title"_s;
-        d.infoMD5 = u"old"_s;
-        d.infoModified = kEarlier;
-        d.dataMD5 = u"mine"_s;
-        d.dataModified = kLater;
-        d.paramMD5 = u"old"_s;
-        d.paramModified = kEarlier;
+        d.dataMD5 = FormatMD5Words("local edit");
+        d.dataModified = kEarlier;
         d.version = -1;
     }));
+    QJsonObject document = ServerDocument();
+    document[u"document_title"_s] = u"Retitled"_s;
+    document[u"info_md5"_s] = u"info-2"_s;
+    document[u"dt_info_modified"_s] = Time("20100101T00:00:00");
+    document[u"document_params"_s] = QJsonArray { QJsonObject {
+        { u"param_name"_s, u"Calendar_Start"_s }, { u"param_value"_s, u"2010-01-01 00:00:00"_s } } };
+    const QString paramMD5 = DocumentParamMD5({ { u"d1"_s, u"CALENDAR_START"_s, u"2010-01-01 00:00:00"_s } });
+    document[u"param_md5"_s] = paramMD5;
+    document[u"dt_param_modified"_s] = Time("20100101T00:00:00");
+    document[u"version"_s] = 3;
+    ASSERT_TRUE(Serve({ document }, { ServerAttachment() }));
 
     ASSERT_TRUE(ApplyAll(true));
     EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kInfo | kParams }));
     const DocumentRecord after = StoredDocument();
-    EXPECT_EQ(after.title, u"Welcome"_s);
-    EXPECT_EQ(after.infoMD5, u"info-md5"_s);
-    EXPECT_EQ(after.paramMD5, ParamMD5());
-    EXPECT_EQ(after.dataMD5, u"mine"_s);
-    EXPECT_EQ(after.dataModified, kLater);
+    EXPECT_EQ(after.title, u"Retitled"_s);
+    EXPECT_EQ(after.infoMD5, u"info-2"_s);
+    EXPECT_EQ(after.paramMD5, paramMD5);
+    EXPECT_EQ(after.dataMD5, FormatMD5Words("local edit"));
+    EXPECT_EQ(after.dataModified, kEarlier);
     EXPECT_EQ(after.version, -1);
     EXPECT_EQ(FileBytes(DataFile()), "local edit");
 
-    // The upload that follows the download sends the local data, and only that.
+    // The upload that follows the download sends the local data, and only that: the server's
+    // data has not changed since this side had it, however much later its time is.
     server.Clear();
     ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
     const QList<QJsonObject> posts = Requests(u"document.postData"_s);
@@ -494,15 +532,19 @@ TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesKeepsItsLocalPartsAndIsStill
 TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesTakesTheServersNewerData)
 {
     StoreSample();
+    // Here: the info and the data. There, later: the data.
     ASSERT_TRUE(WriteFile(DataFile(), "old data"));
     ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) {
         d.title = u"Mine"_s;
         d.infoMD5 = u"mine"_s;
-        d.infoModified = kLater;
+        d.infoModified = kEarlier;
         d.dataMD5 = u"old"_s;
         d.dataModified = kEarlier;
         d.version = -1;
     }));
+    QJsonObject document = WithNewData(ServerDocument(), "theirs", 3);
+    document[u"dt_data_modified"_s] = Time("20100101T00:00:00");
+    ASSERT_TRUE(Serve({ document }));
 
     ASSERT_TRUE(ApplyAll(true));
     EXPECT_EQ(RequestedDocumentParts(), QList<DocumentPartFlags>({ kData }));
@@ -510,9 +552,8 @@ TEST_F(DocumentDataTest, ADocumentChangedOnBothSidesTakesTheServersNewerData)
     const DocumentRecord after = StoredDocument();
     EXPECT_EQ(after.title, u"Mine"_s);
     EXPECT_EQ(after.infoMD5, u"mine"_s);
-    EXPECT_EQ(after.infoModified, kLater);
-    EXPECT_EQ(after.dataMD5, u"data-md5"_s);
-    EXPECT_EQ(after.dataModified, kServerTime);
+    EXPECT_EQ(after.dataMD5, u"data-3"_s);
+    EXPECT_EQ(after.dataModified, kLater);
     EXPECT_EQ(after.version, -1);
 }
 

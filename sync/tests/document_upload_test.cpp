@@ -1,9 +1,14 @@
 // Posting documents changed here: the parts newer here go out, the server (Python) receives the
 // local file's bytes, a posted document is marked sent, and one changed again meanwhile is not.
+#include "common/Md5.h"
 #include "common/StringResources.h"
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
+#include "sync/HttpClient.h"
 #include "sync/tests/DocumentSyncFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -125,18 +130,149 @@ TEST_F(DocumentUploadTest, ChangedDocumentsArePostedWithTheirNewerPartsAndMarked
     EXPECT_TRUE(modified.isEmpty());
 }
 
-TEST_F(DocumentUploadTest, ADocumentWhoseOnlyDifferenceIsNewerOnTheServerIsPostedWithNoParts)
+// The server's clock runs ahead: the edit made here is older than the server's stamp of the copy it
+// changed, which has not changed since.
+TEST_F(DocumentUploadTest, AnEditOfTheServersUnchangedCopyIsPostedWhateverTheClocksSay)
 {
     StoreAndEditSample("edited");
     ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) { d.dataModified = kEarlier; }));
-    const QByteArray serverZip = ServerZip();
 
     ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
     const QList<QJsonObject> posts = Posts();
     ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(PostedParts(posts[0]), u"000"_s);
-    EXPECT_EQ(ServerZip(), serverZip);
+    EXPECT_EQ(PostedParts(posts[0]), u"010"_s);
+    EXPECT_EQ(ServerZip(), "edited");
     EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+// Changed on both sides, the server's later: the edit is not sent, and the document is not marked
+// sent until the server's data has taken its place.
+TEST_F(DocumentUploadTest, APartTheServerChangedLaterWaitsForTheServersToReplaceIt)
+{
+    StoreAndEditSample("edited");
+    ASSERT_TRUE(ChangeStoredDocument([](DocumentRecord& d) { d.dataModified = kEarlier; }));
+    QJsonObject document = ServerDocument();
+    document[u"data_md5"_s] = u"data-2"_s;
+    document[u"dt_data_modified"_s] = Time("20100101T00:00:00");
+    document[u"document_zip_data"_s]
+        = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, u"theirs"_s } } } };
+    document[u"version"_s] = 2;
+    ASSERT_TRUE(Serve({ document }));
+    const QByteArray theirs = ServerZip();
+
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(Posts().size(), 1);
+    EXPECT_EQ(PostedParts(Posts()[0]), u"000"_s);
+    EXPECT_EQ(ServerZip(), theirs);
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, listed));
+    ASSERT_TRUE(UpdateLocalDocument(listed.at(0), events, database, *kb, true));
+    EXPECT_EQ(FileBytes(database.GetDocumentFileName(StoredDocument())), theirs);
+    server.Clear();
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_EQ(PostedParts(Posts().value(0)), u"000"_s);
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+// A data file written but not stamped, or changed behind its row's back, holds other data than its
+// row says: it waits until they agree.
+TEST_F(DocumentUploadTest, DataIsPostedOnlyWhenTheFileHoldsTheRowsData)
+{
+    StoreAndEditSample("edited");
+    const QString path = database.GetDocumentFileName(StoredDocument());
+    ASSERT_TRUE(WriteFile(path, "written later"));
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_TRUE(Logged(u"Welcome is not uploaded: its data file %1 holds data of MD5 %2, its row says %3"_s.arg(
+        path, FormatMD5Words("written later"), FormatMD5Words("edited"))));
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+
+    DocumentRecord record = StoredDocument();
+    ASSERT_TRUE(database.UpdateDocumentData(record, path));
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_EQ(ServerZip(), "written later");
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
+}
+
+// The replies a second install takes are bounded: what goes up must fit one. The data reply limit
+// is lowered so that small files reach it.
+class UploadBoundTest : public DocumentUploadTest
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultHttpReplyLimits({ 4096, 40000 });
+        DocumentUploadTest::SetUp();
+        ASSERT_TRUE(Serve({}));
+    }
+
+    void TearDown() override
+    {
+        SetDefaultHttpReplyLimits({});
+        DocumentUploadTest::TearDown();
+    }
+
+    // A zip archive of exactly that many bytes, as Python's zipfile writes one: a data file.
+    static QByteArray ZipOfSize(qint64 bytes)
+    {
+        QProcess python;
+        python.start(QStringLiteral(NUO_PYTHON),
+            { u"-c"_s,
+                u"import io, os, sys, zipfile\n"
+                u"out = io.BytesIO()\n"
+                u"with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:\n"
+                u"    z.writestr(zipfile.ZipInfo('a'), os.urandom(int(sys.argv[1]) - 100))\n"
+                u"sys.stdout.buffer.write(out.getvalue())\n"_s,
+                QString::number(bytes) });
+        EXPECT_TRUE(python.waitForFinished(60000));
+        const QByteArray zip = python.readAllStandardOutput();
+        EXPECT_EQ(zip.size(), bytes);
+        return zip;
+    }
+};
+
+TEST_F(UploadBoundTest, TheLargestDataFileThatCanComeBackGoesUpAndOneByteMoreWaits)
+{
+    // The refusal names the largest size that can come back.
+    const DocumentRecord large = CreateNote(u"Large"_s, QByteArray(40000, 'x'));
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    EXPECT_TRUE(Posts().isEmpty());
+    const QRegularExpressionMatch match
+        = QRegularExpression(u"^Large is not uploaded: its data file holds 40000 bytes, and no more than (\\d+) can "
+                             u"be downloaded again$"_s)
+              .match(GetTestEnvironment().LogLines().filter(u"Large is not"_s).value(0));
+    ASSERT_TRUE(match.hasMatch()) << GetTestEnvironment().LogLines().join(u'\n').toStdString();
+    const qint64 largest = match.captured(1).toLongLong();
+    ASSERT_GT(largest, 20000);
+
+    const QByteArray fits = ZipOfSize(largest);
+    const DocumentRecord note = CreateNote(u"Fits"_s, fits);
+    DocumentRecord grown;
+    ASSERT_TRUE(database.DocumentFromGuid(large.guid, grown));
+    const QString largePath = database.GetDocumentFileName(grown);
+    ASSERT_TRUE(WriteFile(largePath, QByteArray(largest + 1, 'x')));
+    ASSERT_TRUE(database.UpdateDocumentData(grown, largePath));
+    server.Clear();
+    GetTestEnvironment().ClearLog();
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(Posts().size(), 1);
+    EXPECT_EQ(Posts()[0].value(u"document_guid"_s).toString(), note.guid);
+    EXPECT_TRUE(Logged(u"Large is not uploaded: its data file holds %1 bytes"_s.arg(largest + 1)));
+    EXPECT_EQ(StoredVersion(large.guid), -1);
+
+    // A second install of the account fetches it whole.
+    AccountDatabase other;
+    ASSERT_TRUE(other.CreateFolder(root.path() + u"/other/"_s));
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, listed));
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_TRUE(UpdateLocalDocument(listed.at(0), events, other, *kb, true));
+    EXPECT_EQ(FileBytes(other.GetDocumentFileNameByGuid(note.guid)), fits);
+    other.Close();
 }
 
 // Plays the explorer: once the server has the post, it changes the document through a

@@ -6,6 +6,7 @@
 #include "common/Md5.h"
 #include "database/AccountDatabase.h"
 #include "sync/ServerSession.h"
+#include "sync/tests/AccountInvariants.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
@@ -114,6 +115,33 @@ protected:
                                           .value(u"base64"_s)
                                           .toString()
                                           .toLatin1());
+    }
+
+    // The server lists the MD5 of the data it holds, as a real server does; the stamps of d1's
+    // parts are given.
+    void ListRealDataMD5s(const QJsonObject& documentStamps = {})
+    {
+        QJsonObject document = ServerObject(u"documents"_s, u"d1"_s);
+        document[u"data_md5"_s] = FormatMD5Words(ServerData(u"d1"_s));
+        for (auto stamp = documentStamps.begin(); stamp != documentStamps.end(); ++stamp)
+            document[stamp.key()] = stamp.value();
+        ChangeOnServer(u"documents"_s, { document });
+        QJsonObject attachment = ServerObject(u"attachments"_s, u"a1"_s);
+        attachment[u"data_md5"_s] = FormatMD5Words("first entry");
+        ChangeOnServer(u"attachments"_s, { attachment });
+    }
+
+    // The number of posts since the server was last cleared that carried the document's data.
+    int DataPosts(const QString& guid)
+    {
+        int posts = 0;
+        for (const RecordedRequest& request : server_.Requests()) {
+            const QJsonObject document = request.Struct().value(u"document"_s).toObject();
+            if (request.method == u"document.postData"_s && document.value(u"document_guid"_s) == guid
+                && document.value(u"document_data"_s).toBool())
+                ++posts;
+        }
+        return posts;
     }
 
     // The GUIDs posted since the server was last cleared, in order.
@@ -299,6 +327,134 @@ TEST_F(TidewellDataTest, AReplyTooLargeFailsItsObjectAloneAndSaysSo)
     EXPECT_EQ(DocumentVersion(u"d2"_s), u"2"_s);
     EXPECT_EQ(ReadFile(folder_ + u"My Notes/Other.ouz"_s), ServerData(u"d2"_s));
 }
+
+// The server's clock runs five minutes ahead of this one's: the note it stamped is edited here a
+// moment later, with an older time. Its copy never changes on the server, so the edit goes up, and
+// stays when the server lists the note again.
+TEST_F(TidewellDataTest, AnEditOfTheServersUnchangedCopyGoesUpThoughTheServersClockIsAhead)
+{
+    const QJsonObject ahead { { u"datetime"_s,
+        QDateTime::currentDateTime().addSecs(300).toString(u"yyyyMMdd'T'HH:mm:ss"_s) } };
+    ListRealDataMD5s(
+        { { u"dt_info_modified"_s, ahead }, { u"dt_data_modified"_s, ahead }, { u"dt_param_modified"_s, ahead } });
+    CreateAccount(true);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    WriteNote(u"d1"_s, "edited a moment later");
+    server_.Clear();
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(DataPosts(u"d1"_s), 1);
+    EXPECT_EQ(ServerData(u"d1"_s), "edited a moment later");
+    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(ReadFile(DataFile()), "edited a moment later");
+    EXPECT_EQ(BrokenAccountRules(folder_), QStringList());
+}
+
+// What the server's note ends with after its data changed there, stamped as the case says, and
+// perhaps here too.
+enum class DataOutcome
+{
+    Theirs,
+    Edit,
+    // Changed on both sides while the server's time cannot be read: neither is taken, and the note
+    // is tried again on every run.
+    Waiting,
+};
+
+struct DateCase
+{
+    const char* name;
+    QJsonValue time; // dt_data_modified as the server sends it; undefined: the member is missing
+    bool editedHere;
+    int exitCode;
+    DataOutcome outcome;
+    const char* stored; // the data time the row keeps with the server's data; null: none
+};
+
+void PrintTo(const DateCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TidewellDatesTest : public TidewellDataTest, public testing::WithParamInterface<DateCase>
+{
+};
+
+TEST_P(TidewellDatesTest, AChangeIsNeverPassedOverForItsTime)
+{
+    const DateCase& date = GetParam();
+    ListRealDataMD5s();
+    CreateAccount(true);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    QJsonObject document = ServerObject(u"documents"_s, u"d1"_s);
+    document[u"document_zip_data"_s] = Zip({ QJsonArray { u"index.html"_s, u"<html><body>Theirs</body></html>"_s } });
+    document[u"version"_s] = 10;
+    ChangeOnServer(u"documents"_s, { document });
+    const QByteArray theirs = ServerData(u"d1"_s);
+    document = ServerObject(u"documents"_s, u"d1"_s);
+    document[u"data_md5"_s] = FormatMD5Words(theirs);
+    if (date.time.isUndefined())
+        document.remove(u"dt_data_modified"_s);
+    else
+        document[u"dt_data_modified"_s] = date.time;
+    ChangeOnServer(u"documents"_s, { document });
+    if (date.editedHere)
+        WriteNote(u"d1"_s, "edited here");
+    server_.Clear();
+
+    EXPECT_EQ(Run(), date.exitCode);
+    EXPECT_EQ(BrokenAccountRules(folder_), QStringList());
+    switch (date.outcome) {
+    case DataOutcome::Theirs:
+        EXPECT_EQ(ReadFile(DataFile()), theirs);
+        EXPECT_EQ(DataPosts(u"d1"_s), 0);
+        EXPECT_EQ(Query(u"SELECT DT_DATA_MODIFIED FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'd1'"_s).value(0),
+            QString::fromLatin1(date.stored));
+        return;
+    case DataOutcome::Edit:
+        EXPECT_EQ(DataPosts(u"d1"_s), 1);
+        EXPECT_EQ(ServerData(u"d1"_s), "edited here");
+        return;
+    case DataOutcome::Waiting:
+        break;
+    }
+    EXPECT_TRUE(Logged(
+        u"The data of Welcome changed here and on the server, whose time for it cannot be read: it is tried again"_s));
+    EXPECT_EQ(ReadFile(DataFile()), "edited here");
+    EXPECT_EQ(DataPosts(u"d1"_s), 0);
+    EXPECT_LT(
+        Query(u"SELECT META_VALUE FROM NUO_META WHERE META_KEY = 'DOCUMENT_VERSION'"_s).value(0).toLongLong(), 10);
+    EXPECT_EQ(Run(), SyncExitFailed);
+    EXPECT_EQ(DataPosts(u"d1"_s), 0);
+
+    // Once the server's time can be read, the later change stands: the edit here.
+    document[u"dt_data_modified"_s] = QJsonObject { { u"datetime"_s, u"20100101T00:00:00"_s } };
+    ChangeOnServer(u"documents"_s, { document });
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(DataPosts(u"d1"_s), 1);
+    EXPECT_EQ(ServerData(u"d1"_s), "edited here");
+    EXPECT_EQ(BrokenAccountRules(folder_), QStringList());
+}
+
+const QJsonValue kMissing(QJsonValue::Undefined);
+const QJsonObject k2051 { { u"datetime"_s, u"20510101T00:00:00"_s } };
+const QJsonObject k1989 { { u"datetime"_s, u"19891231T23:59:59"_s } };
+
+INSTANTIATE_TEST_SUITE_P(Replies, TidewellDatesTest,
+    testing::Values(DateCase { "Garbage", u"garbage"_s, false, SyncExitSuccess, DataOutcome::Theirs, "" },
+        DateCase { "GarbageEditedHere", u"garbage"_s, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
+        DateCase { "Missing", kMissing, false, SyncExitSuccess, DataOutcome::Theirs, "" },
+        DateCase { "MissingEditedHere", kMissing, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
+        DateCase { "NoYearATextHolds", u"10000-01-01 00:00:0"_s, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
+        DateCase { "After2050", k2051, false, SyncExitSuccess, DataOutcome::Theirs, "2051-01-01 00:00:00" },
+        DateCase { "After2050AsText", u"2051-01-01 00:00:00"_s, false, SyncExitSuccess, DataOutcome::Theirs,
+            "2051-01-01 00:00:00" },
+        DateCase { "After2050EditedHere", k2051, true, SyncExitSuccess, DataOutcome::Theirs, "2051-01-01 00:00:00" },
+        DateCase { "Before1990", k1989, false, SyncExitSuccess, DataOutcome::Theirs, "1989-12-31 23:59:59" },
+        DateCase { "Before1990EditedHere", k1989, true, SyncExitSuccess, DataOutcome::Edit, nullptr }),
+    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 struct UploadFailure
 {

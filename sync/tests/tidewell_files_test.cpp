@@ -73,6 +73,13 @@ QJsonObject Attachment(const QString& guid, const QString& documentGuid, const Q
     };
 }
 
+// The attachment under another name than its file in the zip it travels in.
+QJsonObject Named(QJsonObject attachment, const QString& name)
+{
+    attachment[u"attachment_name"_s] = name;
+    return attachment;
+}
+
 QString GuidMember(const QString& kind)
 {
     return kind == u"documents"_s ? u"document_guid"_s : u"attachment_guid"_s;
@@ -418,6 +425,28 @@ std::vector<FilesCase> Cases()
                },
                 {}, SyncExitSuccess } },
             true, {}, {} },
+        // Attachments whose names can be no file name are stored under names made for them, and
+        // keep them when the server changes them.
+        { "AttachmentsWhoseNamesCanBeNoFileName", twoDocuments,
+            { Named(Attachment(u"dots"_s, u"d1"_s, u"x"_s, "two dots"), u".."_s),
+                Named(Attachment(u"dot"_s, u"d1"_s, u"x"_s, "one dot"), u"."_s),
+                Named(Attachment(u"empty"_s, u"d1"_s, u"x"_s, "no name"), {}),
+                Attachment(u"plain"_s, u"d1"_s, u"dots"_s, "a file named like a made name") },
+            { { [](QJsonObject& kb) {
+                   Change(kb, u"attachments"_s, u"dots"_s, [](QJsonObject& a) {
+                       a[u"attachment_zip_data"_s]
+                           = Attachment(u"dots"_s, u"d1"_s, u"x"_s, "new bytes").value(u"attachment_zip_data"_s);
+                       a[u"data_md5"_s] = FormatMD5Words("new bytes");
+                   });
+                   Change(kb, u"attachments"_s, u"dot"_s, [](QJsonObject& a) { a[u"attachment_name"_s] = u"b.bin"_s; });
+               },
+                {}, SyncExitSuccess } },
+            true, {},
+            [](TidewellFilesTest& t) {
+                EXPECT_EQ(t.Row(u"SELECT group_concat(ATTACHMENT_GUID || '=' || ATTACHMENT_NAME, ' ') FROM "
+                                "(SELECT * FROM NUO_DOCUMENT_ATTACHMENT ORDER BY ATTACHMENT_GUID)"_s),
+                    u"dot=b.bin dots=dots empty=empty plain=dots_2"_s);
+            } },
         // A reply without the location and the file name moves and renames nothing.
         { "AReplyWithoutLocationAndName", movable, {},
             { { [](QJsonObject& kb) {
