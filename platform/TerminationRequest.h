@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TerminationHandlers.h"
+
 // The signals by which a session, a terminal or a service manager ends a program (SIGTERM, SIGHUP,
 // SIGINT), taken as a request to stop for a program whose one thread works through a task rather
 // than waiting on an event loop (TerminationSignals.h serves those): the handler only notes the
@@ -9,10 +11,10 @@ class TerminationRequest final
 {
 public:
     TerminationRequest();
-    ~TerminationRequest();
-    TerminationRequest(const TerminationRequest&) = delete;
-    TerminationRequest& operator=(const TerminationRequest&) = delete;
 
     // The signal that asked the program to stop, or 0 while none did. Safe on any thread.
     static int Signal();
+
+private:
+    TerminationHandlers handlers_;
 };

@@ -2,20 +2,15 @@
 
 #include <QSocketNotifier>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-constexpr std::array kSignals = { SIGTERM, SIGHUP, SIGINT };
-
 // Written by the handler, read on the event loop.
 int gPipe[2] = { -1, -1 };
-std::array<struct sigaction, kSignals.size()> gFormer;
 
 void OnSignal(int)
 {
@@ -37,20 +32,14 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal)
     }
     notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Take(); });
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &gFormer[i]);
+    handlers_.emplace(OnSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (gPipe[0] < 0)
         return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &gFormer[i], nullptr);
+    handlers_.reset();
     notifier_.reset();
     ::close(gPipe[0]);
     ::close(gPipe[1]);

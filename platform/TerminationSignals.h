@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/TerminationHandlers.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -23,4 +26,6 @@ private:
 
     std::function<void()> onSignal_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // Installed once the pipe the handler writes to is open; taken back before it closes.
+    std::optional<TerminationHandlers> handlers_;
 };
