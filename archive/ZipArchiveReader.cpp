@@ -2,11 +2,15 @@
 
 #include "archive/ZipReading.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What is inflated between two looks at a stop flag: a few milliseconds' work.
+constexpr qsizetype kExtractPiece = 1024 * 1024;
 
 bool IsSeparator(QChar c)
 {
@@ -44,10 +48,17 @@ bool ZipArchiveReader::OpenFile(const QString& path)
     return handle_ != nullptr;
 }
 
-bool ZipArchiveReader::OpenMemory(const QByteArray& block)
+bool ZipArchiveReader::OpenMemory(const QByteArray& block, const ZipDirectoryBounds& bounds)
 {
     Close();
-    handle_ = ZipOpenMemory(block);
+    handle_ = ZipOpenMemory(block, bounds);
+    return handle_ != nullptr;
+}
+
+bool ZipArchiveReader::OpenDescriptor(int fileDescriptor, const ZipDirectoryBounds& bounds)
+{
+    Close();
+    handle_ = ZipOpenHandle(fileDescriptor, bounds);
     return handle_ != nullptr;
 }
 
@@ -73,7 +84,7 @@ bool ZipArchiveReader::ExtractByName(const QString& entryName, QByteArray& data)
     return false;
 }
 
-bool ZipArchiveReader::ExtractToMemory(int index, QByteArray& data)
+bool ZipArchiveReader::ExtractToMemory(int index, QByteArray& data, const std::atomic<bool>* stop)
 {
     data.clear();
     ZipEntryInfo info;
@@ -87,7 +98,16 @@ bool ZipArchiveReader::ExtractToMemory(int index, QByteArray& data)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (ZipExtractToMemory(handle_, index, buffer.data(), buffer.size()) != ZipResult::Success)
+    // Piece by piece, each continuing the last, so that a stop is seen between them.
+    ZipResult result = buffer.isEmpty() ? ZipExtractToMemory(handle_, index, nullptr, 0) : ZipResult::MoreData;
+    for (qsizetype done = 0; result == ZipResult::MoreData && done < buffer.size();) {
+        if (stop && *stop)
+            return false;
+        const qsizetype piece = std::min(kExtractPiece, buffer.size() - done);
+        result = ZipExtractToMemory(handle_, index, buffer.data() + done, piece);
+        done += piece;
+    }
+    if (result != ZipResult::Success)
         return false;
     data = std::move(buffer);
     return true;
@@ -103,10 +123,10 @@ int ZipArchiveReader::GetEntryCount()
 
 QString ZipArchiveReader::GetEntryName(int index)
 {
-    ZipEntryInfo info;
-    if (!handle_ || ZipGetEntry(handle_, index, info) != ZipResult::Success)
-        return {};
-    return info.name;
+    QString name;
+    if (handle_)
+        ZipGetEntryName(handle_, index, name);
+    return name;
 }
 
 int ZipArchiveReader::FindIndexFile()

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // A zip archive opened for reading, from a file or from memory. It extracts entries into memory
 // and knows enough of a document data file's layout to pick its index page. Failures are a false
 // result; the flat function's ZipResult stays as the reader side's last result.
@@ -20,7 +22,11 @@ public:
     bool OpenFile(const QString& path);
     // The archive keeps its own reference to the block, so later changes to the caller's copy do
     // not reach it.
-    bool OpenMemory(const QByteArray& block);
+    // A central directory beyond the bounds is refused.
+    bool OpenMemory(const QByteArray& block, const ZipDirectoryBounds& bounds = {});
+    // Reads through the open file descriptor, from where it stands; the descriptor stays the
+    // caller's and must stay open while the archive is.
+    bool OpenDescriptor(int fileDescriptor, const ZipDirectoryBounds& bounds = {});
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
 
@@ -29,8 +35,9 @@ public:
     bool FindEntry(const QString& entryName, ZipEntryInfo& info);
     // The entry that FindEntry gives; data is empty after a failure.
     bool ExtractByName(const QString& entryName, QByteArray& data);
-    // The entry's whole content; data is empty after a failure.
-    bool ExtractToMemory(int index, QByteArray& data);
+    // The entry's whole content; data is empty after a failure. Extraction ends early, as a
+    // failure, once the stop flag given is set, as when nobody wants the entry any more.
+    bool ExtractToMemory(int index, QByteArray& data, const std::atomic<bool>* stop = nullptr);
 
     // 0 when closed or unreadable.
     int GetEntryCount();

@@ -32,6 +32,8 @@ ZipResult Remember(ZipResult result)
 constexpr qint64 kTransferSize = 256 * 1024;
 // Largest piece handed to zlib or minizip in one call (their lengths are unsigned int).
 constexpr qint64 kMaxPiece = 1 << 30;
+// What is read from a file at a time for the unzip layer's small reads.
+constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 // The bytes an archive is read from: a file descriptor or a memory block. Positions are relative
 // to where the descriptor stood when the source was made; the descriptor's own position is never
@@ -64,18 +66,35 @@ public:
             position_ += count;
             return count;
         }
+        // The unzip layer reads headers a byte or a field at a time: from a buffer filled a block
+        // at a time, not with a call to the system for each.
         qint64 done = 0;
         while (done < size) {
-            const ssize_t count
-                = ::pread(fileDescriptor_, static_cast<char*>(buffer) + done, size - done, startOffset_ + position_);
+            const qint64 buffered = position_ - bufferStart_;
+            if (buffered >= 0 && buffered < qint64(bufferLength_)) {
+                const qint64 count = std::min<qint64>(qint64(bufferLength_) - buffered, size - done);
+                memcpy(static_cast<char*>(buffer) + done, buffer_.data() + buffered, size_t(count));
+                done += count;
+                position_ += count;
+                continue;
+            }
+            const bool direct = size - done >= qint64(buffer_.size());
+            char* const target = direct ? static_cast<char*>(buffer) + done : buffer_.data();
+            const qint64 wanted = direct ? size - done : qint64(buffer_.size());
+            const ssize_t count = ::pread(fileDescriptor_, target, size_t(wanted), startOffset_ + position_);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0)
                 readError_ = true;
             if (count <= 0)
                 break;
-            done += count;
-            position_ += count;
+            if (direct) {
+                done += count;
+                position_ += count;
+            } else {
+                bufferStart_ = position_;
+                bufferLength_ = size_t(count);
+            }
         }
         return done;
     }
@@ -127,6 +146,10 @@ private:
     bool ownsDescriptor_ = false;
     qint64 startOffset_ = 0;
     bool readError_ = false;
+    // The block last read from the descriptor, from where it starts.
+    std::vector<char> buffer_ = std::vector<char>(fileDescriptor_ < 0 ? 0 : kReadAheadSize);
+    qint64 bufferStart_ = 0;
+    size_t bufferLength_ = 0;
     // A shallow copy: the block stays alive and unchanged for as long as the archive is open.
     QByteArray memory_;
     qint64 position_ = 0;
@@ -396,7 +419,7 @@ public:
     { }
     ~ZipReader() override { Close(); }
 
-    ZipResult Open(std::unique_ptr<ZipSource> source)
+    ZipResult Open(std::unique_ptr<ZipSource> source, const ZipDirectoryBounds& bounds)
     {
         source_ = std::move(source);
         zlib_filefunc64_def functions { OpenSource, ReadSource, WriteSource, TellSource, SeekSource, CloseSource,
@@ -404,11 +427,10 @@ public:
         unzip_ = unzOpen2_64(source_.get(), &functions);
         if (!unzip_ && source_->IsEmptyArchive())
             return ZipResult::Success;
-        if (!unzip_ || !ListEntries()) {
+        const ZipResult listed = unzip_ ? ListEntries(bounds) : ZipResult::OpenFailed;
+        if (listed != ZipResult::Success)
             Close();
-            return ZipResult::OpenFailed;
-        }
-        return ZipResult::Success;
+        return listed;
     }
 
     ZipResult GetEntry(int index, ZipEntryInfo& info)
@@ -444,6 +466,14 @@ public:
         cachedInfo_ = entry;
         cachedIndex_ = index;
         info = entry;
+        return ZipResult::Success;
+    }
+
+    ZipResult GetEntryName(int index, QString& name) const
+    {
+        if (index < 0 || index >= EntryCount())
+            return ZipResult::BadArguments;
+        name = entries_[index].name;
         return ZipResult::Success;
     }
 
@@ -559,28 +589,36 @@ private:
 
     // One pass over the central directory, so that every later lookup goes straight to its entry,
     // by position or by name: a page may ask for thousands of entries of an archive with as many.
-    bool ListEntries()
+    // The count is known before the pass, the bytes as it goes.
+    ZipResult ListEntries(const ZipDirectoryBounds& bounds)
     {
         unz_global_info64 global {};
         if (unzGetGlobalInfo64(unzip_, &global) != UNZ_OK || global.number_entry > quint64(INT_MAX))
-            return false;
+            return ZipResult::OpenFailed;
+        if (global.number_entry > quint64(bounds.entries))
+            return ZipResult::DirectoryTooLarge;
         std::vector<char> name(65536);
+        qint64 directoryBytes = 0;
         for (quint64 i = 0; i < global.number_entry; ++i) {
             if ((i == 0 ? unzGoToFirstFile(unzip_) : unzGoToNextFile(unzip_)) != UNZ_OK)
-                return false;
+                return ZipResult::OpenFailed;
             Entry entry;
             unz_file_info64 info {};
             if (unzGetFilePos64(unzip_, &entry.position) != UNZ_OK
                 || unzGetCurrentFileInfo64(unzip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0)
                     != UNZ_OK)
-                return false;
+                return ZipResult::OpenFailed;
+            directoryBytes += 46 + qint64(info.size_filename) + qint64(info.size_file_extra)
+                + qint64(info.size_file_comment);
+            if (directoryBytes > bounds.bytes)
+                return ZipResult::DirectoryTooLarge;
             entry.name = CleanEntryName(QString::fromUtf8(name.data(), qsizetype(info.size_filename)));
             // Of entries with one name, the first in the archive is the one found.
             entriesByName_.try_emplace(entry.name, int(i));
             entriesByFoldedName_.try_emplace(entry.name.toCaseFolded(), int(i));
             entries_.push_back(entry);
         }
-        return true;
+        return ZipResult::Success;
     }
 
     bool GoTo(int index, unz_file_info64& info)
@@ -655,10 +693,10 @@ ZipReader* AsReader(ZipHandle* handle, ZipResult& failure)
     return nullptr;
 }
 
-ZipHandle* OpenReader(std::unique_ptr<ZipSource> source)
+ZipHandle* OpenReader(std::unique_ptr<ZipSource> source, const ZipDirectoryBounds& bounds = {})
 {
     auto reader = std::make_unique<ZipReader>();
-    if (Remember(reader->Open(std::move(source))) != ZipResult::Success)
+    if (Remember(reader->Open(std::move(source), bounds)) != ZipResult::Success)
         return nullptr;
     return reader.release();
 }
@@ -670,14 +708,14 @@ ZipResult ZipLastReaderResult()
     return lastReaderResult.load(std::memory_order_relaxed);
 }
 
-ZipHandle* ZipOpenHandle(int fileDescriptor)
+ZipHandle* ZipOpenHandle(int fileDescriptor, const ZipDirectoryBounds& bounds)
 {
     const off_t start = ::lseek(fileDescriptor, 0, SEEK_CUR);
     if (start < 0) {
         Remember(errno == ESPIPE ? ZipResult::Unseekable : ZipResult::OpenFailed);
         return nullptr;
     }
-    return OpenReader(std::make_unique<ZipSource>(fileDescriptor, false, start));
+    return OpenReader(std::make_unique<ZipSource>(fileDescriptor, false, start), bounds);
 }
 
 ZipHandle* ZipOpenFile(const QString& path)
@@ -690,9 +728,9 @@ ZipHandle* ZipOpenFile(const QString& path)
     return OpenReader(std::make_unique<ZipSource>(fileDescriptor, true, 0));
 }
 
-ZipHandle* ZipOpenMemory(const QByteArray& block)
+ZipHandle* ZipOpenMemory(const QByteArray& block, const ZipDirectoryBounds& bounds)
 {
-    return OpenReader(std::make_unique<ZipSource>(block));
+    return OpenReader(std::make_unique<ZipSource>(block), bounds);
 }
 
 ZipResult ZipGetEntry(ZipHandle* handle, int index, ZipEntryInfo& info)
@@ -703,6 +741,15 @@ ZipResult ZipGetEntry(ZipHandle* handle, int index, ZipEntryInfo& info)
     ZipResult result = ZipResult::Success;
     if (ZipReader* reader = AsReader(handle, result))
         result = reader->GetEntry(index, info);
+    return Remember(result);
+}
+
+ZipResult ZipGetEntryName(ZipHandle* handle, int index, QString& name)
+{
+    name.clear();
+    ZipResult result = ZipResult::Success;
+    if (ZipReader* reader = AsReader(handle, result))
+        result = reader->GetEntryName(index, name);
     return Remember(result);
 }
 

@@ -9,15 +9,18 @@
 // last result. A null handle gives BadArguments, a writer handle MixedKinds.
 
 // Opens an archive on an open, seekable file descriptor, which stays the caller's; positions are
-// taken relative to where the descriptor stands. Null on failure.
-ZipHandle* ZipOpenHandle(int fileDescriptor);
+// taken relative to where the descriptor stands. Null on failure; DirectoryTooLarge when the
+// central directory is beyond the bounds.
+ZipHandle* ZipOpenHandle(int fileDescriptor, const ZipDirectoryBounds& bounds = {});
 ZipHandle* ZipOpenFile(const QString& path);
 // Reads the block in place; the handle keeps its own reference, so the caller may drop or change
 // its copy at any time.
-ZipHandle* ZipOpenMemory(const QByteArray& block);
+ZipHandle* ZipOpenMemory(const QByteArray& block, const ZipDirectoryBounds& bounds = {});
 
 // Index -1 gives the entry count in info.index.
 ZipResult ZipGetEntry(ZipHandle* handle, int index, ZipEntryInfo& info);
+// The entry's name as ZipGetEntry reports it, without reading anything more of the entry.
+ZipResult ZipGetEntryName(ZipHandle* handle, int index, QString& name);
 // Names are compared as ZipGetEntry reports them. Not found: index -1, info cleared with index -1,
 // NotFound. Both outs are optional.
 ZipResult ZipFindEntry(ZipHandle* handle, const QString& name, bool ignoreCase, int* index, ZipEntryInfo* info);

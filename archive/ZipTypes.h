@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <limits>
+
 // The result of every zip function, reader and writer alike. The values are the ones our logs and
 // callers have always seen, so they stay fixed.
 enum class ZipResult : quint32
@@ -16,6 +18,7 @@ enum class ZipResult : quint32
     Corrupt = 0x00000700, // "Zipfile is corrupt or not a zipfile"
     ReadFailed = 0x00000800, // "Error reading file"
     PasswordRequired = 0x00001000, // "Correct password required"
+    DirectoryTooLarge = 0x00002000, // "Zipfile's directory is beyond the bounds given"
     BadArguments = 0x00010000, // "Caller: faulty arguments"
     PreviousError = 0x00040000, // "Caller: there was a previous error"
     MixedKinds = 0x00080000, // "Caller: mixing creation and opening of zip"
@@ -70,6 +73,16 @@ struct ZipEntryInfo
     QDateTime lastWriteTime;
     qint64 compressedSize = 0;
     qint64 uncompressedSize = 0;
+};
+
+// What an archive's central directory may hold for the reader to open it: its entries are listed,
+// names and all, as the archive is opened, so a directory from outside could otherwise take any
+// memory and time.
+struct ZipDirectoryBounds
+{
+    qint64 entries = std::numeric_limits<qint64>::max();
+    // The directory's records, names, extra fields and comments included.
+    qint64 bytes = std::numeric_limits<qint64>::max();
 };
 
 // The last result of the reader functions and of the writer functions, one value per side for the

@@ -5,12 +5,20 @@
 // document was shown. Pages that would go on working once shown are timed beside a still one: the
 // processor time the window's process and the whole tree take in the seconds after the load.
 //
+// Data files made to exhaust the reader's own process (zip bombs, a page that costs its compositor)
+// are visited between two plain documents: the reader shows the first, then the hostile one, which
+// it leaves after a while or once its load ends, then the next. Recorded: how much the window's
+// process grows past its size with the first document shown (its peak resident memory), its
+// window thread's longest freeze, the time the next document takes to show once the hostile one is
+// left, and the processor time and memory of the window's process in the seconds after that.
+//
 // A reader is given up, its processes ended, at 150 s or as soon as its tree passes 6 GiB, so that
 // a reader without bounds does not take the machine down. Where the load did not end, "ended" is 0
 // and the time is how long the reader ran.
 #include "OffscreenWebEngine.h"
 
 #include "archive/ZipArchiveWriter.h"
+#include "archive/tests/CraftedZip.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 
@@ -19,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -32,6 +41,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -158,6 +168,105 @@ int Show(const QString& path, bool stay)
     return 0;
 }
 
+// The longest the window's thread went without handling its events, from a timer that should come
+// every 10 ms.
+class FreezeWatch final
+{
+public:
+    FreezeWatch()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.restart());
+        });
+        since_.start();
+        timer_.start();
+    }
+
+    qint64 LongestMs() const { return std::max(longest_, since_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// Waits for the viewer's next load to end, for at most the time given; the load's result, or none.
+std::optional<bool> WaitForLoad(QWebEngineView& viewer, int waitMs)
+{
+    QEventLoop loop;
+    std::optional<bool> result;
+    const QMetaObject::Connection loaded = QObject::connect(&viewer, &QWebEngineView::loadFinished, &loop,
+        [&](bool ok) {
+            result = ok;
+            loop.quit();
+        });
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(loaded);
+    return result;
+}
+
+void Pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+constexpr char kPlainGuid[] = "c0570000-plain";
+constexpr char kNextGuid[] = "c0570099-next";
+
+// --visit <folder> <GUID> <ms>: shows a plain document, then the document of the GUID, which it
+// leaves after the time given (0: once its load ends), then another plain document, each a data
+// file of the folder named by its GUID; prints what it cost the window's process.
+int Visit(const QString& folder, const QString& guid, int leaveMs)
+{
+    std::unique_ptr<DocumentProtocolSession> session = RegisterDocumentProtocol(
+        [&](const QString& asked) { return QDir(folder).filePath(asked + u".ouz"_s); });
+    if (!session)
+        return 2;
+    DocumentViewer viewer(*session);
+    viewer.resize(800, 600);
+    viewer.show();
+    viewer.ShowDocument(QString::fromLatin1(kPlainGuid));
+    if (!WaitForLoad(viewer, kGiveUpMs).value_or(false))
+        return 3;
+    Pause(1000);
+    std::printf("idle_kib=%lld\n", ProcKilobytes(getpid(), "status", "VmRSS") / 1024);
+    const FreezeWatch freezes;
+    QElapsedTimer timer;
+    timer.start();
+    viewer.ShowDocument(guid);
+    const std::optional<bool> hostile = WaitForLoad(viewer, leaveMs > 0 ? leaveMs : kGiveUpMs);
+    if (hostile)
+        std::printf("seconds=%.3f shown=%d\n", double(timer.nsecsElapsed()) / 1e9,
+            *hostile && viewer.url().host() == guid ? 1 : 0);
+    std::fflush(stdout);
+    // A document that loads at once is shown for the time given all the same.
+    if (leaveMs > timer.elapsed())
+        Pause(int(leaveMs - timer.elapsed()));
+    timer.restart();
+    viewer.ShowDocument(QString::fromLatin1(kNextGuid));
+    // The hostile document's load, or the reader's own page in its place, may end first.
+    for (;;) {
+        const std::optional<bool> next = WaitForLoad(viewer, int(std::max<qint64>(1, kGiveUpMs - timer.elapsed())));
+        if (!next)
+            break;
+        if (*next && viewer.url().host() == QLatin1StringView(kNextGuid)) {
+            std::printf("next_seconds=%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+            break;
+        }
+    }
+    std::fflush(stdout);
+    const double cpu = CpuSeconds(getpid());
+    Pause(kStayMs);
+    std::printf("after_cpu_s=%.3f after_kib=%lld freeze_ms=%lld\n", CpuSeconds(getpid()) - cpu,
+        ProcKilobytes(getpid(), "status", "VmRSS") / 1024, freezes.LongestMs());
+    std::fflush(stdout);
+    return 0;
+}
+
 // Watches a reader's process tree on a thread of its own, so that a busy reader does not hide a peak.
 class MemorySampler final
 {
@@ -175,6 +284,7 @@ public:
     MemorySampler& operator=(const MemorySampler&) = delete;
 
     qint64 PeakEngineProcess() const { return peakProcess_; }
+    qint64 PeakWindowProcess() const { return peakWindow_; }
     qint64 PeakTree() const { return peakTree_; }
     bool OverLimit() const { return peakTree_ > kTreeLimitBytes; }
 
@@ -182,6 +292,7 @@ private:
     void Run()
     {
         while (!stop_) {
+            peakWindow_ = std::max<qint64>(peakWindow_, ProcKilobytes(root_, "status", "VmRSS"));
             qint64 tree = ProcKilobytes(root_, "smaps_rollup", "Pss");
             for (const pid_t pid : Descendants(root_)) {
                 tree += ProcKilobytes(pid, "smaps_rollup", "Pss");
@@ -195,6 +306,7 @@ private:
     const pid_t root_;
     std::atomic<bool> stop_ = false;
     std::atomic<qint64> peakProcess_ = 0;
+    std::atomic<qint64> peakWindow_ = 0;
     std::atomic<qint64> peakTree_ = 0;
     std::thread thread_;
 };
@@ -235,6 +347,77 @@ QByteArray RefreshingPage(const QString& next, int frames, bool refresh)
     return page + "</body></html>";
 }
 
+// Inflated, 32 MiB of zeros; as stored, 32 KB.
+const CraftedContent& ZeroBomb()
+{
+    static const CraftedContent bomb = CraftedContent::Deflated(QByteArray(32 * int(kMiB), '\0'));
+    return bomb;
+}
+
+// A page that asks for the pictures by name.
+QByteArray PicturesPage(const QList<QByteArray>& names)
+{
+    QByteArray page = "<html><body>";
+    for (const QByteArray& name : names)
+        page += "<img width=\"4\" height=\"4\" src=\"" + name + "\">";
+    return page + "</body></html>";
+}
+
+QByteArray PictureName(int number)
+{
+    return "index_files/" + QByteArray::number(number).rightJustified(4, '0') + ".png";
+}
+
+// Entries of 32 MiB, each of its own data, all asked for by the page.
+QByteArray ManyLargeEntries(int count)
+{
+    CraftedZip zip;
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i)
+        names.append(PictureName(i));
+    zip.Add("index.html", PicturesPage(names));
+    for (const QByteArray& name : names)
+        zip.AddEntry(name, zip.AddData(name, ZeroBomb()));
+    return zip.Finish();
+}
+
+// Entries of 32 MiB that all name one piece of data, all asked for by the page.
+QByteArray OverlappingEntries(int count)
+{
+    CraftedZip zip;
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i)
+        names.append(PictureName(i));
+    zip.Add("index.html", PicturesPage(names));
+    const qint64 bomb = zip.AddData(names.first(), ZeroBomb());
+    for (const QByteArray& name : names)
+        zip.AddEntry(name, bomb);
+    return zip.Finish();
+}
+
+// A directory of millions of entries that all name one small piece of data, the index page first
+// or last.
+QByteArray MillionsOfEntries(int count, bool indexLast)
+{
+    CraftedZip zip;
+    const qint64 page = zip.AddData("index.htm", CraftedContent::Stored("<p>millions</p>"));
+    if (!indexLast)
+        zip.AddEntry("index.htm", page);
+    for (int i = 0; i < count - 1; ++i)
+        zip.AddEntry(QByteArray::number(i, 36).rightJustified(9, '0'), page);
+    if (indexLast)
+        zip.AddEntry("index.htm", page);
+    return zip.Finish();
+}
+
+// 319 bytes: elements nested 50 deep, each of which the engine composites with a shadow of its own.
+QByteArray DropShadowPage()
+{
+    return "<style>b{display:block;padding:4px;filter:drop-shadow(8px 8px 12px #000);will-change:transform}"
+           "</style>"
+        + QByteArray("<b>").repeated(50) + "shadows";
+}
+
 class ReaderCostBench
 {
 public:
@@ -258,7 +441,14 @@ public:
                     { u"index_files/frame.htm"_s, RefreshingPage(u"frame.htm"_s, 0, true) } })
             && Write(u"c0570005-still"_s,
                 { { u"index.html"_s, RefreshingPage({}, 50, false) },
-                    { u"index_files/frame.htm"_s, RefreshingPage({}, 0, false) } });
+                    { u"index_files/frame.htm"_s, RefreshingPage({}, 0, false) } })
+            && Write(QString::fromLatin1(kPlainGuid), { { u"index.html"_s, "<p>plain</p>" } })
+            && Write(QString::fromLatin1(kNextGuid), { { u"index.html"_s, "<p>next</p>" } })
+            && WriteCrafted(u"c0570006-many-entries"_s, ManyLargeEntries(400))
+            && WriteCrafted(u"c0570007-overlapping"_s, OverlappingEntries(3000))
+            && WriteCrafted(u"c0570008-millions"_s, MillionsOfEntries(4000000, false))
+            && WriteCrafted(u"c0570009-index-last"_s, MillionsOfEntries(4000000, true))
+            && Write(u"c057000a-shadows"_s, { { u"index.html"_s, DropShadowPage() } });
     }
 
     struct Result
@@ -316,7 +506,70 @@ public:
         return result;
     }
 
+    struct VisitResult
+    {
+        bool hostileEnded = false;
+        double hostileSeconds = 0;
+        bool nextShown = false;
+        double nextSeconds = 0;
+        qint64 idleWindow = 0;
+        qint64 peakWindow = 0;
+        qint64 afterWindow = 0;
+        double afterCpu = 0;
+        qint64 freezeMs = 0;
+    };
+
+    VisitResult Visit(const QString& guid, int leaveMs)
+    {
+        QProcess reader;
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(QCoreApplication::applicationFilePath(),
+            { u"--visit"_s, dir_.path(), guid, QString::number(leaveMs) });
+        VisitResult result;
+        if (!reader.waitForStarted())
+            return result;
+        {
+            const MemorySampler sampler(pid_t(reader.processId()));
+            QElapsedTimer timer;
+            timer.start();
+            while (!reader.waitForFinished(100) && !sampler.OverLimit() && timer.elapsed() < 3 * kGiveUpMs) { }
+            result.peakWindow = sampler.PeakWindowProcess();
+        }
+        if (reader.state() != QProcess::NotRunning) {
+            for (const pid_t pid : Descendants(pid_t(reader.processId())))
+                ::kill(pid, SIGKILL);
+            reader.kill();
+            reader.waitForFinished();
+        }
+        for (const QByteArray& field : reader.readAllStandardOutput().simplified().split(' ')) {
+            const QList<QByteArray> pair = field.split('=');
+            const double value = pair.value(1).toDouble();
+            if (pair[0] == "seconds") {
+                result.hostileEnded = true;
+                result.hostileSeconds = value;
+            } else if (pair[0] == "next_seconds") {
+                result.nextShown = true;
+                result.nextSeconds = value;
+            } else if (pair[0] == "idle_kib") {
+                result.idleWindow = qint64(value) * 1024;
+            } else if (pair[0] == "after_kib") {
+                result.afterWindow = qint64(value) * 1024;
+            } else if (pair[0] == "after_cpu_s") {
+                result.afterCpu = value;
+            } else if (pair[0] == "freeze_ms") {
+                result.freezeMs = qint64(value);
+            }
+        }
+        return result;
+    }
+
 private:
+    bool WriteCrafted(const QString& guid, const QByteArray& bytes)
+    {
+        QFile file(dir_.filePath(guid + u".ouz"_s));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
     bool Write(const QString& guid, const QList<std::pair<QString, QByteArray>>& entries)
     {
         ZipArchiveWriter writer;
@@ -380,6 +633,58 @@ void BM_TwelveFramesOfThem(benchmark::State& state)
     ShowDocument(state, u"c0570002-frames"_s, false);
 }
 
+// The hostile document is left after 3 s, or, with a leave time of 0, once its load ends (the
+// reader's bounds end it at the latest). The time is the next document's.
+void VisitDocument(benchmark::State& state, const QString& guid)
+{
+    for (auto _ : state) {
+        const ReaderCostBench::VisitResult result = bench->Visit(guid, int(state.range(0)));
+        state.SetIterationTime(result.nextShown ? result.nextSeconds : double(kGiveUpMs) / 1000);
+        state.counters["hostile_ended"] = result.hostileEnded ? 1 : 0;
+        state.counters["hostile_s"] = result.hostileSeconds;
+        state.counters["next_shown"] = result.nextShown ? 1 : 0;
+        state.counters["window_idle_MiB"] = double(result.idleWindow) / kMiB;
+        state.counters["window_above_idle_MiB"] = double(result.peakWindow - result.idleWindow) / kMiB;
+        state.counters["window_after_MiB"] = double(result.afterWindow - result.idleWindow) / kMiB;
+        state.counters["window_after_cpu_s"] = result.afterCpu;
+        state.counters["freeze_ms"] = double(result.freezeMs);
+    }
+}
+
+// 400 entries of 32 MiB of zeros, 13 MB as a file, each a picture of the page.
+void BM_ManyLargeEntries(benchmark::State& state)
+{
+    VisitDocument(state, u"c0570006-many-entries"_s);
+}
+
+// 3,000 entries of 32 MiB on one piece of data, 244 KB as a file, each a picture of the page.
+void BM_OverlappingEntries(benchmark::State& state)
+{
+    VisitDocument(state, u"c0570007-overlapping"_s);
+}
+
+// 4,000,000 entries, 216 MB as a file.
+void BM_MillionsOfEntries(benchmark::State& state)
+{
+    VisitDocument(state, u"c0570008-millions"_s);
+}
+
+void BM_MillionsOfEntriesIndexLast(benchmark::State& state)
+{
+    VisitDocument(state, u"c0570009-index-last"_s);
+}
+
+// 50 nested elements, each with a shadow of its own on a layer of its own.
+void BM_NestedDropShadows(benchmark::State& state)
+{
+    VisitDocument(state, u"c057000a-shadows"_s);
+}
+
+BENCHMARK(BM_ManyLargeEntries)->Arg(3000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlappingEntries)->Arg(3000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionsOfEntries)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionsOfEntriesIndexLast)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedDropShadows)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StillPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshingPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HugePictures)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -390,6 +695,11 @@ BENCHMARK(BM_TwelveFramesOfThem)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    if (argc >= 5 && qstrcmp(argv[1], "--visit") == 0) {
+        PrepareOffscreenWebEngine();
+        QApplication app(argc, argv);
+        return Visit(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), atoi(argv[4]));
+    }
     if (argc >= 3 && qstrcmp(argv[1], "--show") == 0) {
         PrepareOffscreenWebEngine();
         QApplication app(argc, argv);

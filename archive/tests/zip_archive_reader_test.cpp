@@ -1,11 +1,17 @@
 #include "PythonZip.h"
 
 #include "archive/ZipArchiveReader.h"
+#include "archive/ZipReading.h"
+#include "archive/tests/CraftedZip.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +121,76 @@ TEST_F(ZipArchiveReaderTest, FailuresLeaveNoData)
     EXPECT_FALSE(reader.ExtractToMemory(0, data));
     EXPECT_TRUE(data.isEmpty());
     EXPECT_NE(ZipLastReaderResult(), ZipResult::Success);
+}
+
+// Entries named by numbers padded to the width given, all on one stored piece of data.
+QByteArray ManyEntries(int count, int nameWidth)
+{
+    CraftedZip zip;
+    const QByteArray first = QByteArray::number(0).rightJustified(nameWidth, '0');
+    const qint64 data = zip.AddData(first, CraftedContent::Stored("data"));
+    for (int i = 0; i < count; ++i)
+        zip.AddEntry(QByteArray::number(i).rightJustified(nameWidth, '0'), data);
+    return zip.Finish();
+}
+
+TEST_F(ZipArchiveReaderTest, RefusesACentralDirectoryBeyondTheBoundsGiven)
+{
+    // Each directory record is 46 bytes before its name.
+    struct Case
+    {
+        const char* what;
+        QByteArray archive;
+        ZipDirectoryBounds bounds;
+        bool opens;
+    } cases[] = {
+        { "entries at the bound", ManyEntries(10, 4), { 10, 1000 }, true },
+        { "an entry more", ManyEntries(11, 4), { 10, 1000 }, false },
+        { "bytes at the bound", ManyEntries(4, 100), { 10, 4 * 146 }, true },
+        { "a byte more", ManyEntries(4, 100), { 10, 4 * 146 - 1 }, false },
+        // Counted by its zip64 end record, before a single record is read.
+        { "70,000 entries", ManyEntries(70000, 8), { 65535, 8 * 1024 * 1024 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipArchiveReader reader;
+        EXPECT_EQ(reader.OpenMemory(c.archive, c.bounds), c.opens);
+        if (c.opens)
+            EXPECT_GT(reader.GetEntryCount(), 0);
+        else
+            EXPECT_EQ(ZipLastReaderResult(), ZipResult::DirectoryTooLarge);
+    }
+    // Unbounded, the same archives open.
+    ZipArchiveReader reader;
+    EXPECT_TRUE(reader.OpenMemory(ManyEntries(70000, 8)));
+    EXPECT_EQ(reader.GetEntryCount(), 70000);
+}
+
+TEST_F(ZipArchiveReaderTest, AnExtractionStopsWhenAskedAndTheNextStartsAfresh)
+{
+    // Numbers one after another: a few milliseconds' inflating for each of its pieces.
+    QByteArray content;
+    for (int i = 0; content.size() < 16 * 1024 * 1024; ++i)
+        content += QByteArray::number(i) + ' ';
+    CraftedZip zip;
+    zip.Add("large.bin", content);
+    ZipArchiveReader reader;
+    ASSERT_TRUE(reader.OpenMemory(zip.Finish()));
+    std::atomic<bool> stop = true;
+    QByteArray data("stale");
+    EXPECT_FALSE(reader.ExtractToMemory(0, data, &stop));
+    EXPECT_TRUE(data.isEmpty());
+    // Stopped part of the way, most likely; the next extraction is whole all the same.
+    stop = false;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+    });
+    reader.ExtractToMemory(0, data, &stop);
+    stopper.join();
+    stop = false;
+    ASSERT_TRUE(reader.ExtractToMemory(0, data, &stop));
+    EXPECT_TRUE(data == content);
 }
 
 struct IndexCase

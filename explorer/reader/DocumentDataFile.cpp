@@ -1,9 +1,9 @@
 #include "DocumentDataFile.h"
 
+#include "archive/ZipReading.h"
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -18,30 +18,37 @@ void LogFailure(const QString& pattern, const QString& path)
 
 } // namespace
 
-bool DocumentDataFile::Load(const QString& path)
+FileStamp StampOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(path);
+    return info.exists() ? FileStamp { info.size(), info.lastModified() } : FileStamp {};
+}
+
+bool DocumentDataFile::Load(const QString& path, ReadResult& failure)
+{
+    failure = ReadResult::Unreadable;
+    // Unbuffered, the archive reads through the file's descriptor, in place.
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         LogFailure(u"Failed to load data file: %1"_s, path);
         return false;
     }
-    // Size and time come from the open file, so they describe the bytes read below even when the
-    // sync program replaces the file meanwhile.
-    size_ = file.size();
-    modified_ = file.fileTime(QFileDevice::FileModificationTime);
-    if (size_ > kMaxDocumentDataBytes) {
+    // Size and time come from the open file, so they describe the bytes read from it even when
+    // the sync program replaces the file meanwhile.
+    stamp_ = { file_.size(), file_.fileTime(QFileDevice::FileModificationTime) };
+    if (stamp_.size > kMaxDocumentDataBytes) {
         GetAppEnvironment()->WriteLog(
-            FormatMessageText(u"Data file is too large: %1 (%2 bytes)"_s, path, QString::number(size_)));
+            FormatMessageText(u"Data file is too large: %1 (%2 bytes)"_s, path, QString::number(stamp_.size)));
+        failure = ReadResult::TooLarge;
         return false;
     }
-    QByteArray bytes = file.read(size_);
-    if (bytes.size() != size_) {
-        LogFailure(u"Failed to load data file: %1"_s, path);
-        return false;
-    }
-    stream_.setData(bytes);
-    if (!stream_.open(QIODevice::ReadOnly) || !Open(stream_)) {
-        LogFailure(u"Failed to open data file: %1"_s, path);
+    if (!Open(file_, kDocumentDirectoryBounds)) {
+        if (ZipLastReaderResult() == ZipResult::DirectoryTooLarge) {
+            LogFailure(u"Data file's directory is too large: %1"_s, path);
+            failure = ReadResult::TooLarge;
+        } else {
+            LogFailure(u"Failed to open data file: %1"_s, path);
+        }
         return false;
     }
     indexFileName_ = Archive().GetIndexFileName();
@@ -49,13 +56,8 @@ bool DocumentDataFile::Load(const QString& path)
         LogFailure(u"Failed to find index file: %1"_s, path);
         return false;
     }
+    failure = ReadResult::Served;
     return true;
-}
-
-bool DocumentDataFile::IsCurrent(const QString& path) const
-{
-    const QFileInfo info(path);
-    return info.exists() && info.size() == size_ && info.lastModified() == modified_;
 }
 
 bool DocumentDataFile::FindIndexPage(ZipEntryInfo& entry)
@@ -71,23 +73,19 @@ bool DocumentDataFile::FindEntry(const QString& entryPath, ZipEntryInfo& entry)
     return decoded != entryPath && Archive().FindEntry(decoded, entry);
 }
 
-bool DocumentDataFile::Extract(const ZipEntryInfo& entry, QByteArray& data)
+bool DocumentDataFile::Extract(const ZipEntryInfo& entry, QByteArray& data, const std::atomic<bool>* stop)
 {
-    return Archive().ExtractToMemory(entry.index, data);
+    return Archive().ExtractToMemory(entry.index, data, stop);
 }
 
 ServedEntryPtr DocumentDataFile::FindServed(int index, const QString& formKey) const
 {
     const auto found = served_.find({ index, formKey });
-    return found == served_.end() ? nullptr : found->second;
+    return found == served_.end() ? nullptr : found->second.lock();
 }
 
-void DocumentDataFile::KeepServed(int index, const QString& formKey, ServedEntryPtr served)
+void DocumentDataFile::KeepServed(int index, const QString& formKey, const ServedEntryPtr& served)
 {
-    served_[{ index, formKey }] = std::move(served);
-}
-
-void DocumentDataFile::DropUnusedServed()
-{
-    std::erase_if(served_, [](const auto& item) { return item.second.use_count() == 1; });
+    std::erase_if(served_, [](const auto& item) { return item.second.expired(); });
+    served_[{ index, formKey }] = served;
 }

@@ -78,7 +78,7 @@ bool DocumentProtocol::Resolve(const QString& url, DocumentRequest& request)
     return true;
 }
 
-bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply)
+ReadResult DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply, const std::atomic<bool>* stop)
 {
     reply = {};
     // Whatever the index entry is called, it is served as the page it is.
@@ -94,14 +94,15 @@ bool DocumentProtocol::Read(const DocumentRequest& request, DocumentReply& reply
             return true;
         } };
     DataFileCache& cache = GetDataFileCache();
-    const bool read = request.entryPath.isEmpty() ? cache.ReadIndexPage(request.path, form, reply.held)
-                                                  : cache.ReadEntry(request.path, request.entryPath, form, reply.held);
-    if (!read)
-        return false;
+    const ReadResult read = request.entryPath.isEmpty()
+        ? cache.ReadIndexPage(request.path, form, reply.held, stop)
+        : cache.ReadEntry(request.path, request.entryPath, form, reply.held, stop);
+    if (read != ReadResult::Served)
+        return read;
     reply.data = reply.held->Bytes();
     reply.mimeType = mimeType;
     reply.encoding = reply.held->Encoding();
-    return true;
+    return ReadResult::Served;
 }
 
 bool DocumentProtocol::Start(const QString& url, DocumentReply& reply)
@@ -111,7 +112,7 @@ bool DocumentProtocol::Start(const QString& url, DocumentReply& reply)
         reply = {};
         return false;
     }
-    return Read(request, reply);
+    return Read(request, reply) == ReadResult::Served;
 }
 
 QString DocumentProtocol::GetDocumentFileName(const QString& guid) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 // The URL scheme under which the reader serves documents straight out of their data files:
@@ -56,9 +57,11 @@ public:
     // On the main thread: the data file and entry a URL asks for. False, and logged, for a URL that
     // is not a document URL or names no plain GUID, and for a document without a data file.
     bool Resolve(const QString& url, DocumentRequest& request);
-    // On any thread: the bytes, type and encoding. False for a missing entry, and (logged) for a
-    // data file or entry that cannot be served.
-    static bool Read(const DocumentRequest& request, DocumentReply& reply);
+    // On any thread: the bytes, type and encoding. A missing entry is not found; a data file or
+    // entry that cannot be served is logged. Once the stop flag is set, the read ends as soon as
+    // it can.
+    static ReadResult Read(
+        const DocumentRequest& request, DocumentReply& reply, const std::atomic<bool>* stop = nullptr);
     // Both at once.
     bool Start(const QString& url, DocumentReply& reply);
 

@@ -20,7 +20,8 @@ inline constexpr qint64 kServedBytesBudget = 128 * 1024 * 1024;
 
 // An entry as the reader serves it, after any conversion. Every request for the same entry in the
 // same form shares one (QByteArray shares its bytes when copied); the bytes count against their
-// cache's budget for as long as anybody holds them.
+// cache's budget for as long as anybody holds them. Whoever makes one has counted its bytes in
+// `held` already; it takes them out again when it goes.
 class ServedEntry final
 {
 public:
@@ -28,9 +29,7 @@ public:
         : bytes_(std::move(bytes))
         , encoding_(std::move(encoding))
         , held_(std::move(held))
-    {
-        *held_ += bytes_.size();
-    }
+    { }
     ~ServedEntry() { *held_ -= bytes_.size(); }
     ServedEntry(const ServedEntry&) = delete;
     ServedEntry& operator=(const ServedEntry&) = delete;
@@ -46,6 +45,21 @@ private:
 };
 
 using ServedEntryPtr = std::shared_ptr<const ServedEntry>;
+
+// How a request of the reader ended.
+enum class ReadResult
+{
+    Served,
+    // No data file, or no such entry in it.
+    NotFound,
+    // The data file cannot be read as a document: cut short, no zip archive, no index page.
+    Unreadable,
+    // The data file, its directory or the entry is beyond what the reader takes, or the entries
+    // it serves hold all it gives.
+    TooLarge,
+    // Whoever asked no longer wants it.
+    Stopped,
+};
 
 // How a request wants an entry: the key under which the result is shared, and the conversion that
 // makes the served bytes out of the entry's own (none: served as they are). A failed conversion

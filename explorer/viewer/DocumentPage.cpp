@@ -42,8 +42,13 @@ bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     case NavigationDecision::Go:
         // Where it leads, autofocus or a fragment may take the focus.
         input_.PageMayMoveFocus();
-        if (isMainFrame)
-            document_ = url.scheme() == QLatin1StringView(kDocumentScheme) ? url.host() : QString();
+        if (isMainFrame) {
+            const QString document = url.scheme() == QLatin1StringView(kDocumentScheme) ? url.host() : QString();
+            if (document != document_) {
+                document_ = document;
+                Q_EMIT DocumentChanged();
+            }
+        }
         return true;
     case NavigationDecision::OpenDocument:
         // After the engine's call has returned: opening may wait for a download.

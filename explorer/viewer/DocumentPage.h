@@ -31,6 +31,8 @@ public:
 Q_SIGNALS:
     // A person clicked a link to the other document: the page stays, and the program opens it.
     void DocumentLinkClicked(const QString& guid, const QUrl& link);
+    // The top frame goes to another document, or to a page that is none.
+    void DocumentChanged();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -68,6 +68,20 @@ DocumentProtocolSession::~DocumentProtocolSession()
     profile_->removeUrlSchemeHandler(handler_.get());
 }
 
+void DocumentProtocolSession::ShowingDocument(const QString& documentHost)
+{
+    ++shown_[documentHost];
+}
+
+void DocumentProtocolSession::LeavingDocument(const QString& documentHost)
+{
+    const auto shown = shown_.find(documentHost);
+    if (shown != shown_.end() && --*shown > 0)
+        return;
+    shown_.remove(documentHost);
+    handler_->StopRequests(documentHost);
+}
+
 QUrl DocumentProtocolSession::DocumentUrl(const QString& guid)
 {
     return QUrl(protocol_.MakeDocumentUrl(guid));

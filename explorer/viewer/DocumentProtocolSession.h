@@ -3,6 +3,7 @@
 #include "explorer/reader/DocumentProtocol.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QUrl>
 
@@ -31,6 +32,12 @@ public:
     DocumentProtocolSession& operator=(const DocumentProtocolSession&) = delete;
 
     QWebEngineProfile* Profile() const { return profile_.get(); }
+    // Says which documents' index pages could not be read.
+    const DocumentSchemeHandler& SchemeHandler() const { return *handler_; }
+    // Viewers say which document they show, by its URL's host as the web view spells it: the
+    // requests of a document that none shows any more end at once.
+    void ShowingDocument(const QString& documentHost);
+    void LeavingDocument(const QString& documentHost);
     // Where a viewer goes to show the document.
     QUrl DocumentUrl(const QString& guid);
 
@@ -39,6 +46,8 @@ private:
     std::unique_ptr<DocumentSchemeHandler> handler_;
     std::unique_ptr<DocumentRequestInterceptor> interceptor_;
     std::unique_ptr<QWebEngineProfile> profile_;
+    // How many viewers show each document.
+    QHash<QString, int> shown_;
 };
 
 // Null when the scheme was not registered or no provider is given.

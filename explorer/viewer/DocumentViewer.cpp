@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "explorer/viewer/DocumentPage.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
+#include "explorer/viewer/DocumentSchemeHandler.h"
 #include "explorer/viewer/PageBounds.h"
 
 #include <QChildEvent>
@@ -21,12 +22,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString NotShownPage(const QString& title)
+// The reader's own page in place of a document, titled as the document is, saying why.
+QString NotShownPage(const QString& title, ReadResult why)
 {
-    const QString message = GetTranslatedText(
-        u"This document could not be shown: it takes more memory or time than the reader gives a document."_s);
+    const QString message = GetTranslatedText(why == ReadResult::Unreadable
+            ? u"This document could not be opened: its data file cannot be read."_s
+            : u"This document could not be shown: it takes more memory or time than the reader gives a document."_s);
     return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
            u"<body><h2>%1</h2><p>%2</p></body></html>"_s.arg(title.toHtmlEscaped(), message.toHtmlEscaped());
+}
+
+// The most of a text the page hands the window, as a tooltip, that the window takes: a few
+// paragraphs. The toolkit lays out a tooltip whole as it shows it, which for millions of
+// characters holds the window's thread for seconds.
+constexpr qsizetype kMaxPageTextChars = 1024;
+
+// The tooltip cut to the bound; true when it had to be.
+bool BoundToolTip(QWidget& widget)
+{
+    const QString tip = widget.toolTip();
+    if (tip.size() <= kMaxPageTextChars)
+        return false;
+    widget.setToolTip(tip.left(kMaxPageTextChars - 1) + u'\u2026');
+    return true;
 }
 
 // A window the engine makes for a page goes nowhere on screen and is closed once it is made:
@@ -66,8 +84,17 @@ DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent
     installEventFilter(this);
     setPage(page_);
     connect(page_, &DocumentPage::DocumentLinkClicked, this, &DocumentViewer::DocumentLinkClicked);
-    // After the engine's call has returned: the page is shown again from there.
-    connect(&page_->Bounds(), &PageBounds::Exceeded, this, &DocumentViewer::SayDocumentNotShown, Qt::QueuedConnection);
+    connect(page_, &DocumentPage::DocumentChanged, this, [this] { SetShownDocument(page_->Document()); });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this] { loadEnded_ = true; });
+    // The page is shown again once the engine's call has returned.
+    connect(&page_->Bounds(), &PageBounds::Exceeded, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this, document = page_->Document()] { SayDocumentNotShown(document, ReadResult::TooLarge); },
+            Qt::QueuedConnection);
+    });
+    // After the engine has taken the failed request.
+    connect(&session.SchemeHandler(), &DocumentSchemeHandler::IndexPageNotRead, this,
+        &DocumentViewer::SayDocumentNotShown, Qt::QueuedConnection);
     // A desktop reader's keys through the documents shown, while the reader shows, wherever the
     // keys are in its window: going to another document, the engine hides the widget it drew into
     // and makes another, and the keys go on to the next control. Those a text field of the
@@ -80,19 +107,47 @@ DocumentViewer::DocumentViewer(DocumentProtocolSession& session, QWidget* parent
         connect(new QShortcut(keys, this), &QShortcut::activated, this, go);
 }
 
+DocumentViewer::~DocumentViewer()
+{
+    SetShownDocument({});
+}
+
 void DocumentViewer::ShowDocument(const QString& guid, const QString& title)
 {
     const QUrl url = session_.DocumentUrl(guid);
     if (!url.isEmpty())
         titles_.insert(url.host(), title);
     // A GUID that no URL may carry shows nothing, not the document shown before.
-    setUrl(url.isEmpty() ? QUrl(u"about:blank"_s) : url);
+    Go(url.isEmpty() ? QUrl(u"about:blank"_s) : url);
 }
 
 void DocumentViewer::ShowDocumentLink(const QUrl& link, const QString& title)
 {
     titles_.insert(link.host(), title);
-    setUrl(link);
+    Go(link);
+}
+
+void DocumentViewer::Go(const QUrl& url)
+{
+    // The requests of the document left end now, and a page still loading stops asking for more:
+    // the engine would give them up only once the next document is there, and thousands could
+    // keep it waiting.
+    if (!loadEnded_)
+        page_->triggerAction(QWebEnginePage::Stop);
+    loadEnded_ = false;
+    SetShownDocument(url.scheme() == QLatin1StringView(kDocumentScheme) ? url.host() : QString());
+    setUrl(url);
+}
+
+void DocumentViewer::SetShownDocument(const QString& documentHost)
+{
+    if (documentHost == shownDocument_)
+        return;
+    if (!documentHost.isEmpty())
+        session_.ShowingDocument(documentHost);
+    if (!shownDocument_.isEmpty())
+        session_.LeavingDocument(shownDocument_);
+    shownDocument_ = documentHost;
 }
 
 void DocumentViewer::SetPageBounds(qint64 residentBytes, std::chrono::milliseconds loadTime)
@@ -100,11 +155,12 @@ void DocumentViewer::SetPageBounds(qint64 residentBytes, std::chrono::millisecon
     page_->Bounds().SetBounds(residentBytes, loadTime);
 }
 
-void DocumentViewer::SayDocumentNotShown()
+void DocumentViewer::SayDocumentNotShown(const QString& documentHost, ReadResult why)
 {
-    // The reader's own page, or the empty one, has nothing more to give way to.
-    if (!page_->Document().isEmpty())
-        page_->setHtml(NotShownPage(titles_.value(page_->Document())));
+    // Not when the viewer has gone on to another meanwhile; the reader's own page, or the empty
+    // one, has nothing more to give way to.
+    if (!documentHost.isEmpty() && documentHost == shownDocument_)
+        page_->setHtml(NotShownPage(titles_.value(documentHost), why));
 }
 
 void DocumentViewer::contextMenuEvent(QContextMenuEvent* event)
@@ -147,14 +203,17 @@ void DocumentViewer::WatchChild(QObject* child)
 
 bool DocumentViewer::eventFilter(QObject* watched, QEvent* event)
 {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    // The page's title attribute under the mouse becomes the tooltip of the view.
+    if (event->type() == QEvent::ToolTipChange && BoundToolTip(*widget))
+        return true;
     if (watched == this) {
         if (event->type() == QEvent::ChildAdded)
             WatchChild(static_cast<QChildEvent*>(event)->child());
         return false;
     }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
-        return false;
     if (widget->isWindow()) {
         if (event->type() == QEvent::Show && widget != menu_)
             Refuse(*widget);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explorer/reader/ServedEntry.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -15,14 +17,16 @@ class QMenu;
 // The reader: a web view whose page (DocumentPage) lives on the session's locked-down profile.
 // Alt+Left and Backspace go back through the documents it showed, Alt+Right forward. What a person
 // does in it tells the page which links they chose. No window a page asks for (a chooser, a
-// picker, a dialog) is shown. A document that exceeds the page's bounds (PageBounds) gives way to a
-// page of the reader's own, saying it could not be shown.
+// picker, a dialog) is shown. A document that exceeds the page's bounds (PageBounds), or whose
+// data file is beyond the reader's bounds or cannot be read, gives way to a page of the reader's
+// own, saying it could not be shown or opened.
 class DocumentViewer final : public QWebEngineView
 {
     Q_OBJECT
 
 public:
     explicit DocumentViewer(DocumentProtocolSession& session, QWidget* parent = nullptr);
+    ~DocumentViewer() override;
 
     // Goes to "nuopad://<GUID>/"; loadFinished tells when the page is shown. A GUID that is not plain
     // (IsPlainGuid) shows the empty page, and the log says why. The title names the document should
@@ -45,7 +49,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SayDocumentNotShown();
+    void Go(const QUrl& url);
+    // Tells the session which document this viewer shows now, by its URL's host.
+    void SetShownDocument(const QString& documentHost);
+    // In place of the document, named by its URL's host, when it is still the one shown: the
+    // reader's own page, saying why it is not.
+    void SayDocumentNotShown(const QString& documentHost, ReadResult why);
     // The widgets the engine makes in the view: the one it draws the page into, and windows.
     void WatchChild(QObject* child);
 
@@ -56,4 +65,8 @@ private:
     // The reader's own menu, the one window of the view that shows.
     QPointer<QMenu> menu_;
     bool makingMenu_ = false;
+    // As told to the session.
+    QString shownDocument_;
+    // The last load the viewer began has ended (the empty page's, at first, needs none).
+    bool loadEnded_ = true;
 };

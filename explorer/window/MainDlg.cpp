@@ -16,6 +16,7 @@
 #include "explorer/dialogs/AboutDlg.h"
 #include "explorer/dialogs/AccountsManagerDlg.h"
 #include "explorer/dialogs/PhotoCapture.h"
+#include "explorer/reader/DataFileCache.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/views/DocumentListView.h"
@@ -289,7 +290,15 @@ bool MainDlg::EnsureDocumentFile(const DocumentRecord& document)
     // A document whose name or folder cannot be a file here is fetched all the same: the sync
     // program says why it cannot store it, or gives it a name that can.
     const QString path = database_.GetDocumentFileName(document);
-    return (!path.isEmpty() && PathExists(path)) || DownloadDocument(document, path);
+    if (path.isEmpty() || !PathExists(path))
+        return DownloadDocument(document, path);
+    // A data file the reader found it could not read, as one cut short, is fetched anew, unless
+    // its row holds a change made here (version -1), which only that file has.
+    DocumentRecord stored;
+    if (!GetDataFileCache().FoundUnreadable(path) || !database_.DocumentFromGuid(document.guid, stored)
+        || stored.version == -1)
+        return true;
+    return DownloadDocument(stored, path);
 }
 
 void MainDlg::OnCommand(int commandId)

@@ -1,5 +1,6 @@
 #include "ReaderTestFiles.h"
 
+#include "archive/tests/CraftedZip.h"
 #include "archive/tests/ZipTestFiles.h"
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
@@ -201,6 +202,59 @@ TEST_F(DataFileCacheTest, RefusesDataFilesAndEntriesBeyondTheLimit)
     EXPECT_EQ(data, "<p>page</p>");
 }
 
+TEST_F(DataFileCacheTest, SaysWhyADataFileIsNotServedAndRemembersOneThatCannotBeRead)
+{
+    WriteVersion(u"a.ouz"_s, 1);
+    const QByteArray whole = ReadFile(Path(u"a.ouz"_s));
+    WriteFile(Path(u"cut.ouz"_s), whole.left(whole.size() - 10));
+    // Directories the reader does not take: more entries than it lists, more bytes than it holds.
+    CraftedZip many;
+    const qint64 page = many.AddData("index.html", CraftedContent::Stored("<p>"));
+    for (int i = 0; i <= kDocumentDirectoryBounds.entries; ++i)
+        many.AddEntry("index.html", page);
+    WriteFile(Path(u"many.ouz"_s), many.Finish());
+    CraftedZip names;
+    names.Add("index.html", "<p>");
+    const QByteArray longName = QByteArray(60000, 'n');
+    const qint64 named = names.AddData(longName, CraftedContent::Stored("x"));
+    for (qint64 bytes = 0; bytes <= kDocumentDirectoryBounds.bytes; bytes += longName.size())
+        names.AddEntry(longName, named);
+    WriteFile(Path(u"names.ouz"_s), names.Finish());
+    struct Case
+    {
+        QString name;
+        ReadResult result;
+        QString logged;
+    } cases[] = {
+        { u"a.ouz"_s, ReadResult::Served, {} },
+        { u"missing.ouz"_s, ReadResult::NotFound, u"Failed to get document data: %1"_s },
+        { u"cut.ouz"_s, ReadResult::Unreadable, u"Failed to open data file: %1"_s },
+        { u"many.ouz"_s, ReadResult::TooLarge, u"Data file's directory is too large: %1"_s },
+        { u"names.ouz"_s, ReadResult::TooLarge, u"Data file's directory is too large: %1"_s },
+    };
+    DataFileCache cache;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        GetTestEnvironment().ClearLog();
+        ServedEntryPtr served;
+        EXPECT_EQ(cache.ReadIndexPage(Path(c.name), {}, served), c.result);
+        if (!c.logged.isEmpty()) {
+            EXPECT_EQ(GetTestEnvironment().LogLines().value(0), c.logged.arg(Path(c.name)));
+        }
+        EXPECT_EQ(cache.FoundUnreadable(Path(c.name)), c.result == ReadResult::Unreadable);
+    }
+    // Whole again, as a download leaves it, it is read.
+    WriteFile(Path(u"cut.ouz"_s), whole);
+    EXPECT_FALSE(cache.FoundUnreadable(Path(u"cut.ouz"_s)));
+    ServedEntryPtr served;
+    EXPECT_EQ(cache.ReadIndexPage(Path(u"cut.ouz"_s), {}, served), ReadResult::Served);
+
+    // A request nobody wants any more reads nothing.
+    const std::atomic<bool> stop = true;
+    EXPECT_EQ(cache.ReadEntry(Path(u"a.ouz"_s), u"index_files/a.txt"_s, {}, served, &stop), ReadResult::Stopped);
+    EXPECT_FALSE(served);
+}
+
 TEST_F(DataFileCacheTest, HoldsNoMoreServedBytesThanItsBudget)
 {
     constexpr qint64 kEntry = 600 * 1024;
@@ -209,17 +263,17 @@ TEST_F(DataFileCacheTest, HoldsNoMoreServedBytesThanItsBudget)
             { u"b.bin"_s, QByteArray(kEntry, 'b') } });
     DataFileCache cache(1024 * 1024);
     ServedEntryPtr a;
-    ASSERT_TRUE(cache.ReadEntry(Path(u"a.ouz"_s), u"a.bin"_s, {}, a));
+    ASSERT_EQ(cache.ReadEntry(Path(u"a.ouz"_s), u"a.bin"_s, {}, a), ReadResult::Served);
     EXPECT_EQ(cache.HeldBytes(), kEntry);
 
     // While a request holds one, the other does not fit.
     ServedEntryPtr b;
-    EXPECT_FALSE(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b));
+    EXPECT_EQ(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b), ReadResult::TooLarge);
     EXPECT_FALSE(b);
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Too much of the documents is held to serve b.bin (614400 bytes)"_s));
     // Once nobody but the cache holds it, the cache lets it go for the other.
     a.reset();
-    ASSERT_TRUE(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b));
+    ASSERT_EQ(cache.ReadEntry(Path(u"a.ouz"_s), u"b.bin"_s, {}, b), ReadResult::Served);
     EXPECT_EQ(b->Bytes(), QByteArray(kEntry, 'b'));
     EXPECT_EQ(cache.HeldBytes(), kEntry);
     b.reset();

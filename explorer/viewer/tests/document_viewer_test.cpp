@@ -10,8 +10,10 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMetaEnum>
@@ -19,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -875,6 +878,34 @@ TEST_F(DocumentViewerTest, ADocumentPastItsBoundsGivesWayToAPageSayingSoAndTheNe
         WaitForLoad(*viewer, loaded);
         EXPECT_EQ(viewer->title(), title);
     }
+}
+
+TEST_F(DocumentViewerTest, ATooltipThePageGivesIsBoundedBeforeTheWindowLaysItOut)
+{
+    // Laid out whole, the tooltip of these 8,388,608 characters held the window's thread 10 s.
+    const QString path = dir_.filePath(u"7007-tip.ouz"_s);
+    WriteDataFile(path,
+        { { u"index.html"_s,
+            "<div title=\"" + QByteArray(8 * 1024 * 1024, 'w')
+                + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;background:#00ff00\"></div>" } });
+    documents_.insert(u"7007-tip"_s, path);
+    const std::unique_ptr<DocumentViewer> viewer = Show(u"7007-tip"_s);
+    QSignalSpy loaded(viewer.get(), &QWebEngineView::loadFinished);
+    WaitForLoad(*viewer, loaded);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer->grab().toImage().pixelColor(200, 150) == QColor(Qt::green); }, kWaitMs));
+    QTest::mouseMove(viewer->focusProxy(), QPoint(100, 100));
+    QTest::mouseMove(viewer->focusProxy(), QPoint(200, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->toolTip().isEmpty(); }, kWaitMs));
+    EXPECT_LE(viewer->toolTip().size(), 1024);
+    EXPECT_TRUE(viewer->toolTip().startsWith(u"wwww"_s));
+    // Shown as the toolkit shows a tooltip, it takes no time to speak of.
+    QElapsedTimer shown;
+    shown.start();
+    QHelpEvent help(QEvent::ToolTip, QPoint(200, 150), viewer->mapToGlobal(QPoint(200, 150)));
+    QApplication::sendEvent(viewer.get(), &help);
+    EXPECT_LT(shown.elapsed(), 2000);
+    QToolTip::hideText();
 }
 
 TEST(DocumentProtocolSessionTest, TheEngineLooksUpNoNameWhateverFlagsTheUserGives)

@@ -23,7 +23,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
@@ -539,6 +541,52 @@ TEST_P(UnopenableDocumentTest, SaysTheDownloadFailedLeavesTheStatusPageShownAndO
 
 INSTANTIATE_TEST_SUITE_P(Documents, UnopenableDocumentTest, testing::Bool(),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "NamingNoFile" : "TheServerDoesNotGive"; });
+
+// A data file cut short on disk: the reader says it could not be opened, and opening the document
+// again fetches it anew, unless its row holds a change made here, which the server's would replace.
+class UnreadableDataFileTest : public MainWindowSyncTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UnreadableDataFileTest, SaysSoAndIsFetchedAnewUnlessItHoldsALocalChange)
+{
+    const bool localChange = GetParam();
+    SyncWithoutData();
+    const QByteArray whole = ServerDataFile();
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DataFile()).path()));
+    QFile cut(DataFile());
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cut.write(whole.left(whole.size() / 2)), whole.size() / 2);
+    cut.close();
+    if (localChange)
+        QueryDatabase(folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET NUO_VERSION = -1 WHERE DOCUMENT_GUID = 'd1'"_s);
+    OpenWindow();
+    auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
+    const auto shownSaying = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); },
+            kWaitMs);
+    };
+
+    OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
+    EXPECT_TRUE(tidewell_.ExitCodes().isEmpty());
+    ASSERT_TRUE(shownSaying(u"could not be opened"_s));
+
+    OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
+    if (localChange) {
+        EXPECT_TRUE(shownSaying(u"could not be opened"_s));
+        EXPECT_TRUE(tidewell_.ExitCodes().isEmpty());
+        EXPECT_EQ(DataFileBytes(), whole.left(whole.size() / 2));
+        return;
+    }
+    EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitSuccess });
+    EXPECT_EQ(LogLines().last(), u"Download Complete"_s);
+    EXPECT_EQ(DataFileBytes(), whole);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownText(viewer) == u"Welcome"_s; }, kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnreadableDataFileTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "ChangedHere" : "AsTheServerHasIt"; });
 
 // While the window waits for a download it is busy; closing it ends the wait and the program's
 // loop with 2 while the sync program is left to write its file.
