@@ -1,3 +1,4 @@
+#include "archive/tests/CraftedZip.h"
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
@@ -21,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
@@ -877,6 +879,122 @@ TEST_F(DocumentViewerTest, ADocumentPastItsBoundsGivesWayToAPageSayingSoAndTheNe
         viewer->back();
         WaitForLoad(*viewer, loaded);
         EXPECT_EQ(viewer->title(), title);
+    }
+}
+
+// What a test sees of the window's process while documents are shown: its thread's longest
+// freeze, from a timer that should come every 10 ms, and its largest growth in RAM.
+class WindowCost final
+{
+public:
+    WindowCost()
+    {
+        timer_.setInterval(10);
+        timer_.callOnTimeout([this] {
+            longestFreezeMs_ = std::max(longestFreezeMs_, since_.restart());
+            peakBytes_ = std::max(peakBytes_, GetProcessResidentBytes(getpid()));
+        });
+        since_.start();
+        timer_.start();
+    }
+
+    qint64 LongestFreezeMs() const { return longestFreezeMs_; }
+    qint64 GrowthBytes() const { return peakBytes_ - startBytes_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestFreezeMs_ = 0;
+    const qint64 startBytes_ = GetProcessResidentBytes(getpid());
+    qint64 peakBytes_ = startBytes_;
+};
+
+// A page that asks for the pictures by name.
+QByteArray PicturesPage(int count)
+{
+    QByteArray page = "<p>pictures</p>";
+    for (int i = 0; i < count; ++i)
+        page += "<img width=\"4\" height=\"4\" src=\"index_files/" + QByteArray::number(i).rightJustified(5, '0')
+            + ".png\">";
+    return page;
+}
+
+QByteArray PictureName(int number)
+{
+    return "index_files/" + QByteArray::number(number).rightJustified(5, '0') + ".png";
+}
+
+// Data files made to cost the window's process what they can: zip bombs whose entries the page
+// asks for, directories the reader does not take. Each is shown for a moment, or until the reader
+// gives it up, and then a plain document. The bounds checked are far past those the reader keeps
+// (the next document within 5 s, the window's thread free within 2 s, its process within 600 MB).
+TEST_F(DocumentViewerTest, AHostileDataFileGivesWayToTheNextDocumentAndCostsTheWindowLittle)
+{
+    AddDocument(u"9e47-next"_s, u"<p>next</p>"_s);
+    // Inflated, 32 MiB of zeros; as stored, 32 KB.
+    const CraftedContent bomb = CraftedContent::Deflated(QByteArray(32 * 1024 * 1024, '\0'));
+    CraftedZip many;
+    many.Add("index.html", PicturesPage(80));
+    for (int i = 0; i < 80; ++i)
+        many.AddEntry(PictureName(i), many.AddData(PictureName(i), bomb));
+    const auto entries = [](bool indexLast) {
+        CraftedZip zip;
+        const qint64 page = zip.AddData("index.htm", CraftedContent::Stored("<p>entries</p>"));
+        if (!indexLast)
+            zip.AddEntry("index.htm", page);
+        for (int i = 0; i < 70000; ++i)
+            zip.AddEntry(QByteArray::number(i).rightJustified(9, '0'), page);
+        if (indexLast)
+            zip.AddEntry("index.htm", page);
+        return zip.Finish();
+    };
+    CraftedZip names;
+    names.Add("index.html", "<p>names</p>");
+    const QByteArray longName(60000, 'n');
+    const qint64 named = names.AddData(longName, CraftedContent::Stored("n"));
+    for (int i = 0; i < 150; ++i)
+        names.AddEntry(longName, named);
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        // The reader says it is not shown rather than show it.
+        bool refused;
+    } cases[] = {
+        { "many large entries", many.Finish(), false },
+        { "70,000 entries", entries(false), true },
+        { "70,000 entries, the index page last", entries(true), true },
+        { "a directory of long names", names.Finish(), true },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString guid = u"9e47-%1"_s.arg(++number);
+        const QString path = dir_.filePath(guid + u".ouz"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.file), c.file.size());
+        file.close();
+        documents_.insert(guid, path);
+        const WindowCost cost;
+        auto viewer = std::make_unique<DocumentViewer>(*session_);
+        viewer->resize(400, 300);
+        viewer->show();
+        viewer->ShowDocument(guid, u"Hostile"_s);
+        if (c.refused) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->title() == u"Hostile"_s; }, kWaitMs));
+            EXPECT_TRUE(PlainText(*viewer->page()).contains(u"could not be shown"_s));
+        } else {
+            QTest::qWait(2000);
+        }
+        QElapsedTimer next;
+        next.start();
+        viewer->ShowDocument(u"9e47-next"_s);
+        // The reader's own page, or the hostile document, may end a load first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"next"_s; }, kWaitMs));
+        EXPECT_LT(next.elapsed(), 20000);
+        EXPECT_LT(cost.LongestFreezeMs(), 10000);
+        EXPECT_LT(cost.GrowthBytes(), qint64(1536) * 1024 * 1024);
     }
 }
 
