@@ -7,11 +7,19 @@
 #include "explorer/window/ExplorerStartup.h"
 #include "platform/LocalTimeZone.h"
 #include "platform/NamedMutex.h"
+#include "platform/ProcessEndBound.h"
 
 #include <QApplication>
 #include <QIcon>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The engine takes itself down in well under a second when no page holds it up.
+constexpr std::chrono::seconds kEngineTeardownBound(3);
+
+} // namespace
 
 AppEnvironment* GetAppEnvironment()
 {
@@ -35,5 +43,11 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(u":/quillmere.svg"_s));
-    return RunExplorer(commandLine);
+    const int exitCode = RunExplorer(commandLine);
+    // The window, the knowledge base and the lock are gone with everything saved. What is left is
+    // the reader's engine taking itself down, which waits for its compositor to finish the frame it
+    // is drawing, and a page can make that take minutes: the explorer's end waits a while only.
+    instance.Release();
+    EndProcessWithin(kEngineTeardownBound, exitCode);
+    return exitCode;
 }

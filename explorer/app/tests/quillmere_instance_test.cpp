@@ -249,3 +249,31 @@ TEST(QuillmereStart, AsRootWithTheReadersSandboxOnSaysWhyAndEnds)
 }
 
 } // namespace
+
+// A page can keep the engine's compositor, on a thread of the explorer's own, busy for minutes
+// (here 50 nested layers with shadows), and the engine's teardown waits for it: ended meanwhile,
+// the explorer closes its window as on Exit and is gone within seconds all the same.
+TEST(QuillmereEnd, ATerminatedExplorerEndsPromptlyWhateverItsPageCosts)
+{
+    TestKnowledgeBase base;
+    const DocumentRecord event
+        = base.AddDocument(u"Shadows"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
+    WriteDataFile(base.Database().GetDocumentFileName(event),
+        { { u"index.html"_s,
+            "<style>b{display:block;padding:4px;filter:drop-shadow(8px 8px 12px #000);will-change:transform}</style>"
+                + QByteArray("<b>").repeated(50) + "shadows" } });
+    QProcess explorer;
+    ASSERT_NO_FATAL_FAILURE(StartExplorer(explorer, { u"/ReminderDocumentGUID="_s + event.guid }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
+    QThread::msleep(3000);
+    QElapsedTimer ending;
+    ending.start();
+    explorer.terminate();
+    ASSERT_TRUE(explorer.waitForFinished(120000));
+    // Ended at 60 to 80 s before; the bound the program keeps is 3 s after its window has closed.
+    EXPECT_LT(ending.elapsed(), 20000);
+    EXPECT_EQ(explorer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(qint8(explorer.exitCode()), 2);
+    EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+}
