@@ -464,45 +464,21 @@ public:
 
     Result Show(const QString& guid, bool stay)
     {
-        QProcess reader;
-        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments { u"--show"_s, dir_.filePath(guid + u".ouz"_s) };
         if (stay)
             arguments.append(u"--stay"_s);
-        reader.start(QCoreApplication::applicationFilePath(), arguments);
+        const Run run = RunReader(arguments, kGiveUpMs);
         Result result;
-        if (!reader.waitForStarted())
-            return result;
-        {
-            const MemorySampler sampler(pid_t(reader.processId()));
-            QElapsedTimer timer;
-            timer.start();
-            while (!reader.waitForFinished(100) && !sampler.OverLimit() && timer.elapsed() < kGiveUpMs) { }
-            result.seconds = double(timer.elapsed()) / 1000;
-            result.peakEngineProcess = sampler.PeakEngineProcess();
-            result.peakTree = sampler.PeakTree();
+        result.seconds = run.seconds;
+        result.peakEngineProcess = run.peakEngineProcess;
+        result.peakTree = run.peakTree;
+        if (run.fields.contains("seconds")) {
+            result.ended = true;
+            result.seconds = run.fields.at("seconds");
         }
-        if (reader.state() != QProcess::NotRunning) {
-            // Given up: the reader and its engine's processes, each of which it started.
-            for (const pid_t pid : Descendants(pid_t(reader.processId())))
-                ::kill(pid, SIGKILL);
-            reader.kill();
-            reader.waitForFinished();
-        }
-        for (const QByteArray& field : reader.readAllStandardOutput().simplified().split(' ')) {
-            const QList<QByteArray> pair = field.split('=');
-            const double value = pair.value(1).toDouble();
-            if (pair[0] == "seconds") {
-                result.ended = true;
-                result.seconds = value;
-            } else if (pair[0] == "shown") {
-                result.shown = value != 0;
-            } else if (pair[0] == "window_cpu_s") {
-                result.windowCpu = value;
-            } else if (pair[0] == "tree_cpu_s") {
-                result.treeCpu = value;
-            }
-        }
+        result.shown = run.Field("shown") != 0;
+        result.windowCpu = run.Field("window_cpu_s");
+        result.treeCpu = run.Field("tree_cpu_s");
         return result;
     }
 
@@ -521,21 +497,59 @@ public:
 
     VisitResult Visit(const QString& guid, int leaveMs)
     {
+        const Run run = RunReader({ u"--visit"_s, dir_.path(), guid, QString::number(leaveMs) }, 3 * kGiveUpMs);
+        VisitResult result;
+        result.peakWindow = run.peakWindow;
+        result.hostileEnded = run.fields.contains("seconds");
+        result.hostileSeconds = run.Field("seconds");
+        result.nextShown = run.fields.contains("next_seconds");
+        result.nextSeconds = run.Field("next_seconds");
+        result.idleWindow = qint64(run.Field("idle_kib")) * 1024;
+        result.afterWindow = qint64(run.Field("after_kib")) * 1024;
+        result.afterCpu = run.Field("after_cpu_s");
+        result.freezeMs = qint64(run.Field("freeze_ms"));
+        return result;
+    }
+
+private:
+    // What a reader printed ("name=value" fields) and what its process tree took.
+    struct Run
+    {
+        std::map<QByteArray, double> fields;
+        double seconds = 0;
+        qint64 peakEngineProcess = 0;
+        qint64 peakWindow = 0;
+        qint64 peakTree = 0;
+
+        double Field(const char* name) const
+        {
+            const auto field = fields.find(name);
+            return field == fields.end() ? 0 : field->second;
+        }
+    };
+
+    // Runs this program again as a reader with the arguments, watched until it ends, or is given
+    // up at the time given or the tree's limit, when it and its engine's processes are ended.
+    static Run RunReader(const QStringList& arguments, int giveUpMs)
+    {
         QProcess reader;
         reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        reader.start(QCoreApplication::applicationFilePath(),
-            { u"--visit"_s, dir_.path(), guid, QString::number(leaveMs) });
-        VisitResult result;
+        reader.start(QCoreApplication::applicationFilePath(), arguments);
+        Run run;
         if (!reader.waitForStarted())
-            return result;
+            return run;
         {
             const MemorySampler sampler(pid_t(reader.processId()));
             QElapsedTimer timer;
             timer.start();
-            while (!reader.waitForFinished(100) && !sampler.OverLimit() && timer.elapsed() < 3 * kGiveUpMs) { }
-            result.peakWindow = sampler.PeakWindowProcess();
+            while (!reader.waitForFinished(100) && !sampler.OverLimit() && timer.elapsed() < giveUpMs) { }
+            run.seconds = double(timer.elapsed()) / 1000;
+            run.peakEngineProcess = sampler.PeakEngineProcess();
+            run.peakWindow = sampler.PeakWindowProcess();
+            run.peakTree = sampler.PeakTree();
         }
         if (reader.state() != QProcess::NotRunning) {
+            // Given up: the reader and its engine's processes, each of which it started.
             for (const pid_t pid : Descendants(pid_t(reader.processId())))
                 ::kill(pid, SIGKILL);
             reader.kill();
@@ -543,27 +557,12 @@ public:
         }
         for (const QByteArray& field : reader.readAllStandardOutput().simplified().split(' ')) {
             const QList<QByteArray> pair = field.split('=');
-            const double value = pair.value(1).toDouble();
-            if (pair[0] == "seconds") {
-                result.hostileEnded = true;
-                result.hostileSeconds = value;
-            } else if (pair[0] == "next_seconds") {
-                result.nextShown = true;
-                result.nextSeconds = value;
-            } else if (pair[0] == "idle_kib") {
-                result.idleWindow = qint64(value) * 1024;
-            } else if (pair[0] == "after_kib") {
-                result.afterWindow = qint64(value) * 1024;
-            } else if (pair[0] == "after_cpu_s") {
-                result.afterCpu = value;
-            } else if (pair[0] == "freeze_ms") {
-                result.freezeMs = qint64(value);
-            }
+            if (pair.size() == 2)
+                run.fields[pair[0]] = pair[1].toDouble();
         }
-        return result;
+        return run;
     }
 
-private:
     bool WriteCrafted(const QString& guid, const QByteArray& bytes)
     {
         QFile file(dir_.filePath(guid + u".ouz"_s));
