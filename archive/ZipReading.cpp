@@ -34,6 +34,8 @@ constexpr qint64 kTransferSize = 256 * 1024;
 constexpr qint64 kMaxPiece = 1 << 30;
 // What is read from a file at a time for the unzip layer's small reads.
 constexpr std::size_t kReadAheadSize = 64 * 1024;
+// The fixed part of a central directory record, before its name, extra field and comment.
+constexpr qint64 kCentralRecordBytes = 46;
 
 // The bytes an archive is read from: a file descriptor or a memory block. Positions are relative
 // to where the descriptor stood when the source was made; the descriptor's own position is never
@@ -608,7 +610,7 @@ private:
                 || unzGetCurrentFileInfo64(unzip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0)
                     != UNZ_OK)
                 return ZipResult::OpenFailed;
-            directoryBytes += 46 + qint64(info.size_filename) + qint64(info.size_file_extra)
+            directoryBytes += kCentralRecordBytes + qint64(info.size_filename) + qint64(info.size_file_extra)
                 + qint64(info.size_file_comment);
             if (directoryBytes > bounds.bytes)
                 return ZipResult::DirectoryTooLarge;

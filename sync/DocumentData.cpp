@@ -129,7 +129,7 @@ bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, 
     // A local change has now seen this state of the server's: the upload sends the parts changed
     // here since, and decides by time only those the server changed after it.
     if (record.version == -1
-        && !database.SetServerPartsSeen(bundle.guid, { bundle.infoMD5, bundle.dataMD5, bundle.paramMD5 }))
+        && !database.SetServerPartsSeen(bundle.guid, DigestsOf(bundle)))
         return false;
     if (parts & DocumentPartParams) {
         DocumentRecord withParams = record;

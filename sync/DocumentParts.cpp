@@ -52,11 +52,6 @@ void DecideInfoAndData(const Record& local, const Record& server, const QString*
         dataSeen, decision);
 }
 
-DocumentPartDigests DigestsOf(const DocumentRecord& record)
-{
-    return { record.infoMD5, record.dataMD5, record.paramMD5 };
-}
-
 // Every part whose MD5 texts differ, left undecided.
 DocumentPartFlags DifferingParts(const DocumentRecord& local, const DocumentRecord& server)
 {
@@ -71,6 +66,11 @@ DocumentPartFlags DifferingParts(const DocumentRecord& local, const DocumentReco
 }
 
 } // namespace
+
+DocumentPartDigests DigestsOf(const DocumentRecord& record)
+{
+    return { record.infoMD5, record.dataMD5, record.paramMD5 };
+}
 
 PartsDecision DecideDocumentParts(
     const DocumentRecord& local, const DocumentRecord& server, const DocumentPartDigests* serverSeen)

@@ -25,6 +25,9 @@ struct PartsDecision
     DocumentPartFlags undecided = 0;
 };
 
+// The MD5 texts of the record's three parts.
+DocumentPartDigests DigestsOf(const DocumentRecord& record);
+
 // serverSeen: the server's parts as this side last had them; null when they are not known.
 PartsDecision DecideDocumentParts(
     const DocumentRecord& local, const DocumentRecord& server, const DocumentPartDigests* serverSeen);
