@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QHelpEvent>
@@ -57,13 +58,34 @@ QByteArray SolidPng(const QColor& colour)
     return png;
 }
 
+// Runs the event loop as the explorer does until the predicate holds or the time is up. The
+// toolkit's own waits sleep between passes, which starves the engine: it runs its tasks from the
+// event loop, and thousands of them queued (a page left with hundreds of requests) then take
+// minutes.
+template <typename Predicate>
+bool RunUntil(Predicate done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 // The answer may come after the wait has given up (a page whose process went answers when the
 // page goes), so it lands where the wait left it.
 QString PlainText(QWebEnginePage& page)
 {
     const auto text = std::make_shared<std::optional<QString>>();
     page.toPlainText([text](const QString& result) { *text = result; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text->has_value(); }, kWaitMs));
+    EXPECT_TRUE(RunUntil([&] { return text->has_value(); }, kWaitMs));
     return text->value_or(QString());
 }
 
@@ -948,6 +970,11 @@ TEST_F(DocumentViewerTest, AHostileDataFileGivesWayToTheNextDocumentAndCostsTheW
             zip.AddEntry("index.htm", page);
         return zip.Finish();
     };
+    CraftedZip overlapping;
+    overlapping.Add("index.html", PicturesPage(800));
+    const qint64 shared = overlapping.AddData(PictureName(0), bomb);
+    for (int i = 0; i < 800; ++i)
+        overlapping.AddEntry(PictureName(i), shared);
     CraftedZip names;
     names.Add("index.html", "<p>names</p>");
     const QByteArray longName(60000, 'n');
@@ -962,6 +989,7 @@ TEST_F(DocumentViewerTest, AHostileDataFileGivesWayToTheNextDocumentAndCostsTheW
         bool refused;
     } cases[] = {
         { "many large entries", many.Finish(), false },
+        { "overlapping entries", overlapping.Finish(), false },
         { "70,000 entries", entries(false), true },
         { "70,000 entries, the index page last", entries(true), true },
         { "a directory of long names", names.Finish(), true },
@@ -982,16 +1010,16 @@ TEST_F(DocumentViewerTest, AHostileDataFileGivesWayToTheNextDocumentAndCostsTheW
         viewer->show();
         viewer->ShowDocument(guid, u"Hostile"_s);
         if (c.refused) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->title() == u"Hostile"_s; }, kWaitMs));
+            ASSERT_TRUE(RunUntil([&] { return viewer->title() == u"Hostile"_s; }, kWaitMs));
             EXPECT_TRUE(PlainText(*viewer->page()).contains(u"could not be shown"_s));
         } else {
-            QTest::qWait(2000);
+            RunUntil([] { return false; }, 2000);
         }
         QElapsedTimer next;
         next.start();
         viewer->ShowDocument(u"9e47-next"_s);
         // The reader's own page, or the hostile document, may end a load first.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"next"_s; }, kWaitMs));
+        EXPECT_TRUE(RunUntil([&] { return PlainText(*viewer->page()) == u"next"_s; }, kWaitMs));
         EXPECT_LT(next.elapsed(), 20000);
         EXPECT_LT(cost.LongestFreezeMs(), 10000);
         EXPECT_LT(cost.GrowthBytes(), qint64(1536) * 1024 * 1024);
