@@ -5,7 +5,6 @@
 #include "common/PathUtils.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,12 +39,6 @@ qsizetype Utf8Length(QStringView text)
 QString FitTitle(const QString& title, const QString& suffix, const QString& extension)
 {
     return CutToUtf8Bytes(title, qMax<qsizetype>(0, kMaxComponentBytes - Utf8Length(suffix) - Utf8Length(extension)));
-}
-
-// Also true for a link that points nowhere: writing through it would still land somewhere.
-bool IsTaken(const QString& path)
-{
-    return PathExists(path) || QFileInfo(path).isSymLink();
 }
 
 QString TickCountText()
@@ -129,14 +122,14 @@ void MakeUniqueFileName(QString& path)
     }
     title = FitTitle(title, {}, extension);
     path = folder + title + extension;
-    if (!IsTaken(path))
+    if (!IsTakenPath(path))
         return;
 
     title = WithoutNumberSuffix(title);
     for (int n = 2;; ++n) {
         const QString suffix = u'_' + QString::number(n);
         path = folder + FitTitle(title, suffix, extension) + suffix + extension;
-        if (!IsTaken(path))
+        if (!IsTakenPath(path))
             return;
     }
 }

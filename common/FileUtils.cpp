@@ -78,6 +78,11 @@ bool PathExists(const QString& path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+bool IsTakenPath(const QString& path)
+{
+    return PathExists(path) || QFileInfo(path).isSymLink();
+}
+
 qint64 GetFileLength(const QString& path)
 {
     QFile file(path);

@@ -6,6 +6,9 @@
 
 // True when a file or folder exists at the path.
 bool PathExists(const QString& path);
+// Whether anything is at the path, a link that points nowhere included: writing through it would
+// still land somewhere.
+bool IsTakenPath(const QString& path);
 
 // The size of the file in bytes, taken from the opened file; 0 when it cannot be opened, is a
 // folder or is empty.

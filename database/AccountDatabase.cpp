@@ -2,6 +2,7 @@
 
 #include "archive/PasswordEncryption.h"
 #include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
 
@@ -44,13 +45,6 @@ QStringList LocationNames(const QString& location)
     QString path = location;
     path.replace(u'\\', u'/');
     return path.split(u'/', Qt::SkipEmptyParts);
-}
-
-// Also true for a link that points nowhere: writing through it would still land somewhere.
-bool IsTakenPath(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 } // namespace

@@ -23,10 +23,7 @@ void WriteLog(const QString& text)
 // Removes the file, or a link in its place; false when there is none.
 bool DeleteFileAt(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (!IsTakenPath(path))
         return false;
     BeforeFileChange();
     return QFile::remove(path);

@@ -1,6 +1,7 @@
 #include "sync/FileMoves.h"
 
 #include "common/AppEnvironment.h"
+#include "common/FileUtils.h"
 #include "common/FileNames.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
@@ -54,12 +55,6 @@ bool IsFolder(const QString& folder)
         return true;
     WriteLog(FormatMessageText(u"Not a folder: %1"_s, folder));
     return false;
-}
-
-bool IsTakenPath(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 void RemoveFolderWhenEmpty(const QString& folder)

@@ -14,20 +14,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array<std::pair<FileChange, QLatin1StringView>, 6> kKindWords { {
-    { FileChange::MadeFolder, "folder"_L1 },
-    { FileChange::Moved, "move"_L1 },
-    { FileChange::Created, "new"_L1 },
-    { FileChange::Replaced, "replace"_L1 },
-    { FileChange::DeleteWhenKept, "delete"_L1 },
-    { FileChange::RemoveWhenEmpty, "empty"_L1 },
+constexpr std::array<std::pair<FileChange, const char*>, 6> kKindWords { {
+    { FileChange::MadeFolder, "folder" },
+    { FileChange::Moved, "move" },
+    { FileChange::Created, "new" },
+    { FileChange::Replaced, "replace" },
+    { FileChange::DeleteWhenKept, "delete" },
+    { FileChange::RemoveWhenEmpty, "empty" },
 } };
 
 QByteArray KindWord(FileChange kind)
 {
     for (const auto& [known, word] : kKindWords) {
         if (known == kind)
-            return QByteArray(word.data(), word.size());
+            return word;
     }
     return {};
 }
@@ -35,7 +35,7 @@ QByteArray KindWord(FileChange kind)
 bool KindOfWord(const QByteArray& word, FileChange& kind)
 {
     for (const auto& [known, text] : kKindWords) {
-        if (word == QByteArray(text.data(), text.size())) {
+        if (word == text) {
             kind = known;
             return true;
         }

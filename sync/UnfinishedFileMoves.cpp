@@ -22,12 +22,6 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-bool IsTakenPath(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // Removes the file, or a link in its place, when no row names it.
 bool RemoveWhenNoRowsFile(AccountDatabase& database, const QString& path)
 {

@@ -2,14 +2,12 @@
 // that never leave the account folder, and moves and deletes that never replace or follow a link.
 #include "common/MemoryStream.h"
 #include "common/testing/TestEnvironment.h"
-#include "database/AccountDatabase.h"
 #include "sync/DocumentFiles.h"
 #include "sync/FileMoves.h"
-#include "sync/tests/TestFiles.h"
+#include "sync/tests/AccountFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,22 +22,12 @@ MemoryStreamPtr StreamOf(const QByteArray& bytes)
     return stream;
 }
 
-class DocumentFilesTest : public testing::Test
+class DocumentFilesTest : public AccountFolderFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        account = root.path() + u"/account/"_s;
-        outside = root.path() + u"/outside/"_s;
-        ASSERT_TRUE(database.CreateFolder(account));
-        ASSERT_TRUE(WriteFile(outside + u"keep.txt"_s, "outside"));
-        document.guid = u"d1"_s;
-        document.title = u"Welcome"_s;
-        document.name = u"Welcome.ouz"_s;
-        document.location = u"/A/"_s;
-        document.version = 5;
-        ASSERT_TRUE(database.InsertDocument(document));
+        ASSERT_NO_FATAL_FAILURE(MakeAccount(5));
         GetTestEnvironment().ClearLog();
     }
 
@@ -51,12 +39,6 @@ protected:
         attachment.name = name;
         return attachment;
     }
-
-    QTemporaryDir root;
-    QString account;
-    QString outside;
-    AccountDatabase database;
-    DocumentRecord document;
 };
 
 using SaveStreamToFileTest = DocumentFilesTest;

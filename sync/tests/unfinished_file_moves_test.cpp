@@ -2,13 +2,11 @@
 // run settles them by the rows: kept where a row names the file, taken back where none does.
 #include "common/MemoryStream.h"
 #include "common/testing/TestEnvironment.h"
-#include "database/AccountDatabase.h"
 #include "sync/DocumentFiles.h"
 #include "sync/FileMoves.h"
 #include "sync/UnfinishedFileMoves.h"
-#include "sync/tests/TestFiles.h"
+#include "sync/tests/AccountFolderFixture.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,21 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class UnfinishedFileMovesTest : public testing::Test
+class UnfinishedFileMovesTest : public AccountFolderFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        account = root.path() + u"/account/"_s;
-        outside = root.path() + u"/outside/"_s;
-        ASSERT_TRUE(database.CreateFolder(account));
-        ASSERT_TRUE(WriteFile(outside + u"keep.txt"_s, "outside"));
-        document.guid = u"d1"_s;
-        document.title = u"Welcome"_s;
-        document.name = u"Welcome.ouz"_s;
-        document.location = u"/A/"_s;
-        ASSERT_TRUE(database.InsertDocument(document));
+        ASSERT_NO_FATAL_FAILURE(MakeAccount(-1));
         AttachmentRecord attachment;
         attachment.guid = u"a1"_s;
         attachment.documentGuid = document.guid;
@@ -66,11 +55,6 @@ protected:
         ASSERT_TRUE(moves.RemoveWhenEmpty(account + u"A/Welcome_Attachments/"_s));
     }
 
-    QTemporaryDir root;
-    QString account;
-    QString outside;
-    AccountDatabase database;
-    DocumentRecord document;
     QStringList before;
 };
 
