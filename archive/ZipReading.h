@@ -35,6 +35,19 @@ ZipResult ZipExtractToFile(ZipHandle* handle, int index, const QString& targetPa
 // The folder ZipExtractToFile writes under; "/" until set.
 ZipResult ZipSetBaseDir(ZipHandle* handle, const QString& folder);
 
+// Success when the block holds a zip archive as any zip reader lists it: its central directory
+// lists, and each entry's local header lies where the directory says, with the entry's data before
+// the directory. Nothing is inflated, and the entries' methods and encryption do not matter. Costs
+// no memory for each entry; the result is the reader side's last result too.
+ZipResult ZipCheckArchive(const QByteArray& block);
+
+// True when the entry can be extracted here: not encrypted, and stored or deflated.
+bool ZipCanExtract(const ZipEntryInfo& info);
+// "Deflate64", "LZMA", "PPMd", ...; "method <number>" for one without a name.
+QString ZipMethodName(quint16 method);
+// "ZipCrypto", "AES-256", ...; empty for none.
+QString ZipEncryptionName(ZipEncryption encryption);
+
 // Closes the archive and frees the handle.
 ZipResult ZipClose(ZipHandle* handle);
 bool ZipIsReader(const ZipHandle* handle);
