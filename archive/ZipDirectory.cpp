@@ -46,8 +46,9 @@ struct DirectoryPlace
     bool oneDisk = false;
 };
 
-// The last end record in the bytes a comment may take: one whose comment ends the source first,
-// as another record may lie inside a comment, else the last one, as other readers take it.
+// The end record, among the bytes a comment may take: the last one whose comment ends where the
+// source does, since a comment may hold what looks like a record; failing that, the last one, as
+// other readers take it.
 std::optional<DirectoryPlace> FindEndRecord(const ZipSource& source, qint64 length)
 {
     const qint64 tailSize = std::min(length, kEndRecordBytes + kMaxCommentBytes);

@@ -7,9 +7,10 @@
 // reads the stored and deflated ones. A tool that is not installed leaves its rows without bytes,
 // and the tests pass them over.
 
+#include "ZipTestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QStandardPaths>
@@ -67,11 +68,11 @@ public:
     {
         EXPECT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("content/index_files")));
         EXPECT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("zipfile")));
-        WriteContent(QStringLiteral("index.html"), Page());
+        WriteFile(folder_.filePath(QStringLiteral("content/index.html")), Page());
         QByteArray notes;
         for (int line = 0; line < 100; ++line)
             notes += "A note of line " + QByteArray::number(line) + ".\n";
-        WriteContent(QStringLiteral("index_files/notes.txt"), notes);
+        WriteFile(folder_.filePath(QStringLiteral("content/index_files/notes.txt")), notes);
 
         // The tool, then its arguments: %out is the archive, "-" in its place standard output, a
         // pipe; the files follow. For zipfile, the shape tool_zip.py writes.
@@ -121,15 +122,15 @@ public:
                         { QStringLiteral(NUO_SOURCE_DIR "/archive/tests/data/tool_zip.py"),
                             folder_.filePath(QStringLiteral("zipfile")) });
                 pythonRan = true;
-                zip.bytes
-                    = ReadAll(folder_.filePath(QStringLiteral("zipfile/%1.zip").arg(QString::fromUtf8(row.arguments))));
+                zip.bytes = ReadFile(
+                    folder_.filePath(QStringLiteral("zipfile/%1.zip").arg(QString::fromUtf8(row.arguments))));
             } else if (const QString program = FindProgram(zip.tool); !program.isEmpty()) {
                 const QString out = folder_.filePath(QStringLiteral("%1.zip").arg(++number));
                 QStringList arguments = QString::fromUtf8(row.arguments).split(u' ');
                 arguments.replaceInStrings(QStringLiteral("%out"), out);
                 arguments << QStringLiteral("index.html") << QStringLiteral("index_files/notes.txt");
                 const QByteArray output = Run(zip.name, program, arguments);
-                zip.bytes = arguments.contains(QStringLiteral("-")) ? output : ReadAll(out);
+                zip.bytes = arguments.contains(QStringLiteral("-")) ? output : ReadFile(out);
             }
             EXPECT_TRUE(zip.bytes.isEmpty() == FindProgram(zip.tool).isEmpty()) << row.name;
             rows_.append(zip);
@@ -139,13 +140,6 @@ public:
     const QList<ToolZip>& Rows() const { return rows_; }
 
 private:
-    void WriteContent(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(folder_.filePath(QStringLiteral("content/") + name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
     // The program that runs the tool; empty when it is not installed.
     static QString FindProgram(const QString& tool)
     {
@@ -160,12 +154,6 @@ private:
                 return program;
         }
         return {};
-    }
-
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The tool's standard output; no questions are asked of a terminal.

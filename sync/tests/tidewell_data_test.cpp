@@ -4,6 +4,7 @@
 // its object alone, and a document whose upload fails holds back no other.
 #include "archive/ZipWriting.h"
 #include "archive/tests/ToolZips.h"
+#include "archive/tests/ZipTestFiles.h"
 #include "common/Md5.h"
 #include "database/AccountDatabase.h"
 #include "sync/ServerSession.h"
@@ -24,12 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A zip archive the stand-in makes of the entries, each a name and a text or {"base64": ...}.
 QJsonObject Zip(std::initializer_list<QJsonArray> entries)

@@ -1,12 +1,12 @@
 #include "ReaderTestFiles.h"
 
 #include "archive/tests/ToolZips.h"
+#include "archive/tests/ZipTestFiles.h"
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/reader/DocumentProtocol.h"
 #include "explorer/reader/DocumentText.h"
 
-#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -165,10 +165,7 @@ TEST(ToolZipDocumentTest, ServesThePagesItReadsAndNamesWhyItCannotReadTheOthers)
         if (zip.Missing())
             continue;
         const QString path = dir.filePath(u"%1.ouz"_s.arg(++number));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(zip.bytes), zip.bytes.size());
-        file.close();
+        WriteFile(path, zip.bytes);
         DocumentReply reply;
         const ReadResult expected = zip.page == ToolZipPage::Read ? ReadResult::Served
             : zip.page == ToolZipPage::Encrypted                  ? ReadResult::Encrypted

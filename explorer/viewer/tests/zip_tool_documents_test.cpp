@@ -2,12 +2,12 @@
 // deflated is shown, zip64 or not; one encrypted or compressed with another method gives way to the
 // reader's own page, which names the encryption or the method.
 #include "archive/tests/ToolZips.h"
+#include "archive/tests/ZipTestFiles.h"
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,10 +55,7 @@ TEST(ZipToolDocumentsTest, ShowsThePagesItReadsAndNamesWhyItCannotReadTheOthers)
             continue;
         const QString guid = u"c0de-%1"_s.arg(++number);
         const QString path = dir.filePath(guid + u".ouz"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(zip.bytes), zip.bytes.size());
-        file.close();
+        WriteFile(path, zip.bytes);
         documents.insert(guid, path);
         GetTestEnvironment().ClearLog();
 
