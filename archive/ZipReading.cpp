@@ -1,5 +1,8 @@
 #include "archive/ZipReading.h"
 
+#include "archive/ZipDirectory.h"
+#include "archive/ZipSource.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <memory>
-#include <minizip/unzip.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -30,169 +30,8 @@ ZipResult Remember(ZipResult result)
 
 // Pieces in which entries are inflated and copied to files.
 constexpr qint64 kTransferSize = 256 * 1024;
-// Largest piece handed to zlib or minizip in one call (their lengths are unsigned int).
+// Largest piece handed to zlib in one call (its lengths are unsigned int).
 constexpr qint64 kMaxPiece = 1 << 30;
-// What is read from a file at a time for the unzip layer's small reads.
-constexpr std::size_t kReadAheadSize = 64 * 1024;
-// The fixed part of a central directory record, before its name, extra field and comment.
-constexpr qint64 kCentralRecordBytes = 46;
-
-// The bytes an archive is read from: a file descriptor or a memory block. Positions are relative
-// to where the descriptor stood when the source was made; the descriptor's own position is never
-// moved, so a caller's descriptor is left as it was given.
-class ZipSource final
-{
-public:
-    ZipSource(int fileDescriptor, bool ownsDescriptor, qint64 startOffset)
-        : fileDescriptor_(fileDescriptor)
-        , ownsDescriptor_(ownsDescriptor)
-        , startOffset_(startOffset)
-    { }
-    explicit ZipSource(const QByteArray& block)
-        : memory_(block)
-    { }
-    ~ZipSource()
-    {
-        if (ownsDescriptor_)
-            ::close(fileDescriptor_);
-    }
-    ZipSource(const ZipSource&) = delete;
-    ZipSource& operator=(const ZipSource&) = delete;
-
-    qint64 Read(void* buffer, qint64 size)
-    {
-        if (fileDescriptor_ < 0) {
-            const qint64 count = std::clamp<qint64>(memory_.size() - position_, 0, size);
-            if (count > 0)
-                memcpy(buffer, memory_.constData() + position_, count);
-            position_ += count;
-            return count;
-        }
-        // The unzip layer reads headers a byte or a field at a time: from a buffer filled a block
-        // at a time, not with a call to the system for each.
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 buffered = position_ - bufferStart_;
-            if (buffered >= 0 && buffered < qint64(bufferLength_)) {
-                const qint64 count = std::min<qint64>(qint64(bufferLength_) - buffered, size - done);
-                memcpy(static_cast<char*>(buffer) + done, buffer_.data() + buffered, size_t(count));
-                done += count;
-                position_ += count;
-                continue;
-            }
-            const bool direct = size - done >= qint64(buffer_.size());
-            char* const target = direct ? static_cast<char*>(buffer) + done : buffer_.data();
-            const qint64 wanted = direct ? size - done : qint64(buffer_.size());
-            const ssize_t count = ::pread(fileDescriptor_, target, size_t(wanted), startOffset_ + position_);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                readError_ = true;
-            if (count <= 0)
-                break;
-            if (direct) {
-                done += count;
-                position_ += count;
-            } else {
-                bufferStart_ = position_;
-                bufferLength_ = size_t(count);
-            }
-        }
-        return done;
-    }
-
-    bool Seek(qint64 offset, int origin)
-    {
-        qint64 base = 0;
-        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-            base = position_;
-        else if (origin == ZLIB_FILEFUNC_SEEK_END)
-            base = Length();
-        else if (origin != ZLIB_FILEFUNC_SEEK_SET)
-            return false;
-        if (base < 0 || base + offset < 0)
-            return false;
-        position_ = base + offset;
-        return true;
-    }
-
-    qint64 Tell() const { return position_; }
-    bool HasError() const { return readError_; }
-
-    // minizip takes an end record at the very start for a missing one, so it refuses a valid
-    // archive without entries: the end record alone, with or without a comment.
-    bool IsEmptyArchive()
-    {
-        char end[22];
-        const qint64 length = Length();
-        if (length < 22 || !Seek(0, ZLIB_FILEFUNC_SEEK_SET) || Read(end, 22) != 22)
-            return false;
-        return memcmp(end, "PK\x05\x06", 4) == 0 && qFromLittleEndian<quint16>(end + 10) == 0
-            && 22 + qFromLittleEndian<quint16>(end + 20) == length;
-    }
-
-private:
-    qint64 Length() const
-    {
-        if (fileDescriptor_ < 0)
-            return memory_.size();
-        struct stat status
-        {
-        };
-        if (::fstat(fileDescriptor_, &status) != 0)
-            return -1;
-        return status.st_size - startOffset_;
-    }
-
-    int fileDescriptor_ = -1;
-    bool ownsDescriptor_ = false;
-    qint64 startOffset_ = 0;
-    bool readError_ = false;
-    // The block last read from the descriptor, from where it starts.
-    std::vector<char> buffer_ = std::vector<char>(fileDescriptor_ < 0 ? 0 : kReadAheadSize);
-    qint64 bufferStart_ = 0;
-    size_t bufferLength_ = 0;
-    // A shallow copy: the block stays alive and unchanged for as long as the archive is open.
-    QByteArray memory_;
-    qint64 position_ = 0;
-};
-
-// minizip's view of a ZipSource. The source is handed over as the "path" and owned by the reader,
-// so closing through minizip releases nothing.
-voidpf OpenSource(voidpf, const void* source, int)
-{
-    return const_cast<void*>(source);
-}
-
-uLong ReadSource(voidpf, voidpf source, void* buffer, uLong size)
-{
-    return static_cast<uLong>(static_cast<ZipSource*>(source)->Read(buffer, static_cast<qint64>(size)));
-}
-
-uLong WriteSource(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T TellSource(voidpf, voidpf source)
-{
-    return static_cast<ZPOS64_T>(static_cast<ZipSource*>(source)->Tell());
-}
-
-long SeekSource(voidpf, voidpf source, ZPOS64_T offset, int origin)
-{
-    return static_cast<ZipSource*>(source)->Seek(static_cast<qint64>(offset), origin) ? 0 : -1;
-}
-
-int CloseSource(voidpf, voidpf)
-{
-    return 0;
-}
-
-int TestSourceError(voidpf, voidpf source)
-{
-    return static_cast<ZipSource*>(source)->HasError() ? 1 : 0;
-}
 
 bool IsSeparator(QChar c)
 {
@@ -282,51 +121,74 @@ void ReadExtendedTimes(const QByteArray& extra, ZipEntryInfo& info)
     }
 }
 
-ZipResult OpenCurrentFailure(int code)
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr qint64 kLocalHeaderBytes = 30;
+
+// Where an entry's data lies, as its local header places it.
+struct EntryData
 {
-    return code == UNZ_BADZIPFILE ? ZipResult::Corrupt : ZipResult::ReadFailed;
+    qint64 start = 0;
+    // The local extra field, when asked for.
+    QByteArray extra;
+};
+
+// The entry's local header: it must be where the directory says, and it and the data after it must
+// lie before the directory. Corrupt when they are not, ReadFailed when the extra field cannot be
+// read.
+ZipResult ReadLocalHeader(
+    const ZipSource& source, const ZipDirectoryEntry& entry, qint64 directoryStart, EntryData& data, bool withExtra)
+{
+    QByteArray header;
+    if (!source.ReadExactly(entry.localHeaderOffset, kLocalHeaderBytes, header)
+        || qFromLittleEndian<quint32>(header.constData()) != kLocalSignature)
+        return ZipResult::Corrupt;
+    const qint64 nameSize = qFromLittleEndian<quint16>(header.constData() + 26);
+    const qint64 extraSize = qFromLittleEndian<quint16>(header.constData() + 28);
+    data.start = entry.localHeaderOffset + kLocalHeaderBytes + nameSize + extraSize;
+    if (data.start > directoryStart || entry.compressedSize > directoryStart - data.start)
+        return ZipResult::Corrupt;
+    if (withExtra) {
+        QByteArray extra;
+        if (!source.ReadExactly(data.start - extraSize, extraSize, extra))
+            return ZipResult::ReadFailed;
+        // Detached from the source, which the caller may outlive.
+        data.extra = QByteArray(extra.constData(), extra.size());
+    }
+    return ZipResult::Success;
 }
 
-// One entry being read: raw bytes from minizip, inflated here. The entry's stated size bounds what
-// is delivered, and its end is confirmed together with its CRC before success is reported.
+// One entry being read: its bytes as stored, copied or inflated here. The entry's stated size
+// bounds what is delivered, and its end is confirmed together with its CRC before success is
+// reported.
 class EntryReader final
 {
 public:
-    explicit EntryReader(unzFile unzip)
-        : unzip_(unzip)
+    explicit EntryReader(const ZipSource& source)
+        : source_(source)
     { }
     ~EntryReader()
     {
         if (inflating_)
             inflateEnd(&stream_);
-        if (opened_)
-            unzCloseCurrentFile(unzip_);
     }
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
 
-    // The unzip layer is positioned on the entry.
-    ZipResult Open(const unz_file_info64& info)
+    ZipResult Open(const ZipDirectoryEntry& entry, qint64 dataStart)
     {
-        // Without a password the unzip layer would hand out the ciphertext.
-        if (info.flag & 1)
+        if (entry.encryption != ZipEncryption::None)
             return ZipResult::PasswordRequired;
-        if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        if (entry.method != kStoredMethod && entry.method != Z_DEFLATED)
             return ZipResult::FlateFailed;
-        if (info.uncompressed_size > quint64(LLONG_MAX)
-            || (info.compression_method == 0 && info.compressed_size != info.uncompressed_size))
+        if (entry.method == kStoredMethod && entry.compressedSize != entry.uncompressedSize)
             return ZipResult::Corrupt;
-        int method = 0;
-        int level = 0;
-        const int opened = unzOpenCurrentFile2(unzip_, &method, &level, 1);
-        if (opened != UNZ_OK)
-            return OpenCurrentFailure(opened);
-        opened_ = true;
-        expectedSize_ = qint64(info.uncompressed_size);
-        expectedCrc_ = info.crc;
+        inputAt_ = dataStart;
+        inputLeft_ = entry.compressedSize;
+        expectedSize_ = entry.uncompressedSize;
+        expectedCrc_ = entry.crc;
         // Some writers give an empty entry no compressed bytes at all, not even an empty block.
-        streamEnded_ = info.compressed_size == 0;
-        if (method == Z_DEFLATED && !streamEnded_) {
+        streamEnded_ = entry.compressedSize == 0;
+        if (entry.method == Z_DEFLATED && !streamEnded_) {
             if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK)
                 return ZipResult::FlateFailed;
             inflating_ = true;
@@ -343,7 +205,7 @@ public:
         while (delivered < wanted && !ended) {
             const auto piece = uInt(std::min(wanted - delivered, kMaxPiece));
             if (!inflating_) {
-                const int count = unzReadCurrentFile(unzip_, buffer + delivered, piece);
+                const qint64 count = ReadInput(buffer + delivered, piece);
                 if (count <= 0)
                     return ZipResult::FlateFailed;
                 delivered += count;
@@ -371,9 +233,22 @@ public:
     }
 
 private:
+    static constexpr quint16 kStoredMethod = 0;
+
+    // The next stored bytes, at most as many as the entry has left.
+    qint64 ReadInput(char* buffer, qint64 size)
+    {
+        const qint64 count = source_.ReadAt(inputAt_, buffer, std::min(size, inputLeft_));
+        if (count > 0) {
+            inputAt_ += count;
+            inputLeft_ -= count;
+        }
+        return count;
+    }
+
     bool FillInput()
     {
-        const int count = unzReadCurrentFile(unzip_, input_.data(), uInt(input_.size()));
+        const qint64 count = ReadInput(reinterpret_cast<char*>(input_.data()), qint64(input_.size()));
         if (count <= 0)
             return false;
         stream_.next_in = input_.data();
@@ -401,8 +276,9 @@ private:
         return ZipResult::Success;
     }
 
-    unzFile unzip_ = nullptr;
-    bool opened_ = false;
+    const ZipSource& source_;
+    qint64 inputAt_ = 0;
+    qint64 inputLeft_ = 0;
     bool inflating_ = false;
     bool streamEnded_ = false;
     z_stream stream_ {};
@@ -421,15 +297,21 @@ public:
     { }
     ~ZipReader() override { Close(); }
 
+    // One pass over the central directory, so that every later lookup goes straight to its entry,
+    // by position or by name: a page may ask for thousands of entries of an archive with as many.
     ZipResult Open(std::unique_ptr<ZipSource> source, const ZipDirectoryBounds& bounds)
     {
         source_ = std::move(source);
-        zlib_filefunc64_def functions { OpenSource, ReadSource, WriteSource, TellSource, SeekSource, CloseSource,
-            TestSourceError, nullptr };
-        unzip_ = unzOpen2_64(source_.get(), &functions);
-        if (!unzip_ && source_->IsEmptyArchive())
-            return ZipResult::Success;
-        const ZipResult listed = unzip_ ? ListEntries(bounds) : ZipResult::OpenFailed;
+        const ZipResult listed = ListZipDirectory(*source_, bounds, directoryStart_, [this](ZipDirectoryEntry& stated) {
+            const int index = int(entries_.size());
+            Entry& entry = entries_.emplace_back(Entry { std::move(stated), {} });
+            entry.name = CleanEntryName(QString::fromUtf8(entry.stated.name));
+            entry.stated.name.clear();
+            // Of entries with one name, the first in the archive is the one found.
+            entriesByName_.try_emplace(entry.name, index);
+            entriesByFoldedName_.try_emplace(entry.name.toCaseFolded(), index);
+            return true;
+        });
         if (listed != ZipResult::Success)
             Close();
         return listed;
@@ -449,22 +331,22 @@ public:
             info.index = EntryCount();
             return ZipResult::Success;
         }
-        unz_file_info64 raw {};
-        if (!GoTo(index, raw))
-            return ZipResult::ReadFailed;
-        QByteArray extra;
-        const ZipResult extraRead = ReadLocalExtraField(extra);
-        if (extraRead != ZipResult::Success)
-            return extraRead;
+        const ZipDirectoryEntry& stated = entries_[index].stated;
+        EntryData data;
+        const ZipResult headerRead = ReadLocalHeader(*source_, stated, directoryStart_, data, true);
+        if (headerRead != ZipResult::Success)
+            return headerRead;
 
         ZipEntryInfo entry;
         entry.index = index;
         entry.name = entries_[index].name;
-        entry.attributes = EntryAttributes(quint32(raw.external_fa), quint32(raw.version));
-        entry.compressedSize = qint64(raw.compressed_size);
-        entry.uncompressedSize = qint64(raw.uncompressed_size);
-        entry.lastWriteTime = entry.lastAccessTime = entry.creationTime = DosToDateTime(quint32(raw.dosDate));
-        ReadExtendedTimes(extra, entry);
+        entry.attributes = EntryAttributes(stated.externalAttributes, stated.versionMadeBy);
+        entry.compressedSize = stated.compressedSize;
+        entry.uncompressedSize = stated.uncompressedSize;
+        entry.method = stated.method;
+        entry.encryption = stated.encryption;
+        entry.lastWriteTime = entry.lastAccessTime = entry.creationTime = DosToDateTime(stated.dosDateTime);
+        ReadExtendedTimes(data.extra, entry);
         cachedInfo_ = entry;
         cachedIndex_ = index;
         info = entry;
@@ -510,7 +392,7 @@ public:
         if (index < 0 || index >= EntryCount())
             return ZipResult::BadArguments;
         if (!openEntry_) {
-            auto entry = std::make_unique<EntryReader>(unzip_);
+            auto entry = std::make_unique<EntryReader>(*source_);
             const ZipResult opened = OpenEntry(index, *entry);
             if (opened != ZipResult::Success)
                 return opened;
@@ -540,7 +422,7 @@ public:
         if (info.attributes & ZipAttributeFolder)
             return QDir().mkpath(path) ? ZipResult::Success : ZipResult::OpenFailed;
 
-        EntryReader entry(unzip_);
+        EntryReader entry(*source_);
         const ZipResult opened = OpenEntry(index, entry);
         if (opened != ZipResult::Success)
             return opened;
@@ -570,9 +452,6 @@ public:
     void Close()
     {
         openEntry_.reset();
-        if (unzip_)
-            unzClose(unzip_);
-        unzip_ = nullptr;
         source_.reset();
         entries_.clear();
         entriesByName_.clear();
@@ -583,76 +462,19 @@ public:
 private:
     struct Entry
     {
-        unz64_file_pos position {};
+        // Its name taken out, as reported below.
+        ZipDirectoryEntry stated;
         QString name;
     };
 
     int EntryCount() const { return int(entries_.size()); }
 
-    // One pass over the central directory, so that every later lookup goes straight to its entry,
-    // by position or by name: a page may ask for thousands of entries of an archive with as many.
-    // The count is known before the pass, the bytes as it goes.
-    ZipResult ListEntries(const ZipDirectoryBounds& bounds)
-    {
-        unz_global_info64 global {};
-        if (unzGetGlobalInfo64(unzip_, &global) != UNZ_OK || global.number_entry > quint64(INT_MAX))
-            return ZipResult::OpenFailed;
-        if (global.number_entry > quint64(bounds.entries))
-            return ZipResult::DirectoryTooLarge;
-        std::vector<char> name(65536);
-        qint64 directoryBytes = 0;
-        for (quint64 i = 0; i < global.number_entry; ++i) {
-            if ((i == 0 ? unzGoToFirstFile(unzip_) : unzGoToNextFile(unzip_)) != UNZ_OK)
-                return ZipResult::OpenFailed;
-            Entry entry;
-            unz_file_info64 info {};
-            if (unzGetFilePos64(unzip_, &entry.position) != UNZ_OK
-                || unzGetCurrentFileInfo64(unzip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0)
-                    != UNZ_OK)
-                return ZipResult::OpenFailed;
-            directoryBytes += kCentralRecordBytes + qint64(info.size_filename) + qint64(info.size_file_extra)
-                + qint64(info.size_file_comment);
-            if (directoryBytes > bounds.bytes)
-                return ZipResult::DirectoryTooLarge;
-            entry.name = CleanEntryName(QString::fromUtf8(name.data(), qsizetype(info.size_filename)));
-            // Of entries with one name, the first in the archive is the one found.
-            entriesByName_.try_emplace(entry.name, int(i));
-            entriesByFoldedName_.try_emplace(entry.name.toCaseFolded(), int(i));
-            entries_.push_back(entry);
-        }
-        return ZipResult::Success;
-    }
-
-    bool GoTo(int index, unz_file_info64& info)
-    {
-        return unzGoToFilePos64(unzip_, &entries_[index].position) == UNZ_OK
-            && unzGetCurrentFileInfo64(unzip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-    }
-
     ZipResult OpenEntry(int index, EntryReader& entry)
     {
-        unz_file_info64 info {};
-        if (!GoTo(index, info))
-            return ZipResult::ReadFailed;
-        return entry.Open(info);
-    }
-
-    // The unzip layer is positioned on the entry.
-    ZipResult ReadLocalExtraField(QByteArray& extra)
-    {
-        int method = 0;
-        int level = 0;
-        const int opened = unzOpenCurrentFile2(unzip_, &method, &level, 1);
-        if (opened != UNZ_OK)
-            return OpenCurrentFailure(opened);
-        const int size = unzGetLocalExtrafield(unzip_, nullptr, 0);
-        bool complete = size >= 0;
-        if (size > 0) {
-            extra.resize(size);
-            complete = unzGetLocalExtrafield(unzip_, extra.data(), unsigned(size)) == size;
-        }
-        unzCloseCurrentFile(unzip_);
-        return complete ? ZipResult::Success : ZipResult::ReadFailed;
+        const ZipDirectoryEntry& stated = entries_[index].stated;
+        EntryData data;
+        const ZipResult headerRead = ReadLocalHeader(*source_, stated, directoryStart_, data, false);
+        return headerRead == ZipResult::Success ? entry.Open(stated, data.start) : headerRead;
     }
 
     static ZipResult Copy(EntryReader& entry, QFile& file)
@@ -670,8 +492,8 @@ private:
         }
     }
 
-    unzFile unzip_ = nullptr;
     std::unique_ptr<ZipSource> source_;
+    qint64 directoryStart_ = 0;
     std::vector<Entry> entries_;
     std::unordered_map<QString, int> entriesByName_;
     // Case folding makes two names equal exactly when they compare equal ignoring case.
@@ -798,4 +620,74 @@ ZipResult ZipClose(ZipHandle* handle)
 bool ZipIsReader(const ZipHandle* handle)
 {
     return handle && handle->Kind() == ZipHandleKind::Reader;
+}
+
+ZipResult ZipCheckArchive(const QByteArray& block)
+{
+    const ZipSource source(block);
+    qint64 directoryStart = 0;
+    ZipResult found = ZipResult::Success;
+    const ZipResult listed = ListZipDirectory(source, {}, directoryStart, [&](const ZipDirectoryEntry& entry) {
+        EntryData data;
+        found = ReadLocalHeader(source, entry, directoryStart, data, false);
+        return found == ZipResult::Success;
+    });
+    return Remember(listed == ZipResult::Success ? ZipResult::Success : found != ZipResult::Success ? found : listed);
+}
+
+bool ZipCanExtract(const ZipEntryInfo& info)
+{
+    return info.encryption == ZipEncryption::None && (info.method == 0 || info.method == Z_DEFLATED);
+}
+
+QString ZipMethodName(quint16 method)
+{
+    // The methods the format names that writers are known to use.
+    static const std::pair<quint16, const char*> kNames[] = {
+        { 0, "Stored" },
+        { 1, "Shrink" },
+        { 2, "Reduce" },
+        { 3, "Reduce" },
+        { 4, "Reduce" },
+        { 5, "Reduce" },
+        { 6, "Implode" },
+        { 8, "Deflate" },
+        { 9, "Deflate64" },
+        { 10, "DCL Implode" },
+        { 12, "BZip2" },
+        { 14, "LZMA" },
+        { 18, "TERSE" },
+        { 19, "LZ77" },
+        { 93, "Zstandard" },
+        { 95, "XZ" },
+        { 96, "JPEG" },
+        { 97, "WavPack" },
+        { 98, "PPMd" },
+    };
+    for (const auto& [number, name] : kNames) {
+        if (number == method)
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("method %1").arg(method);
+}
+
+QString ZipEncryptionName(ZipEncryption encryption)
+{
+    switch (encryption) {
+    case ZipEncryption::None:
+        return {};
+    case ZipEncryption::ZipCrypto:
+        return QStringLiteral("ZipCrypto");
+    case ZipEncryption::Aes128:
+        return QStringLiteral("AES-128");
+    case ZipEncryption::Aes192:
+        return QStringLiteral("AES-192");
+    case ZipEncryption::Aes256:
+        return QStringLiteral("AES-256");
+    case ZipEncryption::Aes:
+        return QStringLiteral("AES");
+    case ZipEncryption::Strong:
+        return QStringLiteral("strong encryption");
+    }
+    return {};
 }

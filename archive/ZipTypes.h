@@ -60,6 +60,22 @@ enum ZipEntryAttribute : quint32
     ZipAttributeArchive = 0x20,
 };
 
+// How an entry's bytes are encrypted. Entries are never decrypted here: none of the programs holds a
+// password for them.
+enum class ZipEncryption
+{
+    None,
+    // The zip format's own, traditional encryption.
+    ZipCrypto,
+    Aes128,
+    Aes192,
+    Aes256,
+    // AES whose key size the entry does not say.
+    Aes,
+    // Certificate or password encryption of the format's later versions.
+    Strong,
+};
+
 // One entry as the reader reports it. For index -1 ZipGetEntry puts the entry count into `index`.
 struct ZipEntryInfo
 {
@@ -73,6 +89,9 @@ struct ZipEntryInfo
     QDateTime lastWriteTime;
     qint64 compressedSize = 0;
     qint64 uncompressedSize = 0;
+    // The compression method of the entry's bytes (behind their encryption, for AES).
+    quint16 method = 0;
+    ZipEncryption encryption = ZipEncryption::None;
 };
 
 // What an archive's central directory may hold for the reader to open it: its entries are listed,

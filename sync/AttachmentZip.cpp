@@ -28,6 +28,14 @@ bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
     ZipEntryInfo info;
     if (!ZipIsReader(handle) || index < 0 || ZipGetEntry(handle, index, info) != ZipResult::Success)
         return false;
+    if (!ZipCanExtract(info)) {
+        GetAppEnvironment()->WriteLog(info.encryption != ZipEncryption::None
+                ? FormatMessageText(u"Zip entry %1 is encrypted (%2); it cannot be unzipped without a password"_s,
+                    info.name, ZipEncryptionName(info.encryption))
+                : FormatMessageText(u"Zip entry %1 is compressed with %2, which cannot be unzipped here"_s, info.name,
+                    ZipMethodName(info.method)));
+        return false;
+    }
     if (info.uncompressedSize < 0 || info.uncompressedSize > kMaxAttachmentBytes) {
         GetAppEnvironment()->WriteLog(
             FormatMessageText(u"Zip entry is too large: %1 bytes"_s, QString::number(info.uncompressedSize)));
@@ -52,18 +60,7 @@ bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
 
 bool HoldsZipArchive(const QBuffer& stream)
 {
-    const std::unique_ptr<ZipHandle, ZipCloser> archive(ZipOpenMemory(stream.data()));
-    ZipEntryInfo info;
-    if (!archive || ZipGetEntry(archive.get(), -1, info) != ZipResult::Success)
-        return false;
-    // Each entry's own header is read too: an archive whose directory survived but whose entries
-    // were cut or shifted does not pass.
-    const int count = info.index;
-    for (int index = 0; index < count; ++index) {
-        if (ZipGetEntry(archive.get(), index, info) != ZipResult::Success)
-            return false;
-    }
-    return true;
+    return ZipCheckArchive(stream.data()) == ZipResult::Success;
 }
 
 bool ExtractFirstZipItem(const MemoryStreamPtr& stream)

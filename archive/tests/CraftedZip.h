@@ -7,9 +7,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
-#include <zlib.h>
-
 #include <vector>
+#include <zlib.h>
 
 // An entry's content as an archive holds it.
 struct CraftedContent
@@ -18,6 +17,8 @@ struct CraftedContent
     quint32 crc = 0;
     quint32 size = 0;
     QByteArray stored;
+    // General purpose bits: 1 says the bytes are encrypted.
+    quint16 flags = 0;
 
     static CraftedContent Stored(const QByteArray& content)
     {
@@ -42,8 +43,8 @@ struct CraftedContent
 private:
     static quint32 Crc(const QByteArray& content)
     {
-        return quint32(crc32_z(
-            crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.constData()), size_t(content.size())));
+        return quint32(
+            crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.constData()), size_t(content.size())));
     }
 };
 
@@ -54,7 +55,7 @@ public:
     qint64 AddData(const QByteArray& name, const CraftedContent& content)
     {
         const Data data { bytes_.size(), name.size(), content.method, content.crc, content.size,
-            quint32(content.stored.size()) };
+            quint32(content.stored.size()), content.flags };
         Append(bytes_, quint32(0x04034b50));
         AppendHeaderFields(bytes_, data);
         Append(bytes_, quint16(name.size()));
@@ -143,13 +144,14 @@ private:
         quint32 crc = 0;
         quint32 size = 0;
         quint32 storedSize = 0;
+        quint16 flags = 0;
     };
 
     // The fields from "version needed" to the uncompressed size, alike in both headers.
     static void AppendHeaderFields(QByteArray& to, const Data& data)
     {
         Append(to, quint16(20));
-        Append(to, quint16(0));
+        Append(to, data.flags);
         Append(to, data.method);
         Append(to, quint32(0));
         Append(to, data.crc);

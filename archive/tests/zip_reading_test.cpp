@@ -1,4 +1,5 @@
 #include "PythonZip.h"
+#include "ToolZips.h"
 #include "ZipTestFiles.h"
 
 #include "archive/ZipReading.h"
@@ -494,6 +495,169 @@ TEST_F(ZipReadingTest, OpensArchivesWithoutEntries)
         EXPECT_EQ(ZipFindEntry(handle, u"index.html"_s, true, nullptr, nullptr), ZipResult::NotFound);
         EXPECT_EQ(ZipClose(handle), ZipResult::Success);
     }
+}
+
+class ToolZipReadingTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { zips = std::make_unique<ToolZips>(); }
+    static void TearDownTestSuite() { zips.reset(); }
+
+    static QByteArray Row(const QString& name)
+    {
+        for (const ToolZip& zip : zips->Rows()) {
+            if (zip.name == name)
+                return zip.bytes;
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return {};
+    }
+
+    static inline std::unique_ptr<ToolZips> zips;
+};
+
+// Whatever a tool writes is listed, its page's method and encryption named; the page is read when
+// it is stored or deflated, and refused as what it is otherwise.
+TEST_F(ToolZipReadingTest, ListsWhatTheCommonToolsWriteAndReadsTheStoredAndDeflated)
+{
+    for (const ToolZip& zip : zips->Rows()) {
+        SCOPED_TRACE(zip.name.toStdString());
+        if (zip.Missing())
+            continue;
+        EXPECT_EQ(ZipCheckArchive(zip.bytes), ZipResult::Success);
+        ZipHandle* handle = ZipOpenMemory(zip.bytes);
+        ASSERT_TRUE(handle);
+        ZipEntryInfo info;
+        ASSERT_EQ(ZipGetEntry(handle, -1, info), ZipResult::Success);
+        EXPECT_EQ(info.index, 2);
+        ASSERT_EQ(ZipGetEntry(handle, 0, info), ZipResult::Success);
+        EXPECT_EQ(info.name, u"index.html"_s);
+        EXPECT_EQ(info.uncompressedSize, ToolZips::Page().size());
+        EXPECT_EQ(ZipGetEntryName(handle, 1, info.name), ZipResult::Success);
+        EXPECT_EQ(info.name, u"index_files/notes.txt"_s);
+        ZipResult result = ZipResult::Success;
+        const QByteArray page = Extract(handle, 0, result);
+        switch (zip.page) {
+        case ToolZipPage::Read:
+            EXPECT_EQ(result, ZipResult::Success);
+            EXPECT_EQ(page, ToolZips::Page());
+            break;
+        case ToolZipPage::Encrypted:
+            EXPECT_EQ(result, ZipResult::PasswordRequired);
+            EXPECT_EQ(ZipEncryptionName(info.encryption), zip.storedAs);
+            break;
+        case ToolZipPage::UnknownMethod:
+            EXPECT_EQ(result, ZipResult::FlateFailed);
+            EXPECT_EQ(info.encryption, ZipEncryption::None);
+            EXPECT_EQ(ZipMethodName(info.method), zip.storedAs);
+            break;
+        }
+        ASSERT_EQ(ZipGetEntry(handle, 0, info), ZipResult::Success);
+        EXPECT_EQ(ZipCanExtract(info), zip.page == ToolZipPage::Read);
+        ZipClose(handle);
+    }
+}
+
+// Directories whose counts, sizes and offsets say more than the archive holds are refused as no
+// archive, without reading or setting aside what they claim; the shapes other readers take are
+// taken.
+TEST_F(ToolZipReadingTest, ADirectoryIsTakenOnlyAsFarAsTheArchiveHoldsIt)
+{
+    // zip64 everywhere: the first entry's zip64 block holds its two sizes, the second's its sizes
+    // and its local header's offset.
+    const QByteArray zip64 = Row(u"zipfile, zip64 everywhere"_s);
+    const QByteArray plain = Row(u"zipfile, data descriptors"_s);
+    ASSERT_FALSE(zip64.isEmpty());
+    ASSERT_FALSE(plain.isEmpty());
+    const qsizetype locator = zip64.size() - 22 - 20;
+    const qsizetype zip64End = locator - 56;
+    const qsizetype directory = qsizetype(qFromLittleEndian<quint64>(zip64.constData() + zip64End + 48));
+    const qsizetype firstBlock = directory + 46 + U16At(zip64, directory + 28);
+    const qsizetype second = firstBlock + U16At(zip64, directory + 30) + U16At(zip64, directory + 32);
+    const qsizetype secondBlock = second + 46 + U16At(zip64, second + 28);
+    ASSERT_EQ(U16At(zip64, firstBlock), 1);
+    ASSERT_EQ(U16At(zip64, secondBlock + 2), 24);
+    const auto put64
+        = [](QByteArray& bytes, qsizetype at, quint64 value) { qToLittleEndian(value, bytes.data() + at); };
+    const qsizetype plainEnd = plain.size() - 22;
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+        // Where the directory says.
+        bool localHeaders = opens;
+    };
+    const auto damaged = [](QByteArray bytes, const std::function<void(QByteArray&)>& damage) {
+        damage(bytes);
+        return bytes;
+    };
+    const Case cases[] {
+        { "count beyond its directory",
+            damaged(plain,
+                [&](QByteArray& b) {
+                    PutU16(b, plainEnd + 8, 3);
+                    PutU16(b, plainEnd + 10, 3);
+                }),
+            false },
+        { "directory beyond the archive", damaged(plain, [&](QByteArray& b) { PutU32(b, plainEnd + 16, 0x7FFFFFFF); }),
+            false },
+        { "directory larger than the archive",
+            damaged(plain, [&](QByteArray& b) { PutU32(b, plainEnd + 12, 0xFFFFFFF0); }), false },
+        { "a name running past the directory",
+            damaged(plain, [&](QByteArray& b) { PutU16(b, qsizetype(U32At(b, plainEnd + 16)) + 28, 0xFFFF); }), false },
+        { "split over disks", damaged(plain, [&](QByteArray& b) { PutU16(b, plainEnd + 4, 1); }), false },
+        { "a comment longer than what follows", damaged(plain, [&](QByteArray& b) { PutU16(b, plainEnd + 20, 100); }),
+            true },
+        { "bytes before the archive", Payload(1000, 11) + plain, true },
+        { "zip64 count of 2^40",
+            damaged(zip64,
+                [&](QByteArray& b) {
+                    put64(b, zip64End + 24, 1ull << 40);
+                    put64(b, zip64End + 32, 1ull << 40);
+                }),
+            false },
+        { "zip64 directory beyond the archive",
+            damaged(zip64, [&](QByteArray& b) { put64(b, zip64End + 48, 1ull << 62); }), false },
+        { "zip64 directory of 2^62 bytes", damaged(zip64, [&](QByteArray& b) { put64(b, zip64End + 40, 1ull << 62); }),
+            false },
+        { "zip64 split over disks", damaged(zip64, [&](QByteArray& b) { PutU32(b, zip64End + 16, 1); }), false },
+        { "no zip64 end record where the locator says or before it",
+            damaged(zip64, [&](QByteArray& b) { PutU32(b, zip64End, 0); }), false },
+        { "the locator pointing elsewhere, the zip64 end record before it",
+            damaged(zip64, [&](QByteArray& b) { put64(b, locator + 8, 7); }), true },
+        { "zip64 bytes before the archive", Payload(1000, 12) + zip64, true },
+        { "a zip64 size beyond 63 bits", damaged(zip64, [&](QByteArray& b) { put64(b, firstBlock + 4, 1ull << 63); }),
+            false },
+        { "data reaching into the directory",
+            damaged(zip64, [&](QByteArray& b) { put64(b, firstBlock + 12, quint64(directory)); }), false },
+        { "a local header in the directory",
+            damaged(zip64, [&](QByteArray& b) { put64(b, secondBlock + 20, quint64(directory)); }), false },
+        { "a zip64 block too short for its fields",
+            damaged(zip64, [&](QByteArray& b) { PutU16(b, firstBlock + 2, 8); }), false },
+        { "no local header where the directory says",
+            damaged(zip64, [&](QByteArray& b) { put64(b, secondBlock + 20, 1); }), true, false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(ZipCheckArchive(test.bytes) == ZipResult::Success, test.localHeaders);
+        ZipHandle* handle = ZipOpenMemory(test.bytes);
+        EXPECT_EQ(handle != nullptr, test.opens);
+        if (!handle) {
+            EXPECT_EQ(ZipLastReaderResult(), ZipResult::OpenFailed);
+            continue;
+        }
+        ZipEntryInfo info;
+        EXPECT_EQ(ZipGetEntry(handle, 1, info), test.localHeaders ? ZipResult::Success : ZipResult::Corrupt);
+        ZipResult result = ZipResult::Success;
+        EXPECT_EQ(Extract(handle, 0, result), ToolZips::Page());
+        ZipClose(handle);
+    }
+    // Bounds are kept before anything of the directory is read.
+    EXPECT_FALSE(ZipOpenMemory(zip64, { 1, 1 << 20 }));
+    EXPECT_EQ(ZipLastReaderResult(), ZipResult::DirectoryTooLarge);
+    EXPECT_FALSE(ZipOpenMemory(zip64, { 2, 100 }));
+    EXPECT_EQ(ZipLastReaderResult(), ZipResult::DirectoryTooLarge);
 }
 
 TEST(ZipLastResults, EachSideKeepsItsOwn)

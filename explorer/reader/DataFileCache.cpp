@@ -1,5 +1,6 @@
 #include "DataFileCache.h"
 
+#include "archive/ZipReading.h"
 #include "common/AppEnvironment.h"
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
@@ -63,8 +64,8 @@ DataFileCache::DataFileCache(qint64 servedBudget)
 { }
 
 template <typename Find>
-ReadResult DataFileCache::Serve(
-    const QString& path, const EntryForm& form, ServedEntryPtr& served, const std::atomic<bool>* stop, Find find)
+ReadResult DataFileCache::Serve(const QString& path, const EntryForm& form, ServedEntryPtr& served,
+    const std::atomic<bool>* stop, QString* storedAs, Find find)
 {
     served.reset();
     // A request given up while it waited costs nothing more.
@@ -80,15 +81,28 @@ ReadResult DataFileCache::Serve(
     if (IsStopped(stop))
         return ReadResult::Stopped;
     ZipEntryInfo entry;
-    return find(file->file, entry) ? Serve(file->file, entry, form, served, stop) : ReadResult::NotFound;
+    return find(file->file, entry) ? Serve(file->file, entry, form, served, stop, storedAs) : ReadResult::NotFound;
 }
 
 ReadResult DataFileCache::Serve(DocumentDataFile& file, const ZipEntryInfo& entry, const EntryForm& form,
-    ServedEntryPtr& served, const std::atomic<bool>* stop)
+    ServedEntryPtr& served, const std::atomic<bool>* stop, QString* storedAs)
 {
     served = file.FindServed(entry.index, form.key);
     if (served)
         return ReadResult::Served;
+    // Data files from elsewhere may hold entries that any zip reader lists but this one cannot
+    // undo; they are named, not taken for missing.
+    if (!ZipCanExtract(entry)) {
+        const bool encrypted = entry.encryption != ZipEncryption::None;
+        const QString name = encrypted ? ZipEncryptionName(entry.encryption) : ZipMethodName(entry.method);
+        GetAppEnvironment()->WriteLog(encrypted
+                ? FormatMessageText(u"Data file entry is encrypted (%2): %1"_s, entry.name, name)
+                : FormatMessageText(
+                    u"Data file entry is compressed with %2, which the reader does not read: %1"_s, entry.name, name));
+        if (storedAs)
+            *storedAs = name;
+        return encrypted ? ReadResult::Encrypted : ReadResult::UnknownMethod;
+    }
     // The stated size is checked before any memory is set aside for the entry; the entry never
     // inflates beyond it.
     if (entry.uncompressedSize > kMaxServedEntryBytes) {
@@ -113,17 +127,17 @@ ReadResult DataFileCache::Serve(DocumentDataFile& file, const ZipEntryInfo& entr
     return ReadResult::Served;
 }
 
-ReadResult DataFileCache::ReadIndexPage(
-    const QString& path, const EntryForm& form, ServedEntryPtr& served, const std::atomic<bool>* stop)
+ReadResult DataFileCache::ReadIndexPage(const QString& path, const EntryForm& form, ServedEntryPtr& served,
+    const std::atomic<bool>* stop, QString* storedAs)
 {
-    return Serve(path, form, served, stop,
+    return Serve(path, form, served, stop, storedAs,
         [](DocumentDataFile& file, ZipEntryInfo& entry) { return file.FindIndexPage(entry); });
 }
 
 ReadResult DataFileCache::ReadEntry(const QString& path, const QString& entryPath, const EntryForm& form,
-    ServedEntryPtr& served, const std::atomic<bool>* stop)
+    ServedEntryPtr& served, const std::atomic<bool>* stop, QString* storedAs)
 {
-    return Serve(path, form, served, stop,
+    return Serve(path, form, served, stop, storedAs,
         [&entryPath](DocumentDataFile& file, ZipEntryInfo& entry) { return file.FindEntry(entryPath, entry); });
 }
 

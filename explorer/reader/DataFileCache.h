@@ -25,12 +25,14 @@ public:
 
     // The data file's index page, or one of its entries, in the form asked for. A data file that
     // cannot be had is logged, and so is an entry beyond kMaxServedEntryBytes or beyond what the
-    // budget still leaves; a missing entry is not, and leaves the file cached. Once the stop flag
-    // is set, the request ends as soon as it can: an entry is not extracted further.
-    ReadResult ReadIndexPage(
-        const QString& path, const EntryForm& form, ServedEntryPtr& served, const std::atomic<bool>* stop = nullptr);
-    ReadResult ReadEntry(const QString& path, const QString& entryPath, const EntryForm& form,
-        ServedEntryPtr& served, const std::atomic<bool>* stop = nullptr);
+    // budget still leaves, and one the reader cannot undo (Encrypted, UnknownMethod: storedAs is
+    // then given the encryption's or the method's name); a missing entry is not, and leaves the
+    // file cached. Once the stop flag is set, the request ends as soon as it can: an entry is not
+    // extracted further.
+    ReadResult ReadIndexPage(const QString& path, const EntryForm& form, ServedEntryPtr& served,
+        const std::atomic<bool>* stop = nullptr, QString* storedAs = nullptr);
+    ReadResult ReadEntry(const QString& path, const QString& entryPath, const EntryForm& form, ServedEntryPtr& served,
+        const std::atomic<bool>* stop = nullptr, QString* storedAs = nullptr);
     // The same, as the entry's own bytes.
     bool ReadIndexPage(const QString& path, QByteArray& data);
     bool ReadEntry(const QString& path, const QString& entryPath, QByteArray& data);
@@ -55,10 +57,10 @@ private:
 
     // Finds the entry in the path's data file and serves it, under the file's lock.
     template <typename Find>
-    ReadResult Serve(
-        const QString& path, const EntryForm& form, ServedEntryPtr& served, const std::atomic<bool>* stop, Find find);
+    ReadResult Serve(const QString& path, const EntryForm& form, ServedEntryPtr& served, const std::atomic<bool>* stop,
+        QString* storedAs, Find find);
     ReadResult Serve(DocumentDataFile& file, const ZipEntryInfo& entry, const EntryForm& form, ServedEntryPtr& served,
-        const std::atomic<bool>* stop);
+        const std::atomic<bool>* stop, QString* storedAs);
     // Null when the file cannot be had, and why.
     std::shared_ptr<OpenFile> GetDataFile(const QString& path, ReadResult& failure);
 

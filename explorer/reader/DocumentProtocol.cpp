@@ -95,8 +95,8 @@ ReadResult DocumentProtocol::Read(const DocumentRequest& request, DocumentReply&
         } };
     DataFileCache& cache = GetDataFileCache();
     const ReadResult read = request.entryPath.isEmpty()
-        ? cache.ReadIndexPage(request.path, form, reply.held, stop)
-        : cache.ReadEntry(request.path, request.entryPath, form, reply.held, stop);
+        ? cache.ReadIndexPage(request.path, form, reply.held, stop, &reply.storedAs)
+        : cache.ReadEntry(request.path, request.entryPath, form, reply.held, stop, &reply.storedAs);
     if (read != ReadResult::Served)
         return read;
     reply.data = reply.held->Bytes();

@@ -36,6 +36,9 @@ struct DocumentReply
     QString mimeType;
     // "utf-8" when a UTF-16 text was converted, else empty.
     QString encoding;
+    // For an entry the reader cannot undo (ReadResult::Encrypted, UnknownMethod): its encryption's
+    // or its method's name.
+    QString storedAs;
     // Holds the served bytes, shared with every other request for the same entry, against the
     // data-file cache's budget: the reply's user keeps it for as long as it uses the bytes.
     ServedEntryPtr held;

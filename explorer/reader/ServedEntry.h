@@ -57,6 +57,10 @@ enum class ReadResult
     // The data file, its directory or the entry is beyond what the reader takes, or the entries
     // it serves hold all it gives.
     TooLarge,
+    // The entry is there, but encrypted: the reader has no password.
+    Encrypted,
+    // The entry is there, but compressed with a method the reader does not read.
+    UnknownMethod,
     // Whoever asked no longer wants it.
     Stopped,
 };

@@ -64,8 +64,8 @@ void DocumentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
                 [this, read, indexPage, documentHost, reply = std::move(reply), job = std::move(job)] {
                     if (!job)
                         return;
-                    if (indexPage && (read == ReadResult::Unreadable || read == ReadResult::TooLarge))
-                        Q_EMIT IndexPageNotRead(documentHost, read);
+                    if (indexPage && read != ReadResult::Served && read != ReadResult::NotFound)
+                        Q_EMIT IndexPageNotRead(documentHost, read, reply.storedAs);
                     Answer(*job, read, reply);
                 },
                 Qt::QueuedConnection);

@@ -3,10 +3,10 @@
 #include "explorer/reader/ServedEntry.h"
 
 #include <QHash>
-#include <QSet>
-#include <QTimer>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <atomic>
@@ -39,8 +39,9 @@ public:
 
 Q_SIGNALS:
     // A document's index page could not be served because its data file cannot be read as a
-    // document (Unreadable) or is beyond the reader's bounds (TooLarge).
-    void IndexPageNotRead(const QString& documentHost, ReadResult why);
+    // document (Unreadable), is beyond the reader's bounds (TooLarge), or holds the page in a form
+    // the reader cannot undo (Encrypted, UnknownMethod; storedAs names the encryption or method).
+    void IndexPageNotRead(const QString& documentHost, ReadResult why, const QString& storedAs);
 
 private:
     // A request until its job is gone.

@@ -1,5 +1,6 @@
 #include "DocumentViewer.h"
 
+#include "common/MessageText.h"
 #include "common/Translator.h"
 #include "explorer/viewer/DocumentPage.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
@@ -22,12 +23,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The reader's own page in place of a document, titled as the document is, saying why.
-QString NotShownPage(const QString& title, ReadResult why)
+QString NotShownMessage(ReadResult why, const QString& storedAs)
 {
-    const QString message = GetTranslatedText(why == ReadResult::Unreadable
-            ? u"This document could not be opened: its data file cannot be read."_s
-            : u"This document could not be shown: it takes more memory or time than the reader gives a document."_s);
+    switch (why) {
+    case ReadResult::Unreadable:
+        return GetTranslatedText(u"This document could not be opened: its data file cannot be read."_s);
+    case ReadResult::Encrypted:
+        return FormatMessageText(GetTranslatedText(u"This document could not be shown: its page is encrypted (%1), "
+                                                   u"and the reader has no password for it."_s),
+            storedAs);
+    case ReadResult::UnknownMethod:
+        return FormatMessageText(GetTranslatedText(u"This document could not be shown: its page is compressed with "
+                                                   u"%1, which the reader does not read."_s),
+            storedAs);
+    default:
+        return GetTranslatedText(
+            u"This document could not be shown: it takes more memory or time than the reader gives a document."_s);
+    }
+}
+
+// The reader's own page in place of a document, titled as the document is, saying why.
+QString NotShownPage(const QString& title, ReadResult why, const QString& storedAs)
+{
+    const QString message = NotShownMessage(why, storedAs);
     return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
            u"<body><h2>%1</h2><p>%2</p></body></html>"_s.arg(title.toHtmlEscaped(), message.toHtmlEscaped());
 }
@@ -155,12 +173,12 @@ void DocumentViewer::SetPageBounds(qint64 residentBytes, std::chrono::millisecon
     page_->Bounds().SetBounds(residentBytes, loadTime);
 }
 
-void DocumentViewer::SayDocumentNotShown(const QString& documentHost, ReadResult why)
+void DocumentViewer::SayDocumentNotShown(const QString& documentHost, ReadResult why, const QString& storedAs)
 {
     // Not when the viewer has gone on to another meanwhile; the reader's own page, or the empty
     // one, has nothing more to give way to.
     if (!documentHost.isEmpty() && documentHost == shownDocument_)
-        page_->setHtml(NotShownPage(titles_.value(documentHost), why));
+        page_->setHtml(NotShownPage(titles_.value(documentHost), why, storedAs));
 }
 
 void DocumentViewer::contextMenuEvent(QContextMenuEvent* event)

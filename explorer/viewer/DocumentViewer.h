@@ -17,9 +17,10 @@ class QMenu;
 // The reader: a web view whose page (DocumentPage) lives on the session's locked-down profile.
 // Alt+Left and Backspace go back through the documents it showed, Alt+Right forward. What a person
 // does in it tells the page which links they chose. No window a page asks for (a chooser, a
-// picker, a dialog) is shown. A document that exceeds the page's bounds (PageBounds), or whose
-// data file is beyond the reader's bounds or cannot be read, gives way to a page of the reader's
-// own, saying it could not be shown or opened.
+// picker, a dialog) is shown. A document that exceeds the page's bounds (PageBounds), whose data
+// file is beyond the reader's bounds or cannot be read, or whose page is encrypted or compressed
+// in a way the reader does not read, gives way to a page of the reader's own, saying why it could
+// not be shown or opened.
 class DocumentViewer final : public QWebEngineView
 {
     Q_OBJECT
@@ -53,8 +54,8 @@ private:
     // Tells the session which document this viewer shows now, by its URL's host.
     void SetShownDocument(const QString& documentHost);
     // In place of the document, named by its URL's host, when it is still the one shown: the
-    // reader's own page, saying why it is not.
-    void SayDocumentNotShown(const QString& documentHost, ReadResult why);
+    // reader's own page, saying why it is not; storedAs names the page's encryption or method.
+    void SayDocumentNotShown(const QString& documentHost, ReadResult why, const QString& storedAs = {});
     // The widgets the engine makes in the view: the one it draws the page into, and windows.
     void WatchChild(QObject* child);
 

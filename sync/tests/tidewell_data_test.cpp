@@ -1,8 +1,10 @@
 // Document and attachment data by the real sync program against the stand-in server: a reply that
 // names no object is taken only with the data listed for the object asked, data files of several MB
-// come down and go up, a reply too large fails its object alone, and a document whose upload fails
-// holds back no other.
+// come down and go up, every archive the common zip tools write is stored, a reply too large fails
+// its object alone, and a document whose upload fails holds back no other.
 #include "archive/ZipWriting.h"
+#include "archive/tests/ToolZips.h"
+#include "archive/tests/ZipTestFiles.h"
 #include "common/Md5.h"
 #include "database/AccountDatabase.h"
 #include "sync/ServerSession.h"
@@ -23,12 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A zip archive the stand-in makes of the entries, each a name and a text or {"base64": ...}.
 QJsonObject Zip(std::initializer_list<QJsonArray> entries)
@@ -299,6 +295,69 @@ TEST_F(TidewellDataTest, ANoteOfSeveralMegabytesComesDownAndGoesUp)
     ASSERT_TRUE(QFile::remove(DataFile()));
     EXPECT_EQ(Run({ u"/ObjectGUID=d1"_s, u"/ObjectType=document"_s }), SyncExitSuccess);
     EXPECT_EQ(ReadFile(DataFile()), edited);
+}
+
+// Every archive the common zip tools write is a document's data file, whatever its entries' methods
+// or encryption, and the run ends 0. An attachment is unzipped from the archive it travels in when
+// this program can inflate it; otherwise the attachment fails alone, saying why.
+TEST_F(TidewellDataTest, StoresEveryArchiveTheCommonToolsWriteAndUnzipsTheAttachmentsItCan)
+{
+    const ToolZips zips;
+    QJsonArray documents;
+    QJsonArray attachments;
+    QList<const ToolZip*> rows;
+    for (const ToolZip& zip : zips.Rows()) {
+        if (zip.Missing())
+            continue;
+        const QString number = QString::number(rows.size() + 1);
+        const QJsonObject data { { u"base64"_s, QString::fromLatin1(zip.bytes.toBase64()) } };
+        QJsonObject document = ServerObject(u"documents"_s, u"d1"_s);
+        document[u"document_guid"_s] = u"z"_s + number;
+        document[u"document_title"_s] = zip.name;
+        document[u"document_filename"_s] = u"z%1.ouz"_s.arg(number);
+        document[u"document_attachment_count"_s] = 0;
+        document[u"document_zip_data"_s] = data;
+        document[u"version"_s] = 100 + rows.size();
+        documents.append(document);
+        QJsonObject attachment = ServerObject(u"attachments"_s, u"a1"_s);
+        attachment[u"attachment_guid"_s] = u"za"_s + number;
+        attachment[u"attachment_name"_s] = u"z%1.html"_s.arg(number);
+        attachment[u"attachment_zip_data"_s] = data;
+        attachment[u"version"_s] = 100 + rows.size();
+        attachments.append(attachment);
+        rows.append(&zip);
+    }
+    ChangeOnServer(u"documents"_s, documents);
+    CreateAccount(true);
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    const QStringList titles = Query(u"SELECT DOCUMENT_GUID, DOCUMENT_TITLE FROM NUO_DOCUMENT"_s);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]->name.toStdString());
+        EXPECT_EQ(ReadFile(folder_ + u"My Notes/z%1.ouz"_s.arg(i + 1)), rows[i]->bytes);
+        EXPECT_TRUE(titles.contains(u"z%1|%2"_s.arg(i + 1).arg(rows[i]->name)));
+    }
+
+    ChangeOnServer(u"attachments"_s, attachments);
+    EXPECT_EQ(Run(), SyncExitFailed);
+    const QStringList stored = Query(u"SELECT ATTACHMENT_GUID FROM NUO_DOCUMENT_ATTACHMENT"_s);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ToolZip& zip = *rows[i];
+        SCOPED_TRACE(zip.name.toStdString());
+        const QString file = folder_ + u"My Notes/Welcome_Attachments/z%1.html"_s.arg(i + 1);
+        EXPECT_EQ(stored.contains(u"za%1"_s.arg(i + 1)), zip.page == ToolZipPage::Read);
+        if (zip.page == ToolZipPage::Read) {
+            EXPECT_EQ(ReadFile(file), ToolZips::Page());
+            continue;
+        }
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(Logged(zip.page == ToolZipPage::Encrypted
+                ? u"Zip entry index.html is encrypted (%1); it cannot be unzipped without a password"_s.arg(
+                    zip.storedAs)
+                : u"Zip entry index.html is compressed with %1, which cannot be unzipped here"_s.arg(zip.storedAs)));
+    }
+    // The documents and the attachments that could be unzipped are the server's still.
+    EXPECT_EQ(ReadFile(AttachmentFile()), "first entry");
+    EXPECT_EQ(DocumentVersion(u"z1"_s), u"100"_s);
 }
 
 // A data reply longer than this program takes fails its object alone, with a line that names the

@@ -255,6 +255,43 @@ TEST_F(DataFileCacheTest, SaysWhyADataFileIsNotServedAndRemembersOneThatCannotBe
     EXPECT_FALSE(served);
 }
 
+// Entries any zip reader lists but this one cannot undo are named as what they are, not taken for
+// missing: the file stays cached and its other entries are served.
+TEST_F(DataFileCacheTest, NamesTheEntriesItCannotUndo)
+{
+    CraftedZip zip;
+    zip.Add("index.html", "<p>page</p>");
+    zip.AddEntry("lzma.bin", zip.AddData("lzma.bin", { 14, 0, 4, "lzma" }));
+    CraftedContent encrypted = CraftedContent::Deflated("secret");
+    encrypted.flags = 1;
+    zip.AddEntry("crypto.bin", zip.AddData("crypto.bin", encrypted));
+    WriteFile(Path(u"a.ouz"_s), zip.Finish());
+    struct Case
+    {
+        QString entry;
+        ReadResult result;
+        QString storedAs;
+        QString logged;
+    } cases[] = {
+        { u"lzma.bin"_s, ReadResult::UnknownMethod, u"LZMA"_s,
+            u"Data file entry is compressed with LZMA, which the reader does not read: lzma.bin"_s },
+        { u"crypto.bin"_s, ReadResult::Encrypted, u"ZipCrypto"_s,
+            u"Data file entry is encrypted (ZipCrypto): crypto.bin"_s },
+        { u"index.html"_s, ReadResult::Served, {}, {} },
+    };
+    DataFileCache cache;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        GetTestEnvironment().ClearLog();
+        ServedEntryPtr served;
+        QString storedAs;
+        EXPECT_EQ(cache.ReadEntry(Path(u"a.ouz"_s), c.entry, {}, served, nullptr, &storedAs), c.result);
+        EXPECT_EQ(storedAs, c.storedAs);
+        EXPECT_EQ(GetTestEnvironment().LogLines(), c.logged.isEmpty() ? QStringList() : QStringList { c.logged });
+    }
+    EXPECT_FALSE(cache.FoundUnreadable(Path(u"a.ouz"_s)));
+}
+
 TEST_F(DataFileCacheTest, HoldsNoMoreServedBytesThanItsBudget)
 {
     constexpr qint64 kEntry = 600 * 1024;

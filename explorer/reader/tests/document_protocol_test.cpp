@@ -1,5 +1,7 @@
 #include "ReaderTestFiles.h"
 
+#include "archive/tests/ToolZips.h"
+#include "archive/tests/ZipTestFiles.h"
 #include "common/testing/TestEnvironment.h"
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/reader/DocumentProtocol.h"
@@ -148,6 +150,31 @@ TEST_F(DocumentProtocolTest, AnEntryAskedForUnderManySpellingsIsHeldOnce)
     replies.clear();
     GetDataFileCache().Clear();
     EXPECT_EQ(GetDataFileCache().HeldBytes(), 0);
+}
+
+// Whatever shape a tool gives its archive, the reader serves a page stored or deflated; a page
+// encrypted or compressed otherwise is said to be so, its encryption or method named.
+TEST(ToolZipDocumentTest, ServesThePagesItReadsAndNamesWhyItCannotReadTheOthers)
+{
+    GetDataFileCache().Clear();
+    const ToolZips zips;
+    const QTemporaryDir dir;
+    int number = 0;
+    for (const ToolZip& zip : zips.Rows()) {
+        SCOPED_TRACE(zip.name.toStdString());
+        if (zip.Missing())
+            continue;
+        const QString path = dir.filePath(u"%1.ouz"_s.arg(++number));
+        WriteFile(path, zip.bytes);
+        DocumentReply reply;
+        const ReadResult expected = zip.page == ToolZipPage::Read ? ReadResult::Served
+            : zip.page == ToolZipPage::Encrypted                  ? ReadResult::Encrypted
+                                                                  : ReadResult::UnknownMethod;
+        EXPECT_EQ(DocumentProtocol::Read({ path, {} }, reply), expected);
+        EXPECT_EQ(reply.data, expected == ReadResult::Served ? ToolZips::Page() : QByteArray());
+        EXPECT_EQ(reply.storedAs, zip.storedAs);
+        EXPECT_EQ(DocumentProtocol::Read({ path, u"index_files/notes.txt"_s }, reply), expected);
+    }
 }
 
 TEST(DocumentRequestTest, AllowsOnlyDocumentsAndInlineDataAndAPagesOwnEntries)
