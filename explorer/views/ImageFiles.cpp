@@ -3,8 +3,10 @@
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 #include "common/Translator.h"
+#include "explorer/views/JpegFrame.h"
 #include "explorer/views/ScaledPngReader.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -16,8 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the toolkit's reader refuses to hold at once, at four bytes a pixel.
-constexpr qint64 kMaxReadPixels = 128LL * 1024 * 1024 / 4;
+// What the toolkit's reader refuses to hold at once for one picture.
+constexpr qint64 kMaxReadBytes = 128LL * 1024 * 1024;
+constexpr qint64 kBytesPerPixel = 4;
 
 qint64 PixelCount(const QSize& size)
 {
@@ -33,6 +36,19 @@ QSize HeldSize(const QSize& stored)
     return QSize(std::max(1, int(stored.width() * scale)), std::max(1, int(stored.height() * scale)));
 }
 
+// The JPEG decoder scales by halves without holding more than the result; any other size it reaches
+// through a copy at the nearest half above, which can take twice the memory.
+QSize HeldJpegSize(const QSize& stored)
+{
+    for (int halves = 1; halves <= 3; ++halves) {
+        const int divisor = 1 << halves;
+        const QSize half((stored.width() + divisor - 1) / divisor, (stored.height() + divisor - 1) / divisor);
+        if (PixelCount(half) <= kMaxHeldPicturePixels)
+            return half;
+    }
+    return HeldSize(stored);
+}
+
 QImage OnWhite(const QImage& image)
 {
     if (!image.hasAlphaChannel())
@@ -46,16 +62,29 @@ QImage OnWhite(const QImage& image)
     return flat;
 }
 
-QImage ReadHeld(QImageReader& reader, const QString& path, const QSize& stored)
+// Null, with tooLarge set, when the picture could only be read at a cost beyond the bound.
+QImage ReadHeld(QImageReader& reader, const QString& path, const QSize& stored, bool& tooLarge)
 {
-    const QSize held = HeldSize(stored);
+    QSize held = HeldSize(stored);
+    if (held == stored)
+        return OnWhite(reader.read());
     // The toolkit reads a PNG whole before it scales it; this reads it a few rows at a time, or
     // leaves it to the toolkit, within its own limit, when it cannot (an interlaced file).
     QImage image;
-    if (held != stored && reader.format() == "png" && ReadPngScaled(path, held, image))
+    if (reader.format() == "png" && ReadPngScaled(path, held, image))
         return image;
-    if (held != stored)
-        reader.setScaledSize(held);
+    if (reader.format() == "jpeg") {
+        // A progressive JPEG is decoded from coefficients the decoder holds for the whole picture.
+        QFile file(path);
+        JpegFrame frame;
+        held = HeldJpegSize(stored);
+        if (file.open(QIODevice::ReadOnly) && ReadJpegFrame(file, frame)
+            && frame.coefficientBytes + PixelCount(held) * kBytesPerPixel > kMaxReadBytes) {
+            tooLarge = true;
+            return {};
+        }
+    }
+    reader.setScaledSize(held);
     return OnWhite(reader.read());
 }
 
@@ -66,13 +95,14 @@ bool LoadImageFromFile(const QString& path, QImage& image, QString& reason)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    image = stored.isValid() ? ReadHeld(reader, path, stored) : QImage();
+    bool tooLarge = PixelCount(stored) * kBytesPerPixel > kMaxReadBytes;
+    image = stored.isValid() ? ReadHeld(reader, path, stored, tooLarge) : QImage();
     if (!image.isNull())
         return true;
     GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to load image: %1"_s, path));
     if (reader.error() == QImageReader::FileNotFoundError)
         reason = GetTranslatedText(u"The picture's file could not be found."_s);
-    else if (PixelCount(stored) > kMaxReadPixels)
+    else if (tooLarge)
         reason = FormatMessageText(GetTranslatedText(u"This picture is too large to read: %1 x %2 pixels."_s),
             QString::number(stored.width()), QString::number(stored.height()));
     else

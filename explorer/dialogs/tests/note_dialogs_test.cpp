@@ -276,7 +276,7 @@ TEST_F(NoteDialogsTest, ALargePhotoIsShownScaledAndFiledTurned)
     });
     const QSize held = dialog.findChild<ImageView*>(u"ImageView"_s)->Image().size();
     EXPECT_LE(qint64(held.width()) * held.height(), kMaxHeldPicturePixels);
-    EXPECT_GT(held.width(), 4000);
+    EXPECT_EQ(held, QSize(4000, 3000)) << "read at half its size, which the decoder reaches directly";
     OnNextDialog([&held](QWidget& shown) {
         EXPECT_EQ(shown.findChild<QLabel*>(ControlName(IdcNotice))->text(),
             u"A turned photo this large is filed at %1 x %2 pixels."_s.arg(held.width()).arg(held.height()));

@@ -176,7 +176,8 @@ TEST(ImageFilesTest, APictureIsReadOnWhiteAndScaledDownWhenTooLargeToHoldWhole)
             EXPECT_EQ(image.size(), c.size);
         } else {
             EXPECT_LE(pixels, kMaxHeldPicturePixels);
-            EXPECT_GT(pixels, kMaxHeldPicturePixels * 99 / 100);
+            // A JPEG is read at a half, a quarter or an eighth, which its decoder reaches directly.
+            EXPECT_GT(pixels, kMaxHeldPicturePixels / 4);
             EXPECT_NEAR(double(image.width()) / image.height(), double(c.size.width()) / c.size.height(), 0.01);
         }
         EXPECT_TRUE(IsNear(image.pixelColor(PointAt(image.size(), kBarMiddle)), Qt::black));
@@ -184,13 +185,36 @@ TEST(ImageFilesTest, APictureIsReadOnWhiteAndScaledDownWhenTooLargeToHoldWhole)
     }
 }
 
-// A picture that cannot be held even to be scaled (an interlaced PNG is read whole) is refused
-// with the person's words on why, as is a file that is gone or holds no picture.
+// The head of a progressive JPEG of 5000 x 6000 pixels in three components at full size: its decoder
+// would hold 180 MB of coefficients whatever the scale it is read at, though a baseline JPEG of the
+// size is read by halves. The picture's data never comes.
+QByteArray ProgressiveJpegHead()
+{
+    const auto segment = [](char marker, const QByteArray& body) {
+        const int length = int(body.size()) + 2;
+        return QByteArray("\xFF") + marker + char(length >> 8) + char(length & 0xFF) + body;
+    };
+    const QByteArray quantization = QByteArray(1, '\0') + QByteArray(64, '\x01');
+    // 8 bits, 6000 high, 5000 wide, three components sampled 1 x 1.
+    const QByteArray frame = QByteArray::fromHex("08 1770 1388 03 011100 021100 031100");
+    const QByteArray firstScan = QByteArray::fromHex("01 0100 00 00 00");
+    return QByteArray("\xFF\xD8") + segment('\xDB', quantization) + segment('\xC2', frame) + segment('\xDA', firstScan)
+        + QByteArray(16, '\0') + QByteArray("\xFF\xD9");
+}
+
+// A picture that cannot be held even to be scaled (an interlaced PNG is read whole, a progressive
+// JPEG's decoder holds all of it) is refused with the person's words on why, as is a file that is
+// gone or holds no picture.
 TEST(ImageFilesTest, APictureThatCannotBeReadIsRefusedWithWhy)
 {
     QTemporaryDir dir;
     const QString interlaced = dir.filePath(u"interlaced.png"_s);
     WriteBarPng(interlaced, { 6000, 6000 }, true);
+    const QString progressive = dir.filePath(u"progressive.jpg"_s);
+    QFile head(progressive);
+    ASSERT_TRUE(head.open(QIODevice::WriteOnly));
+    head.write(ProgressiveJpegHead());
+    head.close();
     const QString junk = dir.filePath(u"junk.png"_s);
     QFile file(junk);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -202,6 +226,7 @@ TEST(ImageFilesTest, APictureThatCannotBeReadIsRefusedWithWhy)
         QString reason;
     } cases[] = {
         { interlaced, u"This picture is too large to read: 6000 x 6000 pixels."_s },
+        { progressive, u"This picture is too large to read: 5000 x 6000 pixels."_s },
         { dir.filePath(u"gone.jpg"_s), u"The picture's file could not be found."_s },
         { junk, u"This file holds no picture that can be read."_s },
     };
