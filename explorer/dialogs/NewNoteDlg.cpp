@@ -27,8 +27,7 @@ NewNoteDlg::NewNoteDlg(FileNote fileNote, QWidget* parent)
 
 void NewNoteDlg::OnOK()
 {
-    text_ = edit_->toPlainText();
-    const FilingFailure failure = fileNote_(text_);
+    const FilingFailure failure = fileNote_(edit_->toPlainText());
     if (failure == FilingFailure::None) {
         done(IdOkCommand);
         return;

@@ -19,14 +19,10 @@ public:
 
     explicit NewNoteDlg(FileNote fileNote, QWidget* parent = nullptr);
 
-    // Filled by OK.
-    const QString& Text() const { return text_; }
-
 protected:
     void OnOK() override;
 
 private:
     FileNote fileNote_;
     QPlainTextEdit* edit_ = nullptr;
-    QString text_;
 };

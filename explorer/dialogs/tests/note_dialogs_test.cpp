@@ -72,7 +72,6 @@ TEST_F(NoteDialogsTest, NewNoteFilesTheTypedLinesOnOkAndNothingOnCancel)
         QTest::mouseClick(&Key(shown, true), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.exec(), IdOkCommand);
-    EXPECT_EQ(dialog.Text(), u"Shopping\nmilk"_s);
     EXPECT_EQ(filed, QStringList { u"Shopping\nmilk"_s });
     EXPECT_EQ(dialog.findChild<QLabel*>(ControlName(IdcNotice)), nullptr) << "nothing went wrong";
 
@@ -82,8 +81,7 @@ TEST_F(NoteDialogsTest, NewNoteFilesTheTypedLinesOnOkAndNothingOnCancel)
         QTest::mouseClick(&Key(shown, false), Qt::LeftButton);
     });
     EXPECT_EQ(cancelled.exec(), IdCancelCommand);
-    EXPECT_TRUE(cancelled.Text().isEmpty());
-    EXPECT_EQ(filed.size(), 1);
+    EXPECT_EQ(filed.size(), 1) << "a cancelled note is not filed";
 }
 
 // While the note cannot be filed, OK keeps the dialog and the text and says why; once the cause is
