@@ -6,6 +6,8 @@
 #include "database/IndexTables.h"
 #include "platform/AppPaths.h"
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 IndexBase::~IndexBase()
@@ -16,6 +18,7 @@ IndexBase::~IndexBase()
 bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLocation)
 {
     deletedItemsLocation_ = deletedItemsLocation;
+    ForgetLastFailure();
     try {
         // The connection sets its journal and sync modes itself on every open.
         database_.Open(databasePath);
@@ -87,10 +90,30 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
 
 bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QString& context)
 {
+    lastFailureCode_ = exception.ErrorCode();
     AppEnvironment* environment = GetAppEnvironment();
     environment->WriteLog(Utf8ToWide(exception.ErrorMessage()));
     environment->WriteLog(context);
     return false;
+}
+
+IndexBase::Failure IndexBase::LastFailure() const
+{
+    switch (lastFailureCode_) {
+    case 0:
+        return Failure::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::Busy;
+    case SQLITE_FULL:
+        return Failure::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return Failure::ReadOnly;
+    default:
+        return Failure::Other;
+    }
 }
 
 bool IndexBase::CheckTable(const QString& table)

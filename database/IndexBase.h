@@ -50,8 +50,23 @@ public:
     // when the steps succeed and the transaction commits; otherwise nothing of the steps stays.
     // Called inside another transaction it keeps its own steps whole within it (a savepoint).
     bool RunInTransaction(const std::function<bool()>& steps);
-    // Two log lines, the SQLite message and the context; always false.
-    static bool LogSQLException(const CppSQLite3Exception& exception, const QString& context);
+    // Two log lines, the SQLite message and the context; always false. Keeps the failure's code.
+    bool LogSQLException(const CppSQLite3Exception& exception, const QString& context);
+    // What the last failure here was, by its SQLite result code, so a caller can tell the person
+    // why; None while nothing has failed since the connection opened or ForgetLastFailure.
+    enum class Failure
+    {
+        None,
+        // The other program held the database past the busy timeout.
+        Busy,
+        // The disk is full.
+        DiskFull,
+        // The file or its folder cannot be written to.
+        ReadOnly,
+        Other,
+    };
+    Failure LastFailure() const;
+    void ForgetLastFailure() { lastFailureCode_ = 0; }
     bool CheckTable(const QString& table);
 
     // Statement templates; the "%s" slots they keep are for FillSQL.
@@ -269,4 +284,5 @@ private:
     QString deletedItemsLocation_;
     // How many RunInTransaction calls are running, one inside the other.
     int transactionDepth_ = 0;
+    int lastFailureCode_ = 0;
 };

@@ -7,11 +7,16 @@
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
+#include "common/Translator.h"
 #include "database/AccountDatabase.h"
+#include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/NotePages.h"
 #include "explorer/core/NoteText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +59,59 @@ bool WriteDataFile(
     return writer.Close() || Fail(u"Failed to save zip file!"_s);
 }
 
+FilingFailure IndexFailure(const AccountDatabase& database)
+{
+    switch (database.LastFailure()) {
+    case IndexBase::Failure::Busy:
+        return FilingFailure::IndexBusy;
+    case IndexBase::Failure::DiskFull:
+        return FilingFailure::NoRoom;
+    case IndexBase::Failure::ReadOnly:
+        return FilingFailure::NotWritable;
+    case IndexBase::Failure::None:
+    case IndexBase::Failure::Other:
+        break;
+    }
+    return FilingFailure::Other;
+}
+
+// The folders of the path that are not there yet, the deepest first.
+StringArray MissingFolders(const QString& folder)
+{
+    StringArray missing;
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty() && !IsTakenPath(path);) {
+        missing.append(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
+}
+
 } // namespace
+
+QString DescribeFilingFailure(FilingFailure failure)
+{
+    QString why;
+    switch (failure) {
+    case FilingFailure::None:
+        return {};
+    case FilingFailure::IndexBusy:
+        why = u"Another program, such as a sync, is holding the account's index."_s;
+        break;
+    case FilingFailure::NoRoom:
+        why = u"Its file could not be written in full: the disk may be full."_s;
+        break;
+    case FilingFailure::NotWritable:
+        why = u"The account's folder cannot be written to."_s;
+        break;
+    case FilingFailure::Other:
+        why = u"The log says why."_s;
+        break;
+    }
+    return GetTranslatedString(IdsFailedToCreateDocument) + u' ' + GetTranslatedText(why);
+}
 
 QString FormatYearMonth(const QDateTime& now)
 {
@@ -68,11 +125,17 @@ QString MakeNewDocumentLocation(const QString& folder, const QDateTime& now)
 }
 
 bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const QString& title, const QString& page,
-    const QString& summaryPage, const StringArray& resources, const QDateTime& now, DocumentRecord& document)
+    const QString& summaryPage, const StringArray& resources, const QDateTime& now, DocumentRecord& document,
+    FilingFailure& failure)
 {
+    failure = FilingFailure::Other;
+    database.ForgetLastFailure();
     const QString location = MakeNewDocumentLocation(folder, now);
     QString name = title;
-    database.MakeUniqueTitle(location, name);
+    if (!database.MakeUniqueTitle(location, name)) {
+        failure = IndexFailure(database);
+        return false;
+    }
     const QString locationFolder = database.GetLocationFolder(location);
     // Without the account's folder the path would be taken relative to wherever the program runs.
     if (locationFolder.isEmpty())
@@ -83,50 +146,65 @@ bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const 
     named.location = location;
     named.name = MakeValidFileName(name) + u".ouz"_s;
     QString fileName;
-    if (!database.MakeUniqueDocumentName(named, true, fileName) || fileName.isEmpty())
+    if (!database.MakeUniqueDocumentName(named, true, fileName) || fileName.isEmpty()) {
+        failure = IndexFailure(database);
         return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder + named.name));
-    const QString path = locationFolder + fileName;
-    if (!CreateFolderPath(locationFolder))
-        return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder));
-
-    bool written = false;
-    {
-        ZipArchiveWriter writer;
-        if (!writer.Create(path))
-            return Fail(u"Failed to create zip file!"_s);
-        written = WriteDataFile(writer, page, summaryPage, resources);
     }
+    const QString path = locationFolder + fileName;
+    // Folders made for a document that is not filed would stay empty in the account for good.
+    const StringArray madeFolders = MissingFolders(locationFolder);
+    auto undo = qScopeGuard([&] {
+        if (PathExists(path) && !QFile::remove(path))
+            GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to delete file: %1"_s, path));
+        for (const QString& made : madeFolders)
+            QDir().rmdir(made);
+    });
+    if (!CreateFolderPath(locationFolder)) {
+        failure = FilingFailure::NotWritable;
+        return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder));
+    }
+
     // A data file without its row would lie in the folder for good, and a later note of the same
     // title would only number its own name around it. The row and its data stamp go in together:
     // a row without the stamp would be uploaded without its data.
-    if (!written) {
-        QFile::remove(path);
-        return false;
+    {
+        ZipArchiveWriter writer;
+        if (!writer.Create(path)) {
+            failure = FilingFailure::NotWritable;
+            return Fail(u"Failed to create zip file!"_s);
+        }
+        // Once the file could be made, what stops it being written in full is nearly always the disk.
+        if (!WriteDataFile(writer, page, summaryPage, resources)) {
+            failure = FilingFailure::NoRoom;
+            return false;
+        }
     }
     const bool filed = database.RunInTransaction([&] {
         return database.CreateDocumentShort(name, fileName, location, {}, document)
             && database.UpdateDocumentData(document, path);
     });
     if (!filed) {
-        QFile::remove(path);
+        failure = IndexFailure(database);
         return Fail(u"Failed to create document!"_s);
     }
+    undo.dismiss();
+    failure = FilingFailure::None;
     return true;
 }
 
 bool CreateNoteDocument(AccountDatabase& database, const QString& folder, const QString& text, const QDateTime& now,
-    DocumentRecord& document)
+    DocumentRecord& document, FilingFailure& failure)
 {
     const QString summary = MakeSummaryText(text, kNoteSummaryPercent);
     const QString title = MakeNoteTitle(text, now);
-    return CreateHtmlDocument(
-        database, folder, title, NoteTextToHtml(title, text), NoteTextToHtml(title, summary), {}, now, document);
+    return CreateHtmlDocument(database, folder, title, NoteTextToHtml(title, text), NoteTextToHtml(title, summary), {},
+        now, document, failure);
 }
 
 bool CreatePhotoDocument(AccountDatabase& database, const QString& folder, const QString& photoPath,
-    const QDateTime& now, DocumentRecord& document)
+    const QDateTime& now, DocumentRecord& document, FilingFailure& failure)
 {
     const QString title = GetCurrentTimeText(now);
     const QString page = FillPhotoTemplate(title, ExtractFileName(photoPath), FormatShortDateTime(now, false));
-    return CreateHtmlDocument(database, folder, title, page, page, { photoPath }, now, document);
+    return CreateHtmlDocument(database, folder, title, page, page, { photoPath }, now, document, failure);
 }

@@ -27,44 +27,55 @@ QString LeftWholeCharacters(const QString& text, qsizetype n)
     return text.left(n);
 }
 
-// Replaces the run of blanks and tabs from start on. A blank right after a replaced character that
-// no blank or tab follows stays a blank, so the browser can still break the line there.
-void ReplaceBlankRun(QString& line, qsizetype start, const QString& tab)
+// A run of blanks and tabs as hard spaces, so the browser keeps every one of them. A blank may stay
+// a blank, where the browser can break the line, only after a hard space and right before text; a
+// blank anywhere else would fold into the one before it or vanish at the line's end.
+void AppendBlankRun(QString& html, QStringView run, const QString& tab, bool textFollows)
 {
-    bool afterReplaced = false;
-    for (qsizetype i = start; i < line.size();) {
-        const QChar ch = line.at(i);
-        if (ch == u'\t') {
-            line.replace(i, 1, tab);
-            i += tab.size();
-        } else if (ch == u' ') {
-            if (afterReplaced && (i + 1 == line.size() || !IsBlankOrTab(line.at(i + 1))))
-                return;
-            line.replace(i, 1, kHardSpace.toString());
-            i += kHardSpace.size();
-        } else {
-            return;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (run.at(i) == u'\t') {
+            html += tab;
+            continue;
         }
-        afterReplaced = true;
+        const bool lastBeforeText = textFollows && i + 1 == run.size();
+        if (i > 0 && lastBeforeText && !html.endsWith(u' '))
+            html += u' ';
+        else
+            html += kHardSpace;
     }
 }
 
-void ReplaceTrailingBlanks(QString& line, const QString& tab)
+// The line with "&", "<" and ">" escaped and every run of blanks and tabs kept as typed. A lone
+// blank between words stays a blank. A tab is tabWidth hard spaces at the line's edges; inside it
+// ends in a blank, so a line of tab-separated columns still wraps.
+QString EscapeNoteLine(const QString& line, const QString& tab, const QString& innerTab)
 {
-    qsizetype start = line.size();
-    while (start > 0 && IsBlankOrTab(line.at(start - 1)))
-        --start;
-    if (start < line.size())
-        ReplaceBlankRun(line, start, tab);
-}
-
-QString EscapeNoteLine(QString line, const QString& tab, const QString& innerTab)
-{
-    line.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
-    ReplaceBlankRun(line, 0, tab);
-    ReplaceTrailingBlanks(line, tab);
-    line.replace(u'\t', innerTab);
-    return line + u"<br />"_s;
+    QString html;
+    for (qsizetype i = 0; i < line.size();) {
+        const QChar ch = line.at(i);
+        if (!IsBlankOrTab(ch)) {
+            if (ch == u'&')
+                html += u"&amp;"_s;
+            else if (ch == u'<')
+                html += u"&lt;"_s;
+            else if (ch == u'>')
+                html += u"&gt;"_s;
+            else
+                html += ch;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < line.size() && IsBlankOrTab(line.at(end)))
+            ++end;
+        const bool inner = i > 0 && end < line.size();
+        if (inner && end - i == 1 && ch == u' ')
+            html += u' ';
+        else
+            AppendBlankRun(html, QStringView(line).sliced(i, end - i), inner ? innerTab : tab, end < line.size());
+        i = end;
+    }
+    return html + u"<br />"_s;
 }
 
 } // namespace

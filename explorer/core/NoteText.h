@@ -7,10 +7,11 @@
 // its first line, and a summary.
 
 // Each line of the text (split at line feeds, a carriage return before one dropped) becomes one
-// line of HTML, joined with CR LF: "&", "<" and ">" escaped, a leading and a trailing run of
-// blanks and tabs made hard spaces (a tab is tabWidth of them; a lone blank after a hard space
-// stays a blank), other tabs tabWidth - 1 hard spaces and a blank, and "<br />" after each. A line
-// that is empty or white space alone is "<div>&nbsp;</div>".
+// line of HTML, joined with CR LF: "&", "<" and ">" escaped, every blank and tab kept as typed and
+// "<br />" after each. A run of blanks and tabs is hard spaces, a tab tabWidth of them, where a
+// blank right before text stays a blank after a hard space, so the line can still wrap there; a
+// tab between words ends in a blank too, and a lone blank between words stays one. A line that is
+// empty or white space alone is "<div>&nbsp;</div>".
 QString TextToHtml(const QString& text, int tabWidth);
 
 // The date and time as a note's title begins: the short date and the time without seconds.

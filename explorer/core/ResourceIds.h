@@ -57,6 +57,8 @@ enum ControlId : int
     // The Reminder dialog's event title, and its words in place of a document it cannot show.
     IdcReminderEvent = 1101,
     IdcReminderNotShown = 1102,
+    // A dialog's words on why it did not end, or what it could not do (ExplorerDialog).
+    IdcNotice = 1103,
 };
 
 enum CommandId : int

@@ -10,7 +10,7 @@ class CameraCapture final : public PhotoCapture
 public:
     explicit CameraCapture(const QCameraDevice& device);
 
-    Result TakePhoto(QWidget* owner, const QString& path) override;
+    Result TakePhoto(QWidget* owner, const QString& path, QString& reason) override;
 
 private:
     QCameraDevice device_;

@@ -64,6 +64,7 @@ void CameraDlg::OnError(const QString& message)
 {
     GetAppEnvironment()->WriteLog(FormatMessageText(u"Camera failed: %1"_s, message));
     failed_ = true;
+    failure_ = message;
     camera_.stop();
     done(IdCancelCommand);
 }

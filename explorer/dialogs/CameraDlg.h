@@ -18,6 +18,8 @@ public:
     CameraDlg(const QCameraDevice& device, const QString& path, QWidget* parent = nullptr);
 
     bool Failed() const { return failed_; }
+    // The camera's words on its failure.
+    const QString& Failure() const { return failure_; }
 
 protected:
     void OnOK() override;
@@ -32,4 +34,5 @@ private:
     QImageCapture capture_;
     QMediaCaptureSession session_;
     bool failed_ = false;
+    QString failure_;
 };

@@ -1,5 +1,6 @@
 #include "explorer/dialogs/FileChooserCapture.h"
 
+#include "common/MessageText.h"
 #include "explorer/views/ImageFiles.h"
 #include "explorer/views/WindowSize.h"
 
@@ -27,7 +28,7 @@ FileChooserCapture::FileChooserCapture(const QString& title)
     : title_(title)
 { }
 
-PhotoCapture::Result FileChooserCapture::TakePhoto(QWidget* owner, const QString& path)
+PhotoCapture::Result FileChooserCapture::TakePhoto(QWidget* owner, const QString& path, QString& reason)
 {
     QFileDialog chooser(owner, title_, GetStartFolder(), u"Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
     chooser.setFileMode(QFileDialog::ExistingFile);
@@ -35,14 +36,24 @@ PhotoCapture::Result FileChooserCapture::TakePhoto(QWidget* owner, const QString
     ResizeWithinScreen(chooser, chooser.sizeHint());
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return Result::Cancelled;
-    return CopyPictureAsJpeg(chooser.selectedFiles().first(), path) ? Result::Taken : Result::Failed;
+    return CopyPictureAsJpeg(chooser.selectedFiles().first(), path, reason) ? Result::Taken : Result::Failed;
 }
 
-bool CopyPictureAsJpeg(const QString& source, const QString& target)
+bool CopyPictureAsJpeg(const QString& source, const QString& target, QString& reason)
 {
     QFile::remove(target);
-    if (QImageReader(source).format() == "jpeg")
-        return QFile::copy(source, target);
-    const QImage image = LoadImageFromFile(source);
-    return !image.isNull() && SaveImage(image, target, "jpeg");
+    if (QImageReader(source).format() == "jpeg") {
+        QFile file(source);
+        if (file.copy(target))
+            return true;
+        reason = FormatMessageText(GetTranslatedText(u"The picture could not be copied: %1"_s), file.errorString());
+        return false;
+    }
+    QImage image;
+    if (!LoadImageFromFile(source, image, reason))
+        return false;
+    if (SaveImage(image, target, "jpeg"))
+        return true;
+    reason = GetTranslatedText(u"The picture could not be written as a JPEG; the log says why."_s);
+    return false;
 }

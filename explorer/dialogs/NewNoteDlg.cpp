@@ -1,5 +1,6 @@
 #include "explorer/dialogs/NewNoteDlg.h"
 
+#include "common/Translator.h"
 #include "explorer/core/ResourceIds.h"
 
 #include <QPlainTextEdit>
@@ -13,8 +14,9 @@ constexpr MenuItem kNewNoteMenu[] = { { IdOkCommand, u"OK" }, { IdCancelCommand,
 
 } // namespace
 
-NewNoteDlg::NewNoteDlg(QWidget* parent)
+NewNoteDlg::NewNoteDlg(FileNote fileNote, QWidget* parent)
     : ExplorerDialog(IddNewNote, u"New Note"_s, parent)
+    , fileNote_(std::move(fileNote))
     , edit_(WithControlId(new QPlainTextEdit(this), IdcNoteEdit))
 {
     ContentLayout()->setContentsMargins(0, 0, 0, 0);
@@ -25,6 +27,12 @@ NewNoteDlg::NewNoteDlg(QWidget* parent)
 
 void NewNoteDlg::OnOK()
 {
-    text_ = edit_->toPlainText();
-    done(IdOkCommand);
+    const FilingFailure failure = fileNote_(edit_->toPlainText());
+    if (failure == FilingFailure::None) {
+        done(IdOkCommand);
+        return;
+    }
+    ShowNotice(DescribeFilingFailure(failure) + u' '
+        + GetTranslatedText(u"Your text is still here: press OK to try again, or copy it."_s));
+    edit_->setFocus();
 }

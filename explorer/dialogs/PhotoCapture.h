@@ -20,8 +20,9 @@ public:
 
     virtual ~PhotoCapture() = default;
 
-    // Taken: the picture is a JPEG file at the path.
-    virtual Result TakePhoto(QWidget* owner, const QString& path) = 0;
+    // Taken: the picture is a JPEG file at the path. Failed: the person's words on why (translated)
+    // are in the reason.
+    virtual Result TakePhoto(QWidget* owner, const QString& path, QString& reason) = 0;
 };
 
 // The camera when the system lists one, else the file chooser with the title.

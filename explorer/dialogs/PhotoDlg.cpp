@@ -1,13 +1,15 @@
 #include "explorer/dialogs/PhotoDlg.h"
 
-#include "common/FileUtils.h"
+#include "common/MessageText.h"
 #include "common/Translator.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/ImageFiles.h"
 #include "explorer/views/ImageView.h"
+#include "explorer/views/SoftKeyMenuBar.h"
 
 #include <QBoxLayout>
+#include <QImageReader>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -23,9 +25,10 @@ QPushButton* MakeButton(int id, const QString& text, QWidget* parent)
 
 } // namespace
 
-PhotoDlg::PhotoDlg(const QString& imagePath, QWidget* parent)
+PhotoDlg::PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* parent)
     : ExplorerDialog(IddPhoto, u"Photo"_s, parent)
     , imagePath_(imagePath)
+    , filePhoto_(std::move(filePhoto))
     , view_(new ImageView(this))
     , rotate90_(MakeButton(IdcRotate90, u"Rotate\n90"_s, this))
     , rotate180_(MakeButton(IdcRotate180, u"Rotate\n180"_s, this))
@@ -38,13 +41,33 @@ PhotoDlg::PhotoDlg(const QString& imagePath, QWidget* parent)
     layout_->addWidget(view_, 1);
     layout_->addLayout(buttons_);
     ContentLayout()->addLayout(layout_);
-    if (PathExists(imagePath_))
-        view_->LoadImage(imagePath_);
-    connect(rotate90_, &QPushButton::clicked, this, [this] { view_->Rotate(90.0); });
-    connect(rotate180_, &QPushButton::clicked, this, [this] { view_->Rotate(180.0); });
+    connect(rotate90_, &QPushButton::clicked, this, [this] { Turn(90.0); });
+    connect(rotate180_, &QPushButton::clicked, this, [this] { Turn(180.0); });
     connect(autoFit_, &QPushButton::clicked, this, &PhotoDlg::OnAutoFit);
     CreateDialogMenuBar(kPhotoMenu);
     UpdateFitButtonText();
+
+    QString reason;
+    if (!view_->LoadImage(imagePath_, reason)) {
+        // Nothing to turn, and nothing to file but a page without its picture.
+        ShowNotice(reason);
+        for (QPushButton* button : { rotate90_, rotate180_, autoFit_ })
+            button->setEnabled(false);
+        MenuBar().EnableLeftKey(false);
+        return;
+    }
+    const QSize stored = QImageReader(imagePath_).size();
+    if (qint64(stored.width()) * stored.height() > kMaxHeldPicturePixels) {
+        const QSize held = view_->Image().size();
+        ShowNotice(FormatMessageText(GetTranslatedText(u"A turned photo this large is filed at %1 x %2 pixels."_s),
+            QString::number(held.width()), QString::number(held.height())));
+    }
+}
+
+void PhotoDlg::Turn(double angle)
+{
+    if (!view_->Rotate(angle))
+        ShowNotice(GetTranslatedText(u"The photo could not be turned: there is not enough memory."_s));
 }
 
 void PhotoDlg::resizeEvent(QResizeEvent* event)
@@ -80,7 +103,15 @@ void PhotoDlg::OnOK()
 {
     // The file is rewritten only for a turn: a picture saved again would lose quality and its
     // camera data for nothing.
-    if (view_->IsModified())
-        SaveImage(view_->Image(), imagePath_, "jpeg");
+    if (view_->IsModified() && !SaveImage(view_->Image(), imagePath_, "jpeg")) {
+        ShowNotice(
+            GetTranslatedText(u"The turned photo could not be written; the log says why. Press Save to try again."_s));
+        return;
+    }
+    const FilingFailure failure = filePhoto_();
+    if (failure != FilingFailure::None) {
+        ShowNotice(DescribeFilingFailure(failure) + u' ' + GetTranslatedText(u"Press Save to try again."_s));
+        return;
+    }
     done(IdOkCommand);
 }

@@ -6,6 +6,7 @@
 #include "explorer/views/WindowSize.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +39,19 @@ bool ExplorerDialog::CreateDialogMenuBar(std::span<const MenuItem> menu)
 {
     TranslateWindow(this);
     return menuBar_->Create(menu);
+}
+
+void ExplorerDialog::ShowNotice(const QString& text)
+{
+    if (!notice_) {
+        notice_ = WithControlId(new QLabel(this), IdcNotice);
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setWordWrap(true);
+        notice_->setMargin(4);
+        content_->insertWidget(0, notice_);
+    }
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
 }
 
 void ExplorerDialog::OnCommand(int commandId)

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QVBoxLayout;
 class SoftKeyMenuBar;
 
@@ -26,6 +27,10 @@ protected:
     // Translates the dialog's texts and makes its soft keys; call once the controls are in place.
     bool CreateDialogMenuBar(std::span<const MenuItem> menu);
 
+    // Words the person must read before going on (why OK did not end the dialog, say), above the
+    // dialog's controls until other words replace them; an empty text takes them away.
+    void ShowNotice(const QString& text);
+
     virtual void OnCommand(int commandId);
     virtual void OnOK();
 
@@ -39,4 +44,5 @@ private:
 
     QVBoxLayout* content_ = nullptr;
     SoftKeyMenuBar* menuBar_ = nullptr;
+    QLabel* notice_ = nullptr;
 };

@@ -16,10 +16,10 @@ ImageView::ImageView(QWidget* parent)
     ResetScrollSizes();
 }
 
-bool ImageView::LoadImage(const QString& path)
+bool ImageView::LoadImage(const QString& path, QString& reason)
 {
-    QImage image = LoadImageFromFile(path);
-    if (image.isNull())
+    QImage image;
+    if (!LoadImageFromFile(path, image, reason))
         return false;
     image_ = std::move(image);
     modified_ = false;
@@ -31,7 +31,10 @@ bool ImageView::Rotate(double angle)
 {
     if (image_.isNull())
         return false;
-    image_ = image_.transformed(QTransform().rotate(angle));
+    QImage turned = image_.transformed(QTransform().rotate(angle));
+    if (turned.isNull())
+        return false;
+    image_ = std::move(turned);
     modified_ = true;
     ResetScrollSizes();
     return true;

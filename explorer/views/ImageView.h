@@ -13,9 +13,11 @@ class ImageView final : public QAbstractScrollArea
 public:
     explicit ImageView(QWidget* parent = nullptr);
 
-    // False, with the view unchanged, when the file holds no readable picture.
-    bool LoadImage(const QString& path);
-    // By the angle in degrees, clockwise; rotations add up. False without a picture.
+    // The picture as LoadImageFromFile reads it: scaled down when it is too large to hold whole.
+    // False, with the view unchanged and the person's words on why, when it cannot be read.
+    bool LoadImage(const QString& path, QString& reason);
+    // By the angle in degrees, clockwise; rotations add up. False, with the picture as it was,
+    // without a picture or without the memory for the turned one.
     bool Rotate(double angle);
     void SetActualSize(bool actualSize);
     bool IsActualSize() const { return actualSize_; }

@@ -6,7 +6,6 @@
 #include "common/gui/MessageBox.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/CalendarEvents.h"
-#include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/NewDocument.h"
 #include "explorer/core/ReminderSchedule.h"
 #include "explorer/core/ResourceIds.h"
@@ -39,32 +38,30 @@ QWidget* DialogOwner(QWidget* window)
     return active ? active : window;
 }
 
-// Files the new document, then shows it in the views or says that it failed.
-void FileNewDocument(MainDlg& window, const std::function<bool(DocumentRecord&)>& create)
+// Files the new document with the wait cursor shown.
+FilingFailure FileNewDocument(const std::function<bool(DocumentRecord&, FilingFailure&)>& create)
 {
-    bool created = false;
-    {
-        const WaitCursor wait;
-        DocumentRecord document;
-        created = create(document);
-    }
-    if (created)
-        window.RefreshAll();
-    else
-        ShowErrorBox(IdsFailedToCreateDocument, 0, &window);
+    const WaitCursor wait;
+    DocumentRecord document;
+    FilingFailure failure = FilingFailure::Other;
+    create(document, failure);
+    return failure;
 }
 
 } // namespace
 
 void MainDlg::OnNewNote()
 {
-    NewNoteDlg dialog(DialogOwner(this));
-    if (dialog.exec() != IdOkCommand)
-        return;
-    FileNewDocument(*this, [this, &dialog](DocumentRecord& document) {
-        return CreateNoteDocument(
-            database_, kNewDocumentsFolder.toString(), dialog.Text(), GetCurrentDateTime(), document);
-    });
+    NewNoteDlg dialog(
+        [this](const QString& text) {
+            return FileNewDocument([&](DocumentRecord& document, FilingFailure& failure) {
+                return CreateNoteDocument(
+                    database_, kNewDocumentsFolder.toString(), text, GetCurrentDateTime(), document, failure);
+            });
+        },
+        DialogOwner(this));
+    if (dialog.exec() == IdOkCommand)
+        RefreshAll();
 }
 
 void MainDlg::OnPhoto()
@@ -74,14 +71,23 @@ void MainDlg::OnPhoto()
     const auto removePhoto = qScopeGuard([&path] { QFile::remove(path); });
     if (!capture_)
         capture_ = CreatePhotoCapture(GetFileMenuItemText(IdmPhoto));
-    if (capture_->TakePhoto(this, path) != PhotoCapture::Result::Taken)
+    QString reason;
+    const PhotoCapture::Result taken = capture_->TakePhoto(this, path, reason);
+    if (taken == PhotoCapture::Result::Failed)
+        ShowMessageBox(reason, MbIconExclamation, this);
+    if (taken != PhotoCapture::Result::Taken)
         return;
-    PhotoDlg dialog(path, DialogOwner(this));
-    if (dialog.exec() != IdOkCommand)
-        return;
-    FileNewDocument(*this, [this, &path](DocumentRecord& document) {
-        return CreatePhotoDocument(database_, kNewDocumentsFolder.toString(), path, GetCurrentDateTime(), document);
-    });
+    PhotoDlg dialog(
+        path,
+        [this, &path] {
+            return FileNewDocument([&](DocumentRecord& document, FilingFailure& failure) {
+                return CreatePhotoDocument(
+                    database_, kNewDocumentsFolder.toString(), path, GetCurrentDateTime(), document, failure);
+            });
+        },
+        DialogOwner(this));
+    if (dialog.exec() == IdOkCommand)
+        RefreshAll();
 }
 
 void MainDlg::SetPhotoCapture(std::unique_ptr<PhotoCapture> capture)

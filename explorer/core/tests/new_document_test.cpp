@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "common/Md5.h"
 #include "common/PathUtils.h"
+#include "common/testing/FileSizeLimit.h"
 #include "common/testing/TestEnvironment.h"
 #include "database/AccountDatabase.h"
 #include "database/AccountFileNames.h"
@@ -13,10 +14,14 @@
 #include "explorer/core/tests/DataFileEntries.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -49,9 +54,24 @@ protected:
     {
         return QDir(folder_.path() + u"/My Mobiles/2009-03"_s).entryList({ u"*"_s }, QDir::Files | QDir::Hidden);
     }
+    // Every file and folder in the account but the index's own.
+    QStringList AccountFiles() const
+    {
+        QStringList paths;
+        QDirIterator it(
+            folder_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(folder_.path()).relativeFilePath(it.next());
+            if (!path.startsWith(u"index.db"_s))
+                paths.append(path);
+        }
+        paths.sort();
+        return paths;
+    }
 
     QTemporaryDir folder_;
     AccountDatabase database_;
+    FilingFailure failure_ = FilingFailure::None;
     const QString time_ = GetCurrentTimeText(kNow);
 };
 
@@ -59,7 +79,7 @@ TEST_F(NewDocumentTest, ANoteIsADataFileInTheMonthsFolderAndARowToUpload)
 {
     const QString text = u"Shopping\r\nmilk & eggs\n\tbread\n"_s + QString(100, u'.');
     DocumentRecord note;
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, text, kNow, note));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, text, kNow, note, failure_));
 
     const QString title = time_ + u" Shopping"_s;
     const QString page
@@ -101,7 +121,7 @@ TEST_F(NewDocumentTest, ANoteIsADataFileInTheMonthsFolderAndARowToUpload)
 TEST_F(NewDocumentTest, TheTitleStaysTextInTheRowAndIsEscapedInThePage)
 {
     DocumentRecord note;
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"a < b & c"_s, kNow, note));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"a < b & c"_s, kNow, note, failure_));
     EXPECT_EQ(note.title, time_ + u" a < b & c"_s);
     const QList<ZipfileEntry> entries = ReadDataFileEntries(DataFilePath(note));
     ASSERT_FALSE(entries.isEmpty());
@@ -113,8 +133,8 @@ TEST_F(NewDocumentTest, TwoNotesOfOneTitleInOneMonthGetAUniqueTitleAndFile)
 {
     DocumentRecord first;
     DocumentRecord second;
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist"_s, kNow, first));
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist\nat ten"_s, kNow, second));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist"_s, kNow, first, failure_));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Dentist\nat ten"_s, kNow, second, failure_));
     EXPECT_EQ(second.title, first.title + u"_2"_s);
     const QString name = MakeValidFileName(first.title);
     EXPECT_EQ(first.name, name + u".ouz"_s);
@@ -125,7 +145,7 @@ TEST_F(NewDocumentTest, TwoNotesOfOneTitleInOneMonthGetAUniqueTitleAndFile)
 TEST_F(NewDocumentTest, AnEmptyNoteIsUntitledWithAnEmptyBody)
 {
     DocumentRecord note;
-    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u""_s, kNow, note));
+    ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, u""_s, kNow, note, failure_));
     EXPECT_EQ(note.title, time_ + u" Untitled"_s);
     EXPECT_TRUE(ReadDataFileEntries(DataFilePath(note)).value(0).utf16Text.contains(u"<body>\r\n\r\n</body>"_s));
 }
@@ -150,7 +170,7 @@ TEST_F(NewDocumentTest, DataFileNamesFollowTheAccountsRules)
         SCOPED_TRACE(c.title.toStdString());
         DocumentRecord document;
         ASSERT_TRUE(CreateHtmlDocument(
-            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, document));
+            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, document, failure_));
         EXPECT_EQ(document.title, c.title);
         if (!c.name.isEmpty()) {
             EXPECT_EQ(document.name, c.name);
@@ -184,7 +204,7 @@ TEST_F(NewDocumentTest, ANameAnotherRowHoldsIsNotTakenWhileItsFileIsMissing)
             u"Older"_s, c.title + u".ouz"_s, QString::fromUtf16(c.location), {}, fromServer));
         DocumentRecord note;
         ASSERT_TRUE(CreateHtmlDocument(
-            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note));
+            database_, u"My Mobiles"_s, c.title, u"<html></html>"_s, u"<html></html>"_s, {}, kNow, note, failure_));
         EXPECT_EQ(note.name, c.title + u"_2.ouz"_s);
         files.append(note.name);
     }
@@ -202,7 +222,7 @@ TEST_F(NewDocumentTest, APhotoCarriesItsPictureAsResource)
     file.close();
 
     DocumentRecord document;
-    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document));
+    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document, failure_));
     EXPECT_EQ(document.title, time_);
     const QList<ZipfileEntry> entries = ReadDataFileEntries(DataFilePath(document));
     ASSERT_EQ(EntryNames(entries),
@@ -218,44 +238,76 @@ TEST_F(NewDocumentTest, AMissingPictureIsLoggedAndTheDocumentFiledWithoutIt)
 {
     const QString photo = folder_.path() + u"/photo_7.jpg"_s;
     DocumentRecord document;
-    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document));
+    ASSERT_TRUE(CreatePhotoDocument(database_, u"My Mobiles"_s, photo, kNow, document, failure_));
     EXPECT_EQ(EntryNames(ReadDataFileEntries(DataFilePath(document))).size(), 5);
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to add resource file: "_s + photo));
 }
 
-// The data file is written first; when its row, or the row's data stamp, cannot be written after it,
-// neither stays: a data file without a row would lie in the folder for good, and a row without the
-// stamp would be uploaded without its data.
-TEST_F(NewDocumentTest, ADocumentWhoseRowCannotBeWrittenLeavesNeitherFileNorRow)
+// Whatever stops a note being filed, it says why and leaves the account as it was: a data file
+// without its row would lie in the folder for good, a row without its data stamp would be uploaded
+// without its data, and a folder made for nothing would stay empty. Once the cause is gone, the same
+// note is filed as if nothing had happened.
+TEST_F(NewDocumentTest, AFilingThatFailsSaysWhyAndLeavesTheAccountAsItWas)
 {
-    for (const QString& step : { u"insert"_s, u"update"_s }) {
-        SCOPED_TRACE(step.toStdString());
-        ASSERT_TRUE(database_.ExecSQL(u"create trigger refused before %1 on NUO_DOCUMENT "
-                                      u"begin select raise(abort, 'refused'); end"_s.arg(step)));
+    AccountDatabase other;
+    ASSERT_TRUE(other.OpenFolder(folder_.path() + u'/'));
+    database_.SetBusyTimeout(100);
+    const QString month = folder_.path() + u"/My Mobiles/2009-03"_s;
+    const auto refuse = [this](const char16_t* step) {
+        return [this, step] {
+            ASSERT_TRUE(database_.ExecSQL(u"create trigger refused before %1 on NUO_DOCUMENT "
+                                          u"begin select raise(abort, 'refused'); end"_s.arg(step)));
+        };
+    };
+    const auto allow = [this] { ASSERT_TRUE(database_.ExecSQL(u"drop trigger refused"_s)); };
+    std::optional<FileSizeLimit> diskFull;
+    const struct
+    {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> undo;
+        FilingFailure failure;
+    } cases[] = {
+        { "IndexHeldByAnotherProgram", [&] { ASSERT_TRUE(other.ExecSQL(u"BEGIN IMMEDIATE"_s)); },
+            [&] { ASSERT_TRUE(other.ExecSQL(u"ROLLBACK"_s)); }, FilingFailure::IndexBusy },
+        { "RowRefused", refuse(u"insert"), allow, FilingFailure::Other },
+        { "DataStampRefused", refuse(u"update"), allow, FilingFailure::Other },
+        { "DiskFull", [&] { ASSERT_TRUE(diskFull.emplace(2048).IsActive()); }, [&] { diskFull.reset(); },
+            FilingFailure::NoRoom },
+        { "MonthFolderTakenByAFile",
+            [&] {
+                ASSERT_TRUE(QDir().mkpath(folder_.path() + u"/My Mobiles"_s));
+                ASSERT_TRUE(QFile(month).open(QIODevice::WriteOnly));
+            },
+            [&] { ASSERT_TRUE(QFile::remove(month)); }, FilingFailure::NotWritable },
+    };
+    // Long and varied enough that its data file cannot fit in the space left.
+    QString text;
+    quint32 random = 1;
+    for (int i = 0; i < 3000; ++i) {
+        random = random * 1103515245 + 12345;
+        text += QChar(u'a' + (random >> 16) % 26);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        const QStringList before = AccountFiles();
         DocumentRecord note;
-        EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Lost"_s, kNow, note));
-        EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create document!"_s));
-        EXPECT_TRUE(DataFiles().isEmpty()) << DataFiles().join(u", "_s).toStdString();
+        FilingFailure failure = FilingFailure::None;
+        EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, text, kNow, note, failure));
+        EXPECT_EQ(AccountFiles(), before);
+        c.undo();
+        EXPECT_EQ(failure, c.failure);
         DocumentList documents;
         ASSERT_TRUE(database_.GetModifiedDocuments(documents));
         EXPECT_TRUE(documents.isEmpty());
-        ASSERT_TRUE(database_.ExecSQL(u"drop trigger refused"_s));
-    }
-}
 
-TEST_F(NewDocumentTest, ADataFileThatCannotBeWrittenIsReported)
-{
-    // The month's folder is taken by a file.
-    ASSERT_TRUE(QDir().mkpath(folder_.path() + u"/My Mobiles"_s));
-    QFile blocker(folder_.path() + u"/My Mobiles/2009-03"_s);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    DocumentRecord note;
-    EXPECT_FALSE(CreateNoteDocument(database_, u"My Mobiles"_s, u"Nowhere"_s, kNow, note));
-    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create path: "_s));
-    DocumentList documents;
-    ASSERT_TRUE(database_.GetModifiedDocuments(documents));
-    EXPECT_TRUE(documents.isEmpty());
+        ASSERT_TRUE(CreateNoteDocument(database_, u"My Mobiles"_s, text, kNow, note, failure));
+        EXPECT_EQ(failure, FilingFailure::None);
+        EXPECT_EQ(note.name, MakeValidFileName(time_ + u' ' + text.left(100)) + u".ouz"_s);
+        ASSERT_TRUE(database_.DeleteDocument(note, false));
+        ASSERT_TRUE(QDir(folder_.path() + u"/My Mobiles"_s).removeRecursively());
+    }
 }
 
 } // namespace

@@ -27,12 +27,13 @@ TEST(NewNoteSyncTest, TheNextSyncUploadsTheNewNoteAndTheServerHoldsIt)
 
     SetExplorerStringResources();
     DocumentRecord note;
+    FilingFailure failure;
     QString path;
     {
         AccountDatabase database;
         ASSERT_TRUE(database.OpenFolder(folder));
         ASSERT_TRUE(CreateNoteDocument(
-            database, u"My Mobiles"_s, u"Harbour walk\nat six"_s, QDateTime::currentDateTime(), note));
+            database, u"My Mobiles"_s, u"Harbour walk\nat six"_s, QDateTime::currentDateTime(), note, failure));
         path = database.GetDocumentFileName(note);
         database.Close();
     }

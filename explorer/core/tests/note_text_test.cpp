@@ -3,6 +3,8 @@
 #include "explorer/core/NotePages.h"
 #include "explorer/core/NoteText.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -36,12 +38,52 @@ INSTANTIATE_TEST_SUITE_P(Notes, TextToHtmlCases,
         HtmlCase { "TwoLeadingBlanks", u"  x"_s, u"&nbsp; x<br />"_s },
         HtmlCase { "ThreeLeadingBlanks", u"   x"_s, u"&nbsp;&nbsp; x<br />"_s },
         HtmlCase { "BlankThenTab", u" \tx"_s, u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x<br />"_s },
-        HtmlCase { "TrailingBlanks", u"x  "_s, u"x&nbsp; <br />"_s },
+        HtmlCase { "TrailingBlanks", u"x  "_s, u"x&nbsp;&nbsp;<br />"_s },
         HtmlCase { "TrailingTab", u"x\t"_s, u"x&nbsp;&nbsp;&nbsp;&nbsp;<br />"_s },
-        HtmlCase { "InnerTabAndBlanks", u"a\tb  c"_s, u"a&nbsp;&nbsp;&nbsp; b  c<br />"_s },
+        HtmlCase { "LoneInnerBlanks", u"a b c"_s, u"a b c<br />"_s },
+        HtmlCase { "InnerTabAndBlanks", u"a\tb  c"_s, u"a&nbsp;&nbsp;&nbsp; b&nbsp; c<br />"_s },
+        HtmlCase { "InnerRun", u"Name      Phone"_s, u"Name&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; Phone<br />"_s },
+        HtmlCase { "InnerTabThenBlank", u"a\t b"_s, u"a&nbsp;&nbsp;&nbsp; &nbsp;b<br />"_s },
+        HtmlCase { "InnerBlankThenTab", u"a \tb"_s, u"a&nbsp;&nbsp;&nbsp;&nbsp; b<br />"_s },
         HtmlCase { "BlankLines", u"a\n\n \t\nb"_s, u"a<br />\r\n<div>&nbsp;</div>\r\n<div>&nbsp;</div>\r\nb<br />"_s },
         HtmlCase { "CrLfAndFinalLineFeed", u"a\r\nb\r\n"_s, u"a<br />\r\nb<br />"_s }),
     [](const testing::TestParamInfo<HtmlCase>& info) { return info.param.name; });
+
+// What a browser shows of a line of HTML without markup: blanks fold into one, and none is left at
+// the line's start or end; a hard space is always shown.
+QString AsShown(QString html)
+{
+    html.chop(QStringView(u"<br />").size());
+    html.replace(u"&nbsp;"_s, u"\u00a0"_s);
+    static const QRegularExpression kBlanks(u" +"_s);
+    html.replace(kBlanks, u" "_s);
+    if (html.startsWith(u' '))
+        html.remove(0, 1);
+    if (html.endsWith(u' '))
+        html.chop(1);
+    return html.replace(u'\u00a0', u' ');
+}
+
+// Every line of up to six letters, blanks and tabs that is not blank alone.
+TEST(TextToHtmlTest, EveryBlankAndTabShowsAsTyped)
+{
+    QStringList lines = { u""_s };
+    for (int length = 1; length <= 6; ++length) {
+        QStringList longer;
+        for (const QString& line : std::as_const(lines)) {
+            for (const QChar ch : { u'a', u' ', u'\t' })
+                longer.append(line + ch);
+        }
+        lines = longer;
+        for (const QString& line : std::as_const(lines)) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QString typed = line;
+            typed.replace(u'\t', u"    "_s);
+            EXPECT_EQ(AsShown(TextToHtml(line, 4)), typed) << line.toStdString();
+        }
+    }
+}
 
 class NoteTextTest : public testing::Test
 {

@@ -8,9 +8,11 @@
 #include "explorer/core/ResourceIds.h"
 #include "explorer/core/tests/DataFileEntries.h"
 #include "explorer/core/tests/TestTranslations.h"
+#include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/dialogs/PhotoCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/views/ImageView.h"
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
 #include "explorer/views/tests/TestPictures.h"
@@ -20,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCameraDevice>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPlainTextEdit>
@@ -61,9 +64,11 @@ public:
         , paths_(paths)
     { }
 
-    Result TakePhoto(QWidget*, const QString& path) override
+    Result TakePhoto(QWidget*, const QString& path, QString& reason) override
     {
         paths_.append(path);
+        if (result_ == Result::Failed)
+            reason = u"The camera failed: unplugged"_s;
         if (result_ == Result::Taken) {
             EXPECT_TRUE(QFile::copy(picture_, path));
         }
@@ -169,6 +174,8 @@ TEST_F(MainWindowNotes, ANewNoteIsFiledInMyMobilesAndShowsInTheReader)
         QTest::keyClicks(edit, u"Harbour walk"_s);
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClicks(edit, u"\tat six"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"Name      Phone  "_s);
         QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
     });
     window_->OnCommand(IdmNewNote);
@@ -178,8 +185,8 @@ TEST_F(MainWindowNotes, ANewNoteIsFiledInMyMobilesAndShowsInTheReader)
     const QAbstractItemModel& folders = *window_->findChild<QAbstractItemView*>(ControlName(IdcFolderTree))->model();
     EXPECT_FALSE(folders.match(folders.index(0, 0), Qt::DisplayRole, u"My Mobiles"_s, 1, Qt::MatchStartsWith).isEmpty())
         << "the views were refreshed";
-    // Each line ends in a break; the tab is four hard spaces.
-    EXPECT_EQ(ShowInReader(note.guid), u"Harbour walk\n\u00a0\u00a0\u00a0\u00a0at six\n"_s);
+    // Each line ends in a break; the tab is four hard spaces, and every blank shows as typed.
+    EXPECT_EQ(ShowInReader(note.guid).replace(u'\u00a0', u' '), u"Harbour walk\n    at six\nName      Phone  \n"_s);
 
     OnNextDialog([](QWidget& dialog) { QTest::mouseClick(&Key(dialog, false), Qt::LeftButton); });
     window_->OnCommand(IdmNewNote);
@@ -187,12 +194,22 @@ TEST_F(MainWindowNotes, ANewNoteIsFiledInMyMobilesAndShowsInTheReader)
     EXPECT_TRUE(boxes_.isEmpty());
 }
 
-TEST_F(MainWindowNotes, ANoteThatCannotBeFiledIsReported)
+// The note stays in its dialog with why it was not filed; only the person gives it up.
+TEST_F(MainWindowNotes, ANoteThatCannotBeFiledStaysInItsDialogWithWhy)
 {
     ASSERT_TRUE(base_.Database().ExecSQL(u"drop table NUO_DOCUMENT"_s));
-    OnNextDialog([](QWidget& dialog) { QTest::mouseClick(&Key(dialog, true), Qt::LeftButton); });
+    QString notice;
+    OnNextDialog([&notice](QWidget& dialog) {
+        QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(ControlName(IdcNoteEdit)), u"Kept"_s);
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+        ASSERT_TRUE(dialog.isVisible());
+        notice = dialog.findChild<QLabel*>(ControlName(IdcNotice))->text();
+        QTest::mouseClick(&Key(dialog, false), Qt::LeftButton);
+    });
     window_->OnCommand(IdmNewNote);
-    EXPECT_EQ(boxes_, QStringList { u"Failed to create document!"_s });
+    EXPECT_EQ(notice,
+        u"Failed to create document! The log says why. Your text is still here: press OK to try again, or copy it."_s);
+    EXPECT_TRUE(boxes_.isEmpty());
 }
 
 TEST_F(MainWindowNotes, APhotoTurnedByAQuarterIsFiledTurnedAndTheReaderShowsIt)
@@ -236,12 +253,13 @@ TEST_F(MainWindowNotes, AGivenUpPhotoLeavesNeitherFileNorDocument)
 
     // A cancelled camera ends the command: the Photo dialog would fail the test by waiting.
     TakePhoto(PhotoCapture::Result::Cancelled);
+    EXPECT_TRUE(boxes_.isEmpty());
     TakePhoto(PhotoCapture::Result::Failed);
+    EXPECT_EQ(boxes_, QStringList { u"The camera failed: unplugged"_s }) << "a failure is said";
     EXPECT_EQ(photoPaths_.size(), 3);
     DocumentList documents;
     ASSERT_TRUE(base_.Database().GetModifiedDocuments(documents));
     EXPECT_TRUE(documents.isEmpty());
-    EXPECT_TRUE(boxes_.isEmpty());
 }
 
 TEST_F(MainWindowNotes, WithoutACameraThePictureIsChosenInAFileChooserTitledByThePhotoCommand)
@@ -259,6 +277,35 @@ TEST_F(MainWindowNotes, WithoutACameraThePictureIsChosenInAFileChooserTitledByTh
     DocumentList documents;
     EXPECT_TRUE(base_.Database().GetModifiedDocuments(documents));
     EXPECT_TRUE(documents.isEmpty()) << "nothing chosen, nothing filed";
+}
+
+// Black on a transparent ground, chosen in the file chooser, is filed as it is seen: the
+// transparent ground is white in the dialog and in the data file, which is what the server gets.
+TEST_F(MainWindowNotes, AChosenTransparentPictureIsFiledOnWhite)
+{
+    const QString chosen = dir_.filePath(u"ink.png"_s);
+    WriteBarPng(chosen, { 300, 200 });
+    window_->SetPhotoCapture(std::make_unique<FileChooserCapture>(u"Photo"_s));
+    QImage shown;
+    OnNextDialog([&](QWidget& chooser) {
+        OnNextDialog([&](QWidget& dialog) {
+            EXPECT_EQ(dialog.objectName(), ControlName(IddPhoto));
+            shown = dialog.findChild<ImageView*>(u"ImageView"_s)->Image();
+            QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+        });
+        auto& files = static_cast<QFileDialog&>(chooser);
+        files.selectFile(chosen);
+        static_cast<QDialog&>(files).accept();
+    });
+    window_->OnCommand(IdmPhoto);
+    const QList<ZipfileEntry> entries = ReadDataFileEntries(base_.Database().GetDocumentFileName(NewDocument()));
+    ASSERT_EQ(entries.size(), 6);
+    for (const QImage& picture : { shown, QImage::fromData(entries[5].data) }) {
+        ASSERT_EQ(picture.size(), QSize(300, 200));
+        EXPECT_TRUE(IsNear(picture.pixelColor(PointAt(picture.size(), kClearCorner)), Qt::white));
+        EXPECT_TRUE(IsNear(picture.pixelColor(PointAt(picture.size(), kBarMiddle)), Qt::black));
+    }
+    EXPECT_TRUE(boxes_.isEmpty());
 }
 
 TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForTheNextSync)

@@ -560,12 +560,13 @@ TEST_P(UnreadableDataFileTest, SaysSoAndIsFetchedAnewUnlessItHoldsALocalChange)
     ASSERT_EQ(cut.write(whole.left(whole.size() / 2)), whole.size() / 2);
     cut.close();
     if (localChange)
-        QueryDatabase(folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET NUO_VERSION = -1 WHERE DOCUMENT_GUID = 'd1'"_s);
+        QueryDatabase(
+            folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET NUO_VERSION = -1 WHERE DOCUMENT_GUID = 'd1'"_s);
     OpenWindow();
     auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
     const auto shownSaying = [&](const QString& text) {
-        return QTest::qWaitFor([&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); },
-            kWaitMs);
+        return QTest::qWaitFor(
+            [&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); }, kWaitMs);
     };
 
     OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
@@ -670,7 +671,9 @@ protected:
             break;
         case SyncFault::UploadRefused: {
             DocumentRecord note;
-            ASSERT_TRUE(CreateNoteDocument(database_, u"/My Notes/"_s, u"Written here"_s, GetCurrentDateTime(), note));
+            FilingFailure failure;
+            ASSERT_TRUE(
+                CreateNoteDocument(database_, u"/My Notes/"_s, u"Written here"_s, GetCurrentDateTime(), note, failure));
             ASSERT_TRUE(server_.Inject(u"document.postData"_s, { { u"fault"_s, QJsonArray { 500, u"refused"_s } } }));
             break;
         }
