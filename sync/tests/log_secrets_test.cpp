@@ -139,13 +139,27 @@ void PrintTo(const EchoCase& echo, std::ostream* out)
     *out << echo.name;
 }
 
-class TidewellEchoTest : public testing::TestWithParam<EchoCase>
+// A run of the program on an account whose "SyncDetails" window is the test's.
+class TidewellReportsTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.IsRunning());
+        ASSERT_NE(details_.Handle(), 0u);
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s,
+            QString::number(details_.Handle())));
+        home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, true);
+    }
+
     StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
     TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
     const QString folder_ = home_.AccountFolder();
     ReceiverThread details_;
+};
+
+class TidewellEchoTest : public TidewellReportsTest, public testing::WithParamInterface<EchoCase>
+{
 };
 
 // A proxy's error page that shows the request it could not pass on is logged as the reply it is,
@@ -153,11 +167,6 @@ protected:
 // nor the explorer shows them.
 TEST_P(TidewellEchoTest, APageThatEchoesTheRequestShowsNeitherThePasswordFieldNorTheToken)
 {
-    ASSERT_TRUE(server_.IsRunning());
-    ASSERT_NE(details_.Handle(), 0u);
-    ASSERT_TRUE(WriteRegString(
-        RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s, QString::number(details_.Handle())));
-    home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, true);
     ASSERT_TRUE(server_.Inject(
         QString::fromLatin1(GetParam().method), { { u"echo"_s, true }, { u"content_type"_s, u"text/html"_s } }));
 
@@ -235,13 +244,8 @@ void PrintTo(const ProxyCase& proxy, std::ostream* out)
     *out << proxy.name;
 }
 
-class TidewellProxyTest : public testing::TestWithParam<ProxyCase>
+class TidewellProxyTest : public TidewellReportsTest, public testing::WithParamInterface<ProxyCase>
 {
-protected:
-    StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
-    TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
-    const QString folder_ = home_.AccountFolder();
-    ReceiverThread details_;
 };
 
 // A proxy from the environment whose URL carries a user name and password, and that the run cannot
@@ -249,11 +253,6 @@ protected:
 // explorer shows the user name or the password, in any form the URL gave them.
 TEST_P(TidewellProxyTest, NeitherTheUserNameNorThePasswordShows)
 {
-    ASSERT_TRUE(server_.IsRunning());
-    ASSERT_NE(details_.Handle(), 0u);
-    ASSERT_TRUE(WriteRegString(
-        RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s, QString::number(details_.Handle())));
-    home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, true);
     const int closedPort = ClosedPort();
     ASSERT_NE(closedPort, 0);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
