@@ -1,7 +1,8 @@
 #include "common/MessageText.h"
 
+#include "platform/ErrorText.h"
+
 #include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -33,9 +34,7 @@ void AppendErrorCode(QString& text, quint32 code)
 
 QString GetSystemErrorText(int code)
 {
-    // strerrordesc_np gives the English text and nothing for an unknown code, unlike strerror.
-    const char* description = strerrordesc_np(code);
-    return description ? QString::fromUtf8(description) : QString();
+    return ErrorNumberText(code);
 }
 
 QString GetLastErrorText()

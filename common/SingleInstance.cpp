@@ -7,12 +7,15 @@
 
 using namespace Qt::StringLiterals;
 
-bool SingleInstance::Create(const QString& mutexName)
+LockResult SingleInstance::Create(const QString& mutexName)
 {
-    const NamedMutex::Result result = mutex_.TryAcquire(mutexName);
-    if (result == NamedMutex::Result::Failed)
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to create the named mutex %1"_s, mutexName));
-    return result == NamedMutex::Result::Acquired;
+    const LockResult result = mutex_.TryAcquire(mutexName);
+    if (result == LockResult::Failed) {
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"Failed to create the named mutex %1: the runtime folder %2 cannot be used: %3"_s,
+                mutexName, mutex_.Problem().folder, mutex_.Problem().reason));
+    }
+    return result;
 }
 
 bool SingleInstance::Close()
@@ -29,7 +32,7 @@ SingleInstance& GetSingleInstance()
     return instance;
 }
 
-bool TryCreateSingleInstance(const QString& mutexName)
+LockResult TryCreateSingleInstance(const QString& mutexName)
 {
     return GetSingleInstance().Create(mutexName);
 }

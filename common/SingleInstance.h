@@ -9,10 +9,11 @@
 class SingleInstance final
 {
 public:
-    // True when the mutex is held now. False when another process holds it, and also when it
-    // cannot be made at all (logged): counting that as no other instance running would let two
-    // sync programs write one account at once.
-    bool Create(const QString& mutexName);
+    // Acquired when the mutex is held now; HeldElsewhere when another process holds it; Failed when
+    // it cannot be made at all, as when the runtime folder cannot be used (logged with the folder
+    // and why): counting that as no other instance running would let two sync programs write one
+    // account at once.
+    LockResult Create(const QString& mutexName);
     // False when no mutex was held.
     bool Close();
 
@@ -22,7 +23,7 @@ private:
 
 // The program's one instance, released at exit.
 SingleInstance& GetSingleInstance();
-bool TryCreateSingleInstance(const QString& mutexName);
+LockResult TryCreateSingleInstance(const QString& mutexName);
 bool ReleaseSingleInstance();
 
 // The registry key under which both programs meet for one account folder. Letter case and

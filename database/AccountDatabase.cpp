@@ -5,8 +5,8 @@
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
+#include "platform/PrivateFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -15,20 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnlyFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// Creates the missing folders of the path, each readable by the owner alone.
-bool CreateOwnerOnlyFolder(const QString& path)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    const QString parent = QFileInfo(path).path();
-    if (parent != path && !CreateOwnerOnlyFolder(parent))
-        return false;
-    return QDir().mkdir(path, kOwnerOnlyFolder) || QFileInfo(path).isDir();
-}
 
 // SQLite would create the file readable by everyone; made here first, it keeps the owner-only
 // mode, which SQLite also gives its journal.
@@ -66,8 +53,9 @@ bool AccountDatabase::CreateFolder(const QString& folderPath)
 {
     QString folder = folderPath;
     AppendTrailingBackslash(folder);
-    if (!folder.isEmpty())
-        CreateOwnerOnlyFolder(QDir::cleanPath(folder));
+    // Readable by the owner alone, the Data/ folder above it too when this makes it.
+    if (QString reason; !folder.isEmpty())
+        MakePrivateFolderPath(folder, reason);
     return OpenFolder(folderPath);
 }
 

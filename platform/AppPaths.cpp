@@ -1,5 +1,8 @@
 #include "platform/AppPaths.h"
 
+#include "platform/ErrorText.h"
+#include "platform/PrivateFolder.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,44 +39,21 @@ QString ConfiguredHome()
     return AsFolder(dataHome + u"/NuoVault"_s);
 }
 
-// Without its trailing '/', so that lstat looks at a link itself instead of where it points.
-QByteArray FolderPathForStat(const QString& folder)
+// One folder of the runtime folder's path, created owner-only when missing. An existing one counts
+// only when it is private (IsPrivateFolder); then it is narrowed to owner-only.
+bool MakeRuntimeFolderPart(const QString& folder, FolderProblem& problem)
 {
-    return QFile::encodeName(QDir::cleanPath(folder));
-}
-
-// A real folder (no symbolic link) of this user, which a shared place such as /tmp makes
-// necessary.
-bool IsOwnFolder(const QByteArray& path, struct stat& info)
-{
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
-}
-
-bool IsOwnFolder(const QString& folder)
-{
-    struct stat info = {};
-    return IsOwnFolder(FolderPathForStat(folder), info);
-}
-
-// Creates the folder owner-only when missing. An existing folder counts only when it is this
-// user's own; then it is narrowed to owner-only.
-bool MakePrivateFolder(const QString& folder)
-{
-    const QByteArray path = FolderPathForStat(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    problem.folder = folder;
+    if (!CreatePrivateFolder(folder, problem.reason) || !IsPrivateFolder(folder, problem.reason))
         return false;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
     struct stat info = {};
-    if (!IsOwnFolder(path, info))
-        return false;
-    return (info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
-}
-
-bool MakeHomeFolder(const QString& home)
-{
-    if (QFileInfo(home).isDir())
+    if (::lstat(path.constData(), &info) == 0 && (info.st_mode & 077) == 0)
         return true;
-    const QString parent = QFileInfo(QDir::cleanPath(home)).path();
-    return QDir().mkpath(parent) && QDir().mkdir(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::chmod(path.constData(), 0700) == 0)
+        return true;
+    problem.reason = ErrorNumberText(errno);
+    return false;
 }
 
 // Socket and lock file names the programs put in the runtime folder are at most this long.
@@ -106,7 +86,8 @@ QString HomeFolder()
     static QString made;
     const QString home = ConfiguredHome();
     QMutexLocker lock(&mutex);
-    if (home != made && MakeHomeFolder(home))
+    QString reason;
+    if (home != made && MakePrivateFolderPath(home, reason))
         made = home;
     return home;
 }
@@ -123,18 +104,47 @@ QString ShippedFilePath(const QString& relativePath)
     return {};
 }
 
+bool IsHomePrivate(FolderProblem& problem)
+{
+    problem.folder = HomeFolder();
+    if (!IsPrivateFolder(problem.folder, problem.reason))
+        return false;
+    // Made with the first account; a link to nowhere in its place is no folder either.
+    problem.folder += kAccountsFolderName;
+    const QFileInfo accounts(QDir::cleanPath(problem.folder));
+    if ((accounts.exists() || accounts.isSymLink()) && !IsPrivateFolder(problem.folder, problem.reason))
+        return false;
+    problem = {};
+    return true;
+}
+
 // Checked on every call: a cleaner of /tmp, or another program of the home that ends, may remove
 // the folder while a program runs.
-QString RuntimeFolder()
+bool MakeRuntimeFolder(QString& folder, FolderProblem& problem)
 {
     const QStringList folders = RuntimeFolders(HomeFolder());
-    return std::all_of(folders.cbegin(), folders.cend(), MakePrivateFolder) ? folders.last() : QString();
+    for (const QString& each : folders) {
+        if (!MakeRuntimeFolderPart(each, problem))
+            return false;
+    }
+    folder = folders.last();
+    problem = {};
+    return true;
+}
+
+QString RuntimeFolder()
+{
+    QString folder;
+    FolderProblem problem;
+    return MakeRuntimeFolder(folder, problem) ? folder : QString();
 }
 
 QString ExistingRuntimeFolder()
 {
     const QStringList folders = RuntimeFolders(HomeFolder());
-    return std::all_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return IsOwnFolder(folder); })
+    QString reason;
+    return std::all_of(folders.cbegin(), folders.cend(),
+               [&reason](const QString& folder) { return IsPrivateFolder(folder, reason); })
         ? folders.last()
         : QString();
 }

@@ -1,6 +1,7 @@
 #include "platform/NamedMutex.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ErrorText.h"
 #include "platform/FileLock.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 NamedMutex::~NamedMutex()
 {
@@ -34,9 +37,10 @@ bool IsStillNamed(int fd, const QByteArray& path)
 
 NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
 {
+    problem_ = {};
+    QString folder;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString folder = RuntimeFolder();
-        if (folder.isEmpty())
+        if (!MakeRuntimeFolder(folder, problem_))
             return Result::Failed;
         // Close-on-exec keeps started programs from inheriting the lock.
         const QString path = folder + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral(".lock");
@@ -46,9 +50,12 @@ NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
             // The folder went with a program that ended; it is made again.
             if (errno == ENOENT)
                 continue;
+            problem_ = { folder, ErrorNumberText(errno) };
             return Result::Failed;
         }
         if (const Result locked = TryLockExclusive(fd); locked != Result::Acquired) {
+            if (locked == Result::Failed)
+                problem_ = { folder, ErrorNumberText(errno) };
             ::close(fd);
             return locked;
         }
@@ -61,6 +68,7 @@ NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
         path_ = path;
         return Result::Acquired;
     }
+    problem_ = { folder, u"it keeps going away while the lock is made"_s };
     return Result::Failed;
 }
 

@@ -5,6 +5,7 @@
 #include "common/MessageText.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
+#include "sync/SecretMask.h"
 
 #include <QUrl>
 
@@ -224,6 +225,13 @@ bool IsServerGone(CURLcode result)
 
 } // namespace
 
+QString CurlErrorText(int result, const char* errorBuffer)
+{
+    return MaskUrlCredentials(errorBuffer != nullptr && errorBuffer[0] != '\0'
+            ? QString::fromUtf8(errorBuffer)
+            : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result))));
+}
+
 HttpTimeouts DefaultHttpTimeouts()
 {
     return DefaultTimeouts();
@@ -389,8 +397,7 @@ bool HttpClient::SendRequest(const QString& objectPath, HttpRequestWriter& write
         const bool lostBefore = transfer.serverGone || *serverLost_;
         const bool gone = IsServerGone(result);
         stopped_ = transfer.stopped || transfer.dropped || lostBefore || gone;
-        const QString reason
-            = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        const QString reason = CurlErrorText(result, errorText);
         if (transfer.stopped) {
             WriteLog(FormatMessageText(u"HTTP request to %1 canceled"_s, server_));
         } else if (gone && !lostBefore) {

@@ -139,6 +139,11 @@ private:
 // without one, by its bytes.
 QString DecodeReplyText(const QByteArray& reply, const QString& rawHeaders);
 
+// libcurl's words for a failed transfer (result: its CURLcode): its error buffer, else the text of
+// the code. They may quote a proxy's URL whole, user name and password included, so these are
+// masked (MaskUrlCredentials): the one way curl's words reach a log line.
+QString CurlErrorText(int result, const char* errorBuffer);
+
 // The value of the named header in a raw header block (names compared without regard to case),
 // trimmed; empty when the header is missing.
 QString GetHeaderValue(const QString& rawHeaders, const QString& name);

@@ -54,7 +54,7 @@ bool CanReachServer(const QString& host, int port, bool secure, QString& reason)
     const CURLcode result = curl_easy_perform(handle.get());
     if (result == CURLE_OK)
         return true;
-    reason = errorText[0] != '\0' ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+    reason = CurlErrorText(result, errorText);
     return false;
 }
 

@@ -8,17 +8,17 @@ class AccountDatabase;
 class KbServer;
 class SyncEvents;
 
-// The sync program's exit codes: the only result the explorer reads directly. There is no -3 and
-// no -8.
+// The sync program's exit codes: the only result the explorer reads directly. There is no -8.
 enum SyncExitCode : int
 {
     SyncExitSuccess = 0,
-    // Another sync program holds the mutex or the account folder, or the mutex cannot be made
-    // (logged).
+    // Another sync program holds the mutex or the account folder.
     SyncExitAlreadyRunning = -1,
     // No account folder on the command line, its database does not open, or the home cannot be
-    // written (reported).
+    // written (reported) or is not this user's alone (said on standard error).
     SyncExitNoDatabase = -2,
+    // The mutex cannot be made: the runtime folder cannot be used (logged with the folder and why).
+    SyncExitRuntimeFolderUnusable = -3,
     // The accounts server cannot be reached, or the login failed for another reason than 301.
     SyncExitLoginFailed = -4,
     // No stored user name or password, or the login refused them (fault 301).

@@ -7,6 +7,7 @@
 #include "common/SingleInstance.h"
 #include "common/Translator.h"
 #include "database/AccountDatabase.h"
+#include "platform/AppPaths.h"
 #include "platform/FolderLock.h"
 #include "platform/TerminationRequest.h"
 #include "sync/ServerSession.h"
@@ -15,6 +16,8 @@
 #include "sync/SyncEvents.h"
 #include "sync/SyncMessageNames.h"
 #include "sync/UnfinishedFileMoves.h"
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +83,16 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
 {
     const StringArray items = ParseSyncArguments(arguments);
     const QString databasePath = GetValueByName(items, u"DatabasePath"_s);
+    // A home another user could have put in place, or could change, holds settings, a registry and a
+    // log that are not this user's: nothing in it is read or written, not even the log, and so the
+    // reason goes to standard error.
+    FolderProblem refused;
+    if (!IsHomePrivate(refused)) {
+        std::fputs(qPrintable(FormatMessageText(
+                       u"Tidewell: the NuoVault folder %1 cannot be used: %2\n"_s, refused.folder, refused.reason)),
+            stderr);
+        return SyncExitNoDatabase;
+    }
     // Without the home there is no log, no flag and no lock in it, and the account inside cannot be
     // written either: the explorer hears why, as the log cannot say it.
     QString reason;
@@ -89,8 +102,14 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
             FormatMessageText(u"Cannot write to the NuoVault folder %1: %2"_s, GetAppFolder(), reason));
         return SyncExitNoDatabase;
     }
-    if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+    switch (TryCreateSingleInstance(kSyncProgramMutexName.toString())) {
+    case LockResult::Acquired:
+        break;
+    case LockResult::HeldElsewhere:
         return SyncExitAlreadyRunning;
+    case LockResult::Failed:
+        return SyncExitRuntimeFolderUnusable;
+    }
     // The mutex lives in the runtime folder, which the environment chooses, so a run holds the
     // account folder itself as well: a run on the account started from another environment meets
     // that lock. A folder that cannot be opened to lock does not open as an account either, which

@@ -22,6 +22,9 @@ void ResetSyncFlags();
 // of the account folder named by "/DatabasePath=", or with "/ObjectGUID=" and "/ObjectType=" the
 // data file of one object. Reports go through the events; the result is the exit code
 // (SyncExitCode). The program's mutex and its lock on the account folder stay held when the run
-// ends, until the program does. A home that cannot be written ends the run before anything else
-// (SyncExitNoDatabase), with a line to the explorer that says so.
+// ends, until the program does. A home that is not this user's alone (IsHomePrivate) ends the run
+// before anything else (SyncExitNoDatabase), said on standard error only, since nothing in such a
+// home is read or written; so does one that cannot be written, with a line to the explorer that
+// says so. A mutex that cannot be made ends it with SyncExitRuntimeFolderUnusable, logged with the
+// runtime folder and why.
 int RunSyncProgram(const StringArray& arguments, SyncEvents& events);

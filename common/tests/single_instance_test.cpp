@@ -12,23 +12,23 @@ namespace {
 TEST(SingleInstance, SecondCreateIsRefusedWhileHeld)
 {
     SingleInstance other;
-    ASSERT_TRUE(TryCreateSingleInstance(u"Tidewell"_s));
-    EXPECT_FALSE(other.Create(u"Tidewell"_s));
+    ASSERT_EQ(TryCreateSingleInstance(u"Tidewell"_s), LockResult::Acquired);
+    EXPECT_EQ(other.Create(u"Tidewell"_s), LockResult::HeldElsewhere);
     EXPECT_FALSE(other.Close());
     // The refused attempt leaves the holder's mutex in place.
-    EXPECT_FALSE(other.Create(u"Tidewell"_s));
+    EXPECT_EQ(other.Create(u"Tidewell"_s), LockResult::HeldElsewhere);
     EXPECT_TRUE(ReleaseSingleInstance());
     EXPECT_FALSE(ReleaseSingleInstance());
-    EXPECT_TRUE(other.Create(u"Tidewell"_s));
+    EXPECT_EQ(other.Create(u"Tidewell"_s), LockResult::Acquired);
     EXPECT_TRUE(other.Close());
 }
 
 TEST(SingleInstance, ProbeByCreateAndCloseLeavesNoMutex)
 {
-    ASSERT_TRUE(TryCreateSingleInstance(u"Probe"_s));
+    ASSERT_EQ(TryCreateSingleInstance(u"Probe"_s), LockResult::Acquired);
     ASSERT_TRUE(ReleaseSingleInstance());
     SingleInstance syncProgram;
-    EXPECT_TRUE(syncProgram.Create(u"Probe"_s));
+    EXPECT_EQ(syncProgram.Create(u"Probe"_s), LockResult::Acquired);
 }
 
 struct KeyCase

@@ -5,6 +5,7 @@
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
 #include "database/AccountDatabase.h"
+#include "platform/AppPaths.h"
 
 #include <algorithm>
 
@@ -12,8 +13,10 @@ using namespace Qt::StringLiterals;
 
 QString GetAccountsFolder()
 {
-    const QString folder = GetAppFolder() + u"Data/"_s;
-    CreateFolderPath(folder);
+    const QString folder = GetAppFolder() + kAccountsFolderName.toString();
+    // Owner-only, as the home is: a folder others could write to is refused at the next start.
+    QString reason;
+    MakePrivateFolderPath(folder, reason);
     return folder;
 }
 

@@ -20,7 +20,7 @@ struct AccountInfo
     bool operator==(const AccountInfo&) const = default;
 };
 
-// Data/ in the home, created when missing.
+// Data/ in the home, created owner-only when missing.
 QString GetAccountsFolder();
 // The direct subfolders of the accounts folder, by name: the order is the same on every start.
 StringArray GetAccountFolders();

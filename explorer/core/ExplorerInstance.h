@@ -23,6 +23,6 @@ inline constexpr std::chrono::milliseconds kExplorerStartPoll { 100 };
 // While another start holds the explorer's lock but has no main window yet (it asks for the
 // account, say), this start waits for the one or the other: for its window, to hand over to, or
 // for the lock, should that start end without one. False once this start holds the lock
-// (`instance`), which it keeps until it ends; false too where no lock can be made at all, as before
-// there was one.
+// (`instance`), which it keeps until it ends; false too, with `instance` not held, where no lock can
+// be made at all (its Problem says which folder and why).
 bool HandOverToRunningExplorer(const QString& commandLine, NamedMutex& instance);

@@ -56,7 +56,8 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsDayBeforeYesterday, u"The day before yesterday" },
     { IdsSyncEndAlreadyRunning, u"Sync not started: another sync is running." },
     { IdsSyncEndNoDatabase,
-        u"Sync failed: the account's database could not be opened, or NuoVault's folder could not be written to." },
+        u"Sync failed: the account's database could not be opened, or NuoVault's folder could not be written to or "
+        u"is not yours alone." },
     { IdsSyncEndLoginFailed, u"Sync failed: the server could not be reached or did not let you log in." },
     { IdsSyncEndCredentialsRefused, u"Sync failed: wrong user name or password." },
     { IdsSyncEndNoKbServer, u"Sync failed: the server named no knowledge base for this account." },
@@ -64,11 +65,16 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSyncEndFailed, u"Sync incomplete: some objects could not be synced and will be tried again." },
     { IdsSyncEndCanceled, u"Sync stopped by you." },
     { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },
+    { IdsSyncEndRuntimeFolderUnusable,
+        u"Sync not started: the sync program's runtime folder cannot be used; the log says which folder and why." },
     { IdsSyncNotStarted, u"Sync not started: the sync program could not be run." },
     { IdsReaderRefusedToRoot,
         u"Quillmere cannot start as root: the web engine of its reader does not run its sandbox for root. Start "
         u"Quillmere as an ordinary user, or, to run it as root all the same, set QTWEBENGINE_DISABLE_SANDBOX=1 in "
         u"its environment: documents from the server are then shown without the sandbox." },
+    { IdsFolderRefused,
+        u"Quillmere cannot start: the folder %1 cannot be used: %2. NuoVault keeps its data, settings and locks only "
+        u"in folders that are yours alone, which only you can write to." },
 };
 
 } // namespace

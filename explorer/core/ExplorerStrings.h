@@ -61,6 +61,8 @@ enum ExplorerString : StringId
     IdsSyncEndUnexpected = 238,
     IdsSyncNotStarted = 239,
     IdsReaderRefusedToRoot = 240,
+    IdsSyncEndRuntimeFolderUnusable = 250,
+    IdsFolderRefused = 251,
 };
 
 // Hands the explorer's table to the library, once at start-up.

@@ -13,6 +13,8 @@ StringId SyncEndTextId(int exitCode)
         return IdsSyncEndAlreadyRunning;
     case SyncExitNoDatabase:
         return IdsSyncEndNoDatabase;
+    case SyncExitRuntimeFolderUnusable:
+        return IdsSyncEndRuntimeFolderUnusable;
     case SyncExitLoginFailed:
         return IdsSyncEndLoginFailed;
     case SyncExitCredentialsRefused:

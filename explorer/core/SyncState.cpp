@@ -12,7 +12,7 @@ bool IsSyncRunning()
     const QString key = kAppRegistryKey.toString();
     if (!GetRegBool(RegRoot::CurrentUser, key, u"Syncing"_s, false))
         return false;
-    if (!TryCreateSingleInstance(kSyncProgramMutexName.toString()))
+    if (TryCreateSingleInstance(kSyncProgramMutexName.toString()) != LockResult::Acquired)
         return true;
     ReleaseSingleInstance();
     WriteRegDword(RegRoot::CurrentUser, key, u"Syncing"_s, 0);

@@ -14,6 +14,7 @@
 #include "explorer/dialogs/ChooseAccountDlg.h"
 #include "explorer/dialogs/CreateAccountDlg.h"
 #include "explorer/window/MainDlg.h"
+#include "platform/AppPaths.h"
 #include "platform/ReminderScheduler.h"
 #include "platform/TerminationSignals.h"
 
@@ -101,6 +102,15 @@ void ShowStartFailure(const QString& text)
     const QString platform = QGuiApplication::platformName();
     if (platform != u"offscreen"_s && platform != u"minimal"_s)
         ShowMessageBox(text, MbIconError | MbOk);
+}
+
+int RefuseToStart(const FolderProblem& problem)
+{
+    SetExplorerStringResources();
+    if (FolderProblem home; IsHomePrivate(home))
+        LoadTranslations(kMainWindowTitle.toString());
+    ShowStartFailure(FormatMessageText(IdsFolderRefused, problem.folder, problem.reason));
+    return -1;
 }
 
 int RunExplorer(const QString& commandLine)

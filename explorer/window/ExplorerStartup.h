@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFolder.h"
+
 #include <QString>
 
 class AccountDatabase;
@@ -19,6 +21,12 @@ int RunMainWindow(AccountDatabase& database, const QString& commandLine);
 // Says why the explorer cannot start: on standard error, and in a message box where there is a
 // display to show it on (not offscreen).
 void ShowStartFailure(const QString& text);
+
+// Says that the explorer cannot start since a folder it would keep its files or locks in cannot be
+// used (the home or its Data/ folder is not the user's alone, or the runtime folder is unusable),
+// naming the folder and why (ShowStartFailure); -1. Translations are read only from a home that
+// may be used.
+int RefuseToStart(const FolderProblem& problem);
 
 // Texts and translations; then, unless the reader's web engine would refuse to start (as root
 // without its sandbox turned off: 1, and ShowStartFailure says why and what to do), the account,

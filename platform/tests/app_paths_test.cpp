@@ -183,9 +183,10 @@ TEST_F(RuntimeFolderTest, AFolderBelowTheTemporaryFolderServesADeepHomeAndGoesWh
     EXPECT_FALSE(QFileInfo::exists(UserFolder()));
 }
 
-// Another user can make the per-user folder below the shared temporary folder first; such a
-// folder, or a link in its place, is never used, and nothing is made in it or through it.
-TEST_F(RuntimeFolderTest, ASquattedFolderIsNeverUsed)
+// Another user can make the per-user folder below the shared temporary folder first, or open it
+// up; such a folder, or a link in its place, is never used, and nothing is made in it or through
+// it. Each is named with why.
+TEST_F(RuntimeFolderTest, AnUnusableFolderIsNeverUsedAndIsNamedWithWhy)
 {
     UseDeepHome();
     const QString bait = scratch_.path() + u"/bait"_s;
@@ -194,24 +195,36 @@ TEST_F(RuntimeFolderTest, ASquattedFolderIsNeverUsed)
     {
         const char* name;
         std::function<bool()> squat;
+        QString reason;
     } squats[] = {
-        { "link", [&] { return QFile::link(bait, UserFolder()); } },
-        { "file", [&] { return QFile(UserFolder()).open(QIODevice::WriteOnly); } },
+        { "link", [&] { return QFile::link(bait, UserFolder()); }, u"it is a symbolic link"_s },
+        { "file", [&] { return QFile(UserFolder()).open(QIODevice::WriteOnly); }, u"it is not a folder"_s },
+        { "writable by all",
+            [&] {
+                return QDir().mkdir(UserFolder()) && QFile::setPermissions(UserFolder(), QFile::Permissions(0x7777));
+            },
+            u"users other than its owner can write to it (mode 0777)"_s },
         { "another user's folder",
             [&] {
                 return QDir().mkdir(UserFolder())
                     && ::chown(QFile::encodeName(UserFolder()).constData(), ::getuid() + 1, ::getgid()) == 0;
-            } },
+            },
+            u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) },
     };
     for (const auto& squat : squats) {
         SCOPED_TRACE(squat.name);
         if (std::string_view(squat.name) == "another user's folder" && ::getuid() != 0)
             continue; // only root can make a folder another user's
         ASSERT_TRUE(squat.squat());
+        QString folder;
+        FolderProblem problem;
+        EXPECT_FALSE(MakeRuntimeFolder(folder, problem));
+        EXPECT_EQ(problem.folder, UserFolder() + u'/');
+        EXPECT_EQ(problem.reason, squat.reason);
         EXPECT_EQ(RuntimeFolder(), QString());
         RemoveRuntimeFolderIfEmpty();
-        EXPECT_TRUE(QFileInfo(UserFolder()).isSymLink() || QFileInfo::exists(UserFolder()));
         EXPECT_TRUE(QDir(bait).isEmpty());
+        EXPECT_TRUE(QFileInfo(UserFolder()).isSymLink() || QFileInfo::exists(UserFolder()));
         if (QFileInfo(UserFolder()).isDir() && !QFileInfo(UserFolder()).isSymLink()) {
             EXPECT_TRUE(QDir(UserFolder()).isEmpty());
             ASSERT_TRUE(QDir().rmdir(UserFolder()));

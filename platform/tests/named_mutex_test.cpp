@@ -95,7 +95,8 @@ TEST(NamedMutex, NothingIsLeftBehindOnceReleased)
     EXPECT_TRUE(QFile::exists(folder + u"Tidewell.lock"_s));
 }
 
-// Without a private runtime folder no lock can be made, and none is held.
+// Without a private runtime folder no lock can be made, and none is held; the mutex says which
+// folder and why.
 TEST(NamedMutex, NoPrivateFolderMeansNoLock)
 {
     QTemporaryDir scratch;
@@ -110,6 +111,8 @@ TEST(NamedMutex, NoPrivateFolderMeansNoLock)
     NamedMutex mutex;
     EXPECT_EQ(mutex.TryAcquire(u"Tidewell"_s), NamedMutex::Result::Failed);
     EXPECT_FALSE(mutex.IsHeld());
+    EXPECT_EQ(mutex.Problem().folder, scratch.path() + u"/nuovault-"_s + QString::number(::getuid()) + u'/');
+    EXPECT_EQ(mutex.Problem().reason, u"it is a symbolic link"_s);
 
     qputenv("NUOVAULT_HOME", savedHome);
     qputenv("TMPDIR", savedTemp);

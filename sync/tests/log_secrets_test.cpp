@@ -4,9 +4,12 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "platform/tests/ReceiverThread.h"
+#include "sync/HttpClient.h"
+#include "sync/SecretMask.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEnvironment.h"
 #include "sync/SyncStatusPacket.h"
+#include "sync/tests/ClosedPort.h"
 #include "sync/tests/StandInServer.h"
 #include "sync/tests/TidewellHome.h"
 
@@ -136,13 +139,27 @@ void PrintTo(const EchoCase& echo, std::ostream* out)
     *out << echo.name;
 }
 
-class TidewellEchoTest : public testing::TestWithParam<EchoCase>
+// A run of the program on an account whose "SyncDetails" window is the test's.
+class TidewellReportsTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.IsRunning());
+        ASSERT_NE(details_.Handle(), 0u);
+        ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s,
+            QString::number(details_.Handle())));
+        home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, true);
+    }
+
     StandInServer server_ { QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py") };
     TidewellHome home_ { u"127.0.0.1:%1"_s.arg(server_.Port()) };
     const QString folder_ = home_.AccountFolder();
     ReceiverThread details_;
+};
+
+class TidewellEchoTest : public TidewellReportsTest, public testing::WithParamInterface<EchoCase>
+{
 };
 
 // A proxy's error page that shows the request it could not pass on is logged as the reply it is,
@@ -150,11 +167,6 @@ protected:
 // nor the explorer shows them.
 TEST_P(TidewellEchoTest, APageThatEchoesTheRequestShowsNeitherThePasswordFieldNorTheToken)
 {
-    ASSERT_TRUE(server_.IsRunning());
-    ASSERT_NE(details_.Handle(), 0u);
-    ASSERT_TRUE(WriteRegString(
-        RegRoot::CurrentUser, GetDatabaseRegistryKey(folder_), u"SyncDetails"_s, QString::number(details_.Handle())));
-    home_.CreateAccount(folder_, u"demo@example.com"_s, u"demo"_s, true);
     ASSERT_TRUE(server_.Inject(
         QString::fromLatin1(GetParam().method), { { u"echo"_s, true }, { u"content_type"_s, u"text/html"_s } }));
 
@@ -182,5 +194,104 @@ INSTANTIATE_TEST_SUITE_P(Calls, TidewellEchoTest,
     testing::Values(EchoCase { "Login", "accounts.clientLogin", SyncExitLoginFailed },
         EchoCase { "KnowledgeBaseCall", "tag.getList", SyncExitFailed }),
     [](const testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
+// libcurl quotes a proxy's URL whole when it cannot use it; whatever the user information holds,
+// none of it shows, and the rest of curl's words stay.
+TEST(LogSecretsTest, UrlCredentialsInCurlsWordsAreMasked)
+{
+    const struct
+    {
+        QString text;
+        QString shown;
+    } cases[] = {
+        { u"Unsupported proxy syntax in 'http://user:secret@127.0.0.1:99999'"_s,
+            u"Unsupported proxy syntax in 'http://***@127.0.0.1:99999'"_s },
+        { u"Unsupported proxy syntax in 'http://user:sec ret@127.0.0.1:3128'"_s,
+            u"Unsupported proxy syntax in 'http://***@127.0.0.1:3128'"_s },
+        { u"Unsupported proxy syntax in 'http://user:p@ss'w \"rd@127.0.0.1:99999'"_s,
+            u"Unsupported proxy syntax in 'http://***@127.0.0.1:99999'"_s },
+        { u"Unsupported proxy scheme for 'htp://us%65r:se%63ret@127.0.0.1:3128'"_s,
+            u"Unsupported proxy scheme for 'htp://***@127.0.0.1:3128'"_s },
+        { u"Unsupported proxy syntax in 'http://user@127.0.0.1:99999'"_s,
+            u"Unsupported proxy syntax in 'http://***@127.0.0.1:99999'"_s },
+        { u"Unsupported proxy syntax in 'user:sec ret@127.0.0.1:3128'"_s,
+            u"Unsupported proxy syntax in '***@127.0.0.1:3128'"_s },
+        { u"Unsupported proxy syntax in user:secret@127.0.0.1:99999"_s,
+            u"Unsupported proxy syntax in ***@127.0.0.1:99999"_s },
+        { u"Failed to connect to 127.0.0.1 port 3128 after 0 ms: Couldn't connect to server"_s,
+            u"Failed to connect to 127.0.0.1 port 3128 after 0 ms: Couldn't connect to server"_s },
+        { u"Unsupported proxy syntax in 'http://:@127.0.0.1:99999'"_s,
+            u"Unsupported proxy syntax in 'http://***@127.0.0.1:99999'"_s },
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(MaskUrlCredentials(item.text), item.shown) << item.text.toStdString();
+    EXPECT_EQ(CurlErrorText(0, "in 'http://u:p@h'"), u"in 'http://***@h'"_s);
+    EXPECT_EQ(CurlErrorText(7, ""), u"Couldn't connect to server"_s);
+}
+
+struct ProxyCase
+{
+    const char* name;
+    const char* variable;
+    // "%1" stands for a port on which nothing listens.
+    QString proxy;
+    // What the log shows of curl's words.
+    QString shown;
+};
+
+void PrintTo(const ProxyCase& proxy, std::ostream* out)
+{
+    *out << proxy.name;
+}
+
+class TidewellProxyTest : public TidewellReportsTest, public testing::WithParamInterface<ProxyCase>
+{
+};
+
+// A proxy from the environment whose URL carries a user name and password, and that the run cannot
+// use or reach: the run ends as one that cannot reach its server, and neither the log file nor the
+// explorer shows the user name or the password, in any form the URL gave them.
+TEST_P(TidewellProxyTest, NeitherTheUserNameNorThePasswordShows)
+{
+    const int closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+        { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+        environment.remove(QString::fromLatin1(name));
+    // A port on which nothing listens, where the case names one.
+    const auto withPort = [closedPort](QString text) { return text.replace(u"%1"_s, QString::number(closedPort)); };
+    environment.insert(QString::fromLatin1(GetParam().variable), withPort(GetParam().proxy));
+
+    QProcess process;
+    TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ }, environment);
+    EXPECT_EQ(TidewellHome::Finish(process, 60000).exitCode, SyncExitLoginFailed);
+    EXPECT_TRUE(server_.Requests().isEmpty()) << "the run went round the proxy";
+    const QStringList logged = home_.LogMessages();
+    const QStringList reported = PacketTexts(details_, { SyncStatusKind::Log, SyncStatusKind::Status });
+    const QStringList secrets { u"qzuser"_s, u"s3cr3t"_s, u"qz%75ser"_s, u"s3%63r3t"_s, u"cr3t"_s };
+    EXPECT_EQ(Showing(logged, secrets), QStringList());
+    EXPECT_EQ(Showing(reported, secrets), QStringList());
+    const QString shown = withPort(GetParam().shown);
+    EXPECT_EQ(logged.filter(shown).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(reported.filter(shown).size(), 1) << reported.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, TidewellProxyTest,
+    testing::Values(ProxyCase { "ABlankInThePassword", "http_proxy", u"http://qzuser:s3 cr3t@127.0.0.1:%1"_s,
+                        u"(Unsupported proxy syntax in 'http://***@127.0.0.1:%1')"_s },
+        ProxyCase { "APortPastTheLast", "all_proxy", u"http://qzuser:s3cr3t@127.0.0.1:99999"_s,
+            u"(Unsupported proxy syntax in 'http://***@127.0.0.1:99999')"_s },
+        ProxyCase { "AMistypedScheme", "http_proxy", u"htp://qzuser:s3cr3t@127.0.0.1:%1"_s,
+            u"(Unsupported proxy scheme for 'htp://***@127.0.0.1:%1')"_s },
+        ProxyCase { "PercentEncoded", "all_proxy", u"http://qz%75ser:s3%63r3t@127.0.0.1:99999"_s,
+            u"(Unsupported proxy syntax in 'http://***@127.0.0.1:99999')"_s },
+        ProxyCase { "AnAtInThePassword", "http_proxy", u"http://qzuser:s3@cr3t@127.0.0.1:99999"_s,
+            u"(Unsupported proxy syntax in 'http://***@127.0.0.1:99999')"_s },
+        ProxyCase { "WithoutAScheme", "http_proxy", u"qzuser:s3 cr3t@127.0.0.1:%1"_s,
+            u"(Unsupported proxy syntax in '***@127.0.0.1:%1')"_s },
+        ProxyCase { "AcceptedButUnreachable", "http_proxy", u"http://qzuser:s3cr3t@127.0.0.1:%1"_s,
+            u"(Failed to connect to 127.0.0.1 port %1 after"_s }),
+    [](const testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

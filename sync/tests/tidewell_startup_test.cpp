@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <ostream>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -373,38 +375,17 @@ protected:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
-// A lock that cannot be made in a folder of this user's own is not held: the run ends with -1 and
-// says why, instead of running beside another one. Nothing is made in the squatter's folder.
-TEST_F(TidewellRuntimeTest, ASquattedRuntimeFolderIsNeverUsed)
-{
-    const QString deepHome = scratch_.path() + u'/' + QString(120, u'h') + u'/';
-    ASSERT_TRUE(QDir().mkpath(deepHome));
-    const QString squatted = scratch_.path() + u"/nuovault-"_s + QString::number(::getuid());
-    const QString bait = scratch_.path() + u"/bait"_s;
-    ASSERT_TRUE(QDir().mkpath(bait));
-    ASSERT_TRUE(QFile::link(bait, squatted));
-    SetVariable("XDG_RUNTIME_DIR", {});
-    SetVariable("TMPDIR", QFile::encodeName(scratch_.path()));
-    SetVariable("NUOVAULT_HOME", QFile::encodeName(deepHome));
-
-    QProcess process;
-    TidewellHome::Start(process, { u"/DatabasePath="_s + deepHome + u"Data/demo/"_s });
-    EXPECT_EQ(TidewellHome::Finish(process, 60000).exitCode, SyncExitAlreadyRunning);
-    EXPECT_TRUE(QDir(bait).isEmpty());
-    const QString log = QStringDecoder(QStringDecoder::Utf16LE).decode(FileBytes(deepHome + u"NuoVault_log.txt"_s));
-    EXPECT_TRUE(log.contains(u"Failed to create the named mutex Tidewell"_s)) << log.toStdString();
-}
-
-// Starts the program in a mount namespace of its own in which the home is read-only, as on a
-// read-only file system, which holds for root as well; outside it the home stays as it was.
-void StartWithReadOnlyHome(QProcess& process, const QString& home, const QString& program, const QStringList& arguments)
+// Starts the program in a mount namespace of its own in which the folder is read-only, as on a
+// read-only file system, which holds for root as well; outside it the folder stays as it was.
+void StartWithReadOnlyFolder(
+    QProcess& process, const QString& folder, const QString& program, const QStringList& arguments)
 {
     QStringList wrapper { u"--mount"_s };
     // An unprivileged user makes the mount namespace inside a user namespace of its own.
     if (::geteuid() != 0)
         wrapper.prepend(u"--map-root-user"_s);
-    wrapper << u"--"_s << u"sh"_s << u"-c"_s << u"mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""_s << home << program
-            << arguments;
+    wrapper << u"--"_s << u"sh"_s << u"-c"_s << u"mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""_s << folder
+            << program << arguments;
     process.setProgram(u"unshare"_s);
     process.setArguments(wrapper);
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -439,13 +420,13 @@ TEST_P(TidewellReadOnlyHomeTest, TheExplorerHearsTheHomeCannotBeWritten)
     ASSERT_TRUE(WriteRegString(
         RegRoot::CurrentUser, GetDatabaseRegistryKey(folder), u"SyncDetails"_s, QString::number(details.Handle())));
     QProcess probe;
-    StartWithReadOnlyHome(probe, home_.Path(), u"true"_s, {});
+    StartWithReadOnlyFolder(probe, home_.Path(), u"true"_s, {});
     const TidewellResult probed = TidewellHome::Finish(probe, 60000);
     if (probed.exitCode != 0)
         GTEST_SKIP() << "no read-only mount can be made here: " << probed.errorOutput.toStdString();
 
     QProcess process;
-    StartWithReadOnlyHome(process, home_.Path(), TidewellHome::ProgramPath(), { u"/DatabasePath="_s + folder });
+    StartWithReadOnlyFolder(process, home_.Path(), TidewellHome::ProgramPath(), { u"/DatabasePath="_s + folder });
     const TidewellResult result = TidewellHome::Finish(process, 60000);
     EXPECT_EQ(result.exitCode, SyncExitNoDatabase) << result.errorOutput.toStdString();
     const QString readOnly = GetSystemErrorText(EROFS);
@@ -468,5 +449,149 @@ TEST_F(TidewellRuntimeTest, TheRuntimeFolderGoesWithTheProgram)
     EXPECT_EQ(home_.Run({}).exitCode, SyncExitNoDatabase);
     EXPECT_EQ(Tree(home_.Path()).filter(u"run"_s), QStringList());
 }
+
+struct UnusableRuntimeFolder
+{
+    const char* name;
+    // Below the temporary folder, for a home too deep for its own run/; else below XDG_RUNTIME_DIR,
+    // on a read-only file system.
+    bool belowTheTemporaryFolder;
+    std::function<bool(const QString& folder)> spoil;
+    QString reason;
+};
+
+void PrintTo(const UnusableRuntimeFolder& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TidewellUnusableRuntimeFolderTest : public TidewellRuntimeTest,
+                                          public testing::WithParamInterface<UnusableRuntimeFolder>
+{
+};
+
+// A runtime folder the program cannot use is named as such: the run ends with its own code, not
+// as if another sync were running, the log says which folder and why, and nothing is made in or
+// through it.
+TEST_P(TidewellUnusableRuntimeFolderTest, EndsWithMinusThreeAndTheLogNamesTheFolder)
+{
+    if (std::string_view(GetParam().name) == "AnotherUsersFolder" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another user's";
+    QString home = home_.Path();
+    QString folder;
+    QProcess process;
+    if (GetParam().belowTheTemporaryFolder) {
+        home = scratch_.path() + u'/' + QString(120, u'h') + u'/';
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        folder = scratch_.path() + u"/nuovault-"_s + QString::number(::getuid()) + u'/';
+        ASSERT_TRUE(GetParam().spoil(folder));
+        SetVariable("XDG_RUNTIME_DIR", {});
+        SetVariable("TMPDIR", QFile::encodeName(scratch_.path()));
+        SetVariable("NUOVAULT_HOME", QFile::encodeName(home));
+        TidewellHome::Start(process, { u"/DatabasePath="_s + home + u"Data/demo/"_s });
+    } else {
+        const QString runtime = scratch_.path() + u"/runtime"_s;
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        SetVariable("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        QProcess probe;
+        StartWithReadOnlyFolder(probe, runtime, u"true"_s, {});
+        const TidewellResult probed = TidewellHome::Finish(probe, 60000);
+        if (probed.exitCode != 0)
+            GTEST_SKIP() << "no read-only mount can be made here: " << probed.errorOutput.toStdString();
+        folder = runtime + u"/nuovault-"_s;
+        StartWithReadOnlyFolder(process, runtime, TidewellHome::ProgramPath(), { u"/DatabasePath="_s + home });
+    }
+    const TidewellResult result = TidewellHome::Finish(process, 60000);
+    EXPECT_EQ(result.exitCode, SyncExitRuntimeFolderUnusable) << result.errorOutput.toStdString();
+    const QString log = QStringDecoder(QStringDecoder::Utf16LE).decode(FileBytes(home + u"NuoVault_log.txt"_s));
+    const QRegularExpression line(
+        u"Failed to create the named mutex Tidewell: the runtime folder (.*) cannot be used: (.*)\r\n"_s);
+    const QRegularExpressionMatch said = line.match(log);
+    ASSERT_TRUE(said.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(said.captured(1).startsWith(folder)) << said.captured(1).toStdString();
+    EXPECT_EQ(said.captured(2), GetParam().reason);
+    EXPECT_TRUE(QDir(scratch_.path() + u"/bait"_s).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, TidewellUnusableRuntimeFolderTest,
+    testing::Values(UnusableRuntimeFolder { "ALink", true,
+                        [](const QString& folder) {
+                            const QString bait = QFileInfo(QDir::cleanPath(folder)).path() + u"/bait"_s;
+                            return QDir().mkpath(bait) && QFile::link(bait, QDir::cleanPath(folder));
+                        },
+                        u"it is a symbolic link"_s },
+        UnusableRuntimeFolder { "AFile", true,
+            [](const QString& folder) { return QFile(QDir::cleanPath(folder)).open(QIODevice::WriteOnly); },
+            u"it is not a folder"_s },
+        UnusableRuntimeFolder { "AnotherUsersFolder", true,
+            [](const QString& folder) {
+                return QDir().mkdir(folder)
+                    && ::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid()) == 0;
+            },
+            u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) },
+        UnusableRuntimeFolder { "OnAReadOnlyFileSystem", false, {}, GetSystemErrorText(EROFS) }),
+    [](const testing::TestParamInfo<UnusableRuntimeFolder>& info) { return std::string(info.param.name); });
+
+struct RefusedHome
+{
+    const char* name;
+    const char* refused; // below the home
+    std::function<bool(const QString& home)> spoil;
+    QString reason;
+};
+
+void PrintTo(const RefusedHome& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TidewellRefusedHomeTest : public TidewellStartupTest, public testing::WithParamInterface<RefusedHome>
+{
+};
+
+// A home, or its Data/ folder, that another user could have put in place or could change is
+// refused by name before anything is read or written there: no flag, no log line, no database.
+TEST_P(TidewellRefusedHomeTest, EndsWithMinusTwoSayingWhichFolderAndWhyAndTouchesNothing)
+{
+    if (std::string_view(GetParam().name) == "HomeOfAnotherUser" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another user's";
+    CreateAccount();
+    SetFlags(true, true);
+    ASSERT_TRUE(GetParam().spoil(home_.Path()));
+    const TidewellResult result = home_.Run({ u"/DatabasePath="_s + folder_ });
+    EXPECT_EQ(result.exitCode, SyncExitNoDatabase);
+    EXPECT_EQ(QString::fromLocal8Bit(result.errorOutput),
+        u"Tidewell: the NuoVault folder %1%2 cannot be used: %3\n"_s.arg(
+            home_.Path(), QString::fromLatin1(GetParam().refused), GetParam().reason));
+    ASSERT_TRUE(QFile::setPermissions(home_.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(::chown(QFile::encodeName(home_.Path()).constData(), ::getuid(), ::getgid()), 0);
+    EXPECT_TRUE(Flag(u"Syncing"_s));
+    EXPECT_TRUE(Flag(u"Canceled"_s));
+    EXPECT_FALSE(QFileInfo::exists(home_.Path() + u"NuoVault_log.txt"_s));
+    EXPECT_TRUE(details_.Messages().empty());
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, TidewellRefusedHomeTest,
+    testing::Values(
+        RefusedHome { "DataWritableByAll", "Data/",
+            [](const QString& home) { return QFile::setPermissions(home + u"Data"_s, QFile::Permissions(0x7777)); },
+            u"users other than its owner can write to it (mode 0777)"_s },
+        RefusedHome { "DataALinkToTheRealData", "Data/",
+            [](const QString& home) {
+                return QFile::rename(home + u"Data"_s, home + u"real"_s)
+                    && QFile::link(home + u"real"_s, home + u"Data"_s);
+            },
+            u"it is a symbolic link"_s },
+        RefusedHome { "HomeWritableByItsGroup", "",
+            [](const QString& home) { return QFile::setPermissions(home, QFile::Permissions(0x7770)); },
+            u"users other than its owner can write to it (mode 0770)"_s },
+        RefusedHome { "HomeOfAnotherUser", "",
+            [](const QString& home) {
+                return ::chown(QFile::encodeName(home).constData(), ::getuid() + 1, ::getgid()) == 0;
+            },
+            u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) }),
+    [](const testing::TestParamInfo<RefusedHome>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,13 +10,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -24,10 +27,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(NUO_BINARY_DIR "/bin/Quillmere");
 
-// Starts the program as the user would.
-void Start(QProcess& explorer, const QStringList& arguments = {})
+// The environment the program is started in as the user would start it.
+QProcessEnvironment ProgramEnvironment()
 {
-    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The reader's web engine will not start its sandbox as root, which is how CI runs.
     if (::geteuid() == 0)
@@ -36,8 +38,32 @@ void Start(QProcess& explorer, const QStringList& arguments = {})
     // another size, as the test programs' own set-up says.
     environment.insert(u"ASAN_OPTIONS"_s,
         QStringList { environment.value(u"ASAN_OPTIONS"_s), u"new_delete_type_mismatch=0"_s }.join(u':'));
-    explorer.setProcessEnvironment(environment);
+    return environment;
+}
+
+// Starts the program as the user would.
+void Start(QProcess& explorer, const QStringList& arguments = {})
+{
+    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    explorer.setProcessEnvironment(ProgramEnvironment());
     explorer.start(kProgram, arguments);
+}
+
+// A start that is to end by itself at once, in the user's environment with one variable changed:
+// its exit code, and what it said on standard error.
+std::pair<int, QString> StartRefused(const QString& variable, const QString& value)
+{
+    QProcess explorer;
+    QProcessEnvironment environment = ProgramEnvironment();
+    environment.insert(variable, value);
+    explorer.setProcessEnvironment(environment);
+    explorer.start(kProgram, {});
+    if (!explorer.waitForFinished(30000)) {
+        explorer.kill();
+        explorer.waitForFinished();
+        return { -1000, u"(it went on)"_s };
+    }
+    return { qint8(explorer.exitCode()), QString::fromLocal8Bit(explorer.readAllStandardError()) };
 }
 
 // Waits until the program has its own way of ending on SIGTERM, as the explorer does from the
@@ -135,6 +161,33 @@ TEST_F(RunningExplorer, ASecondStartHandsTheReminderGuidToTheFirstAndTheValueIsG
     EXPECT_EQ(first_.state(), QProcess::Running);
 }
 
+// A second start whose runtime folder cannot be used (here another's link in its place) can neither
+// find the running explorer nor keep another out: it opens no second main window but names the
+// folder and why, and ends.
+TEST_F(RunningExplorer, ASecondStartWhoseRuntimeFolderCannotBeUsedSaysSoAndOpensNoWindow)
+{
+    const QTemporaryDir runtime;
+    const QTemporaryDir bait;
+    QString unusable;
+    {
+        // Where the second start looks for its runtime folder.
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        unusable = RuntimeFolder();
+        RemoveRuntimeFolderIfEmpty();
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+    ASSERT_TRUE(unusable.startsWith(runtime.path()));
+    ASSERT_TRUE(QFile::link(bait.path(), QDir::cleanPath(unusable)));
+
+    const auto [exitCode, said] = StartRefused(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_TRUE(said.contains(u"the folder %1 cannot be used: it is a symbolic link"_s.arg(unusable)))
+        << said.toStdString();
+    EXPECT_TRUE(QDir(bait.path()).isEmpty());
+    EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
 // Ended by the session or a terminal, the explorer closes its window as by its close button and
 // leaves nothing behind in the runtime folder.
 TEST_F(RunningExplorer, ATerminatedExplorerClosesItsWindowAndLeavesNoRuntimeFolder)
@@ -224,6 +277,44 @@ TEST(QuillmereStart, ASecondStartWaitsForTheFirstThatHasNoWindowYetAndTakesOverW
     EXPECT_NE(FindWindow(kMainWindowTitle.toString()), 0u) << "the second start went on as the explorer";
     EXPECT_TRUE(Terminate(second));
     EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+}
+
+// A home, or its Data/ folder, that another user could have put in place or opened up is refused
+// before anything in it is read or written: the start names the folder and why, and ends.
+TEST(QuillmereStart, AHomeThatIsNotTheUsersAloneIsNamedAndNothingIsWrittenInIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* refused; // below the home
+        std::function<bool(const QString& home)> spoil;
+        QString reason;
+    } cases[] = {
+        { "Data writable by all", "Data/",
+            [](const QString& home) {
+                return QDir().mkdir(home + u"Data"_s)
+                    && QFile::setPermissions(home + u"Data"_s, QFile::Permissions(0x7777));
+            },
+            u"users other than its owner can write to it (mode 0777)"_s },
+        { "the home writable by its group", "",
+            [](const QString& home) { return QFile::setPermissions(home, QFile::Permissions(0x7770)); },
+            u"users other than its owner can write to it (mode 0770)"_s },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QTemporaryDir scratch;
+        const QString home = scratch.path() + u"/home/"_s;
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(item.spoil(home));
+        const auto [exitCode, said] = StartRefused(u"NUOVAULT_HOME"_s, home);
+        EXPECT_EQ(exitCode, -1);
+        EXPECT_TRUE(said.contains(
+            u"the folder %1%2 cannot be used: %3"_s.arg(home, QString::fromLatin1(item.refused), item.reason)))
+            << said.toStdString();
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+            item.refused[0] ? QStringList { u"Data"_s } : QStringList());
+    }
 }
 
 // Run as root with the reader's sandbox on, the engine would end the program without a word; the

@@ -27,7 +27,10 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
         { SyncExitSuccess, u"Sync Complete"_s },
         { SyncExitAlreadyRunning, u"Sync not started: another sync is running."_s },
         { SyncExitNoDatabase,
-            u"Sync failed: the account's database could not be opened, or NuoVault's folder could not be written to."_s },
+            u"Sync failed: the account's database could not be opened, or NuoVault's folder could not be written to or "
+            u"is not yours alone."_s },
+        { SyncExitRuntimeFolderUnusable,
+            u"Sync not started: the sync program's runtime folder cannot be used; the log says which folder and why."_s },
         { SyncExitLoginFailed, u"Sync failed: the server could not be reached or did not let you log in."_s },
         { SyncExitCredentialsRefused, u"Sync failed: wrong user name or password."_s },
         { SyncExitNoKbServer, u"Sync failed: the server named no knowledge base for this account."_s },
@@ -36,7 +39,7 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
         { SyncExitCanceled, u"Sync stopped by you."_s },
         // No such codes in the table: a killed program (128 + the signal), or another program.
         { 128 + 9, u"Sync failed: the sync program ended unexpectedly (code 137)."_s },
-        { -3, u"Sync failed: the sync program ended unexpectedly (code -3)."_s },
+        { -11, u"Sync failed: the sync program ended unexpectedly (code -11)."_s },
         { 1, u"Sync failed: the sync program ended unexpectedly (code 1)."_s },
     };
     for (const auto& item : cases)
