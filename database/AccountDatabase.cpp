@@ -103,6 +103,63 @@ bool AccountDatabase::SetDownloadAll(bool downloadAll)
     return SetMeta(u"Sync"_s, u"DownloadAll"_s, downloadAll ? u"1"_s : u"0"_s);
 }
 
+bool AccountDatabase::SetTypedLogin(const QString& userName, const QString& password)
+{
+    if (userName == GetUserName() && password == GetPassword())
+        return ClearTypedLogin();
+    const QString stored = EncryptPassword(password);
+    if (stored.isEmpty() && !password.isEmpty())
+        return false;
+    // Both parts or neither: half a login would log in with the other half of another.
+    return RunInTransaction([&] {
+        return SetMeta(u"Account"_s, u"TypedUserName"_s, userName) && SetMeta(u"Account"_s, u"TypedPassword"_s, stored);
+    });
+}
+
+bool AccountDatabase::GetTypedLogin(QString& userName, QString& password)
+{
+    userName = GetMeta(u"Account"_s, u"TypedUserName"_s);
+    password = DecryptPassword(GetMeta(u"Account"_s, u"TypedPassword"_s));
+    return !userName.isEmpty() && !password.isEmpty();
+}
+
+bool AccountDatabase::ClearTypedLogin()
+{
+    return RunInTransaction(
+        [&] { return SetMeta(u"Account"_s, u"TypedUserName"_s, {}) && SetMeta(u"Account"_s, u"TypedPassword"_s, {}); });
+}
+
+void AccountDatabase::GetNextLogin(QString& userName, QString& password)
+{
+    if (GetTypedLogin(userName, password))
+        return;
+    userName = GetUserName();
+    password = GetPassword();
+}
+
+bool AccountDatabase::GetOwnBase(QString& kbGuid, QString& userName)
+{
+    return LookupMeta(u"Account"_s, u"KbGuid"_s, kbGuid) && LookupMeta(u"Account"_s, u"UserName"_s, userName);
+}
+
+bool AccountDatabase::KeepProvedLogin(const QString& kbGuid, const QString& userName, const QString& password)
+{
+    return RunInTransaction([&] {
+        QString ownGuid;
+        if (!LookupMeta(u"Account"_s, u"KbGuid"_s, ownGuid))
+            return false;
+        if (ownGuid.isEmpty() && !SetMeta(u"Account"_s, u"KbGuid"_s, kbGuid))
+            return false;
+        // The password is encrypted afresh each time it is stored: an unchanged one stays as it is.
+        if (!SetUserName(userName) || (GetPassword() != password && !SetPassword(password)))
+            return false;
+        QString typedUserName;
+        QString typedPassword;
+        const bool typed = GetTypedLogin(typedUserName, typedPassword);
+        return !typed || typedUserName != userName || typedPassword != password || ClearTypedLogin();
+    });
+}
+
 QString AccountDatabase::GetLocationFolder(const QString& location) const
 {
     // Without a folder the path would be taken relative to wherever the program runs.

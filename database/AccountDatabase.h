@@ -37,6 +37,28 @@ public:
     bool GetDownloadAll();
     bool SetDownloadAll(bool downloadAll);
 
+    // A user name and password typed on the Sync page wait apart from the folder's own until a
+    // sync's login proves that they reach the folder's knowledge base: only then does the sync
+    // store them as the folder's own, so a login as another user never makes the folder that
+    // user's. The password is stored encrypted, as the folder's own. Typing the folder's own login
+    // forgets a waiting one instead. False when either part cannot be written.
+    bool SetTypedLogin(const QString& userName, const QString& password);
+    // True, with both parts, when a typed login waits.
+    bool GetTypedLogin(QString& userName, QString& password);
+    bool ClearTypedLogin();
+    // The login a full sync makes next, and the Sync page shows: the typed one while it waits,
+    // else the folder's own.
+    void GetNextLogin(QString& userName, QString& password);
+
+    // The knowledge base the folder belongs to (the GUID named by the first login a sync took as
+    // the folder's; empty when none has been) and the user name stored for it. False when either
+    // cannot be read.
+    bool GetOwnBase(QString& kbGuid, QString& userName);
+    // A login a sync proved to reach the folder's knowledge base becomes the folder's own: the
+    // base is kept when the folder has none yet, the user name and password are stored, and a
+    // typed login that was this one is forgotten; all of it or nothing.
+    bool KeepProvedLogin(const QString& kbGuid, const QString& userName, const QString& password);
+
     // The folder of the data files of a location ("/Notes/2009/" gives <folder>Notes/2009/; the
     // empty location and "/" give the folder itself). Locations come from the server, and files
     // are written, moved and deleted at these paths, so a location with a "." or ".." folder name

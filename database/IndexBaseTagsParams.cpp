@@ -43,10 +43,11 @@ bool InsertDocumentTag(IndexBase& db, DocumentRecord& document, const QString& t
     return db.UpdateDocumentInfo(document);
 }
 
-// The stored password is logged masked, in the statement and in the failure line alike.
+// The stored passwords, the folder's own and a typed one, are logged masked, in the statement and
+// in the failure line alike.
 bool IsSecretMeta(const QString& upperName, const QString& upperKey)
 {
-    return upperName == u"ACCOUNT"_s && upperKey == u"PASSWORD"_s;
+    return upperName == u"ACCOUNT"_s && (upperKey == u"PASSWORD"_s || upperKey == u"TYPEDPASSWORD"_s);
 }
 
 const QString kMaskedValue = u"********"_s;

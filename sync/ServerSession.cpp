@@ -2,6 +2,7 @@
 
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
+#include "sync/AccountBase.h"
 #include "sync/AccountsServer.h"
 #include "sync/HttpClient.h"
 #include "sync/KbServer.h"
@@ -118,6 +119,10 @@ int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const Q
                                                                                  : SyncExitLoginFailed;
     }
     events.HideSecret(server.GetToken());
+    if (const int taken = TakeLoginBase(database, userName, password, server.GetKbGuid()); taken != SyncExitSuccess) {
+        server.Logout();
+        return taken;
+    }
     // The knowledge-base server is closed before the logout. Once a server has stopped answering,
     // nothing more is asked of it, nor of the accounts server: the login is left to expire.
     bool lost = false;

@@ -8,7 +8,7 @@ class AccountDatabase;
 class KbServer;
 class SyncEvents;
 
-// The sync program's exit codes: the only result the explorer reads directly. There is no -8.
+// The sync program's exit codes: the only result the explorer reads directly.
 enum SyncExitCode : int
 {
     SyncExitSuccess = 0,
@@ -27,6 +27,9 @@ enum SyncExitCode : int
     SyncExitNoKbServer = -6,
     // The knowledge-base server cannot be reached.
     SyncExitKbServerUnreachable = -7,
+    // The login named another knowledge base than the account folder's own (sync/AccountBase.h):
+    // nothing was listed, fetched or sent.
+    SyncExitOtherKnowledgeBase = -8,
     // An object kind failed, or a single download failed.
     SyncExitFailed = -9,
     // The user stopped the sync after one of the first five kinds.
@@ -42,8 +45,9 @@ using SyncCallback = std::function<int(SyncEvents& events, KbServer& server, Acc
 
 // Logs in to the accounts server named by the settings, connects to the knowledge-base server the
 // login names, runs the callback there, and logs out again, after "Stop Sync" too; not when the
-// knowledge-base server stopped answering during the run. Each failure of the frame has its exit
-// code and log line; the callback's result is passed through unchanged. The password is the plain
-// one, as the account database decrypts it.
+// knowledge-base server stopped answering during the run. A login that names another knowledge
+// base than the account folder's goes no further than the logout (TakeLoginBase). Each failure of
+// the frame has its exit code and log line; the callback's result is passed through unchanged.
+// The password is the plain one, as the account database decrypts it.
 int RunWithAccountsServer(SyncEvents& events, AccountDatabase& database, const QString& userName,
     const QString& password, const SyncCallback& callback);

@@ -31,17 +31,22 @@ void WriteSyncFlag(const QString& name, bool value)
 // The run proper, with the database open; the callback's exit code.
 int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& items)
 {
-    const QString userName = database.GetUserName();
-    const QString password = database.GetPassword();
-    if (userName.isEmpty() || password.isEmpty())
-        return SyncExitCredentialsRefused;
     ObjectDownloadRequest request;
     request.guid = GetValueByName(items, u"ObjectGUID"_s);
     request.type = GetValueByName(items, u"ObjectType"_s);
+    const bool singleDownload = !request.guid.isEmpty() && !request.type.isEmpty();
+    // A full sync is what the person asks for with what they typed on the Sync page; a document
+    // opened asks for no login of its own, and takes the folder's.
+    QString userName = database.GetUserName();
+    QString password = database.GetPassword();
+    if (!singleDownload)
+        database.GetNextLogin(userName, password);
+    if (userName.isEmpty() || password.isEmpty())
+        return SyncExitCredentialsRefused;
 
     WriteSyncFlag(u"Syncing"_s, true);
     SyncCallback callback;
-    if (!request.guid.isEmpty() && !request.type.isEmpty()) {
+    if (singleDownload) {
         callback = [&request](SyncEvents& events, KbServer& server, AccountDatabase& database) {
             return DownloadOneObject(events, server, database, request);
         };

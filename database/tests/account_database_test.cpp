@@ -158,6 +158,51 @@ TEST_F(AccountDatabaseTest, AccountSettingsRoundTripThroughMeta)
         QJsonValue(QJsonArray { QJsonArray { QJsonValue::Null } }));
 }
 
+// A login typed on the Sync page waits beside the folder's own, which it becomes only when a sync
+// keeps it as proved; the folder's base is the first one kept.
+TEST_F(AccountDatabaseTest, ATypedLoginWaitsBesideTheFoldersOwnUntilAProvedLoginIsKept)
+{
+    ASSERT_TRUE(db_.SetUserName(u"ann"_s));
+    ASSERT_TRUE(db_.SetPassword(u"hers"_s));
+    const auto next = [this] {
+        QString userName;
+        QString password;
+        db_.GetNextLogin(userName, password);
+        return userName + u'/' + password;
+    };
+    const auto own = [this] { return db_.GetUserName() + u'/' + db_.GetPassword(); };
+    const auto typed = [this] {
+        QString userName;
+        QString password;
+        return db_.GetTypedLogin(userName, password) ? userName + u'/' + password : QString();
+    };
+    EXPECT_EQ(next(), u"ann/hers"_s);
+
+    ASSERT_TRUE(db_.SetTypedLogin(u"bob"_s, u"his"_s));
+    EXPECT_EQ(next(), u"bob/his"_s);
+    EXPECT_EQ(own(), u"ann/hers"_s);
+    const QString stored
+        = PythonQuery(u"select META_VALUE from NUO_META where META_KEY='TYPEDPASSWORD'"_s)[0][0].toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, u"his"_s) << "stored encrypted";
+    ASSERT_TRUE(db_.SetTypedLogin(u"ann"_s, u"hers"_s));
+    EXPECT_EQ(typed(), QString()) << "the folder's own login typed forgets the other";
+
+    // Kept as proved: the first base stays the folder's; a typed login that was another waits on.
+    ASSERT_TRUE(db_.SetTypedLogin(u"bob"_s, u"his"_s));
+    ASSERT_TRUE(db_.KeepProvedLogin(u"KB-Ann"_s, u"Ann"_s, u"new"_s));
+    ASSERT_TRUE(db_.KeepProvedLogin(u"kb-ann"_s, u"Ann"_s, u"new"_s));
+    QString base;
+    QString userName;
+    ASSERT_TRUE(db_.GetOwnBase(base, userName));
+    EXPECT_EQ(base + u'/' + userName, u"KB-Ann/Ann"_s);
+    EXPECT_EQ(own(), u"Ann/new"_s);
+    EXPECT_EQ(typed(), u"bob/his"_s);
+    ASSERT_TRUE(db_.KeepProvedLogin(u"KB-Ann"_s, u"bob"_s, u"his"_s));
+    EXPECT_EQ(own(), u"bob/his"_s);
+    EXPECT_EQ(typed(), QString());
+}
+
 TEST_F(AccountDatabaseTest, DownloadAllIsOnOnlyForExactlyOne)
 {
     const struct

@@ -59,8 +59,9 @@ bool AccountList::CreateAccount(const QString& userName, const QString& password
     AccountDatabase database;
     if (!database.CreateFolder(GetAccountFolder(userName)))
         return false;
-    // A password that cannot be stored would leave an account that can never sync.
-    const bool stored = database.SetUserName(userName) && database.SetPassword(password);
+    // A password that cannot be stored would leave an account that can never sync. What was typed
+    // on the Sync page of an account made again gives way to what was given here.
+    const bool stored = database.SetUserName(userName) && database.SetPassword(password) && database.ClearTypedLogin();
     database.Close();
     if (!stored)
         return false;

@@ -62,6 +62,9 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSyncEndCredentialsRefused, u"Sync failed: wrong user name or password." },
     { IdsSyncEndNoKbServer, u"Sync failed: the server named no knowledge base for this account." },
     { IdsSyncEndKbServerUnreachable, u"Sync failed: the knowledge-base server could not be reached." },
+    { IdsSyncEndOtherKnowledgeBase,
+        u"Sync refused: this login leads to another knowledge base than the one this account belongs to. Nothing was "
+        u"sent or fetched, and your changes still wait." },
     { IdsSyncEndFailed, u"Sync incomplete: some objects could not be synced and will be tried again." },
     { IdsSyncEndCanceled, u"Sync stopped by you." },
     { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },

@@ -56,6 +56,7 @@ enum ExplorerString : StringId
     IdsSyncEndCredentialsRefused = 233,
     IdsSyncEndNoKbServer = 234,
     IdsSyncEndKbServerUnreachable = 235,
+    IdsSyncEndOtherKnowledgeBase = 245,
     IdsSyncEndFailed = 236,
     IdsSyncEndCanceled = 237,
     IdsSyncEndUnexpected = 238,

@@ -23,6 +23,8 @@ StringId SyncEndTextId(int exitCode)
         return IdsSyncEndNoKbServer;
     case SyncExitKbServerUnreachable:
         return IdsSyncEndKbServerUnreachable;
+    case SyncExitOtherKnowledgeBase:
+        return IdsSyncEndOtherKnowledgeBase;
     case SyncExitFailed:
         return IdsSyncEndFailed;
     case SyncExitCanceled:

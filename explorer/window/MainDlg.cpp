@@ -163,8 +163,11 @@ void MainDlg::InitPages()
 
 void MainDlg::ShowStoredCredentials()
 {
-    syncPage_->UserNameEdit().setText(database_.GetUserName());
-    syncPage_->PasswordEdit().setText(database_.GetPassword());
+    QString userName;
+    QString password;
+    database_.GetNextLogin(userName, password);
+    syncPage_->UserNameEdit().setText(userName);
+    syncPage_->PasswordEdit().setText(password);
     UpdateSyncButton();
 }
 

@@ -116,7 +116,8 @@ protected:
 
 private:
     void InitPages();
-    // The open account's stored user name and password into the sync page.
+    // The user name and password the open account's next sync logs in with into the sync page:
+    // those typed there for it while they wait, else the account's own.
     void ShowStoredCredentials();
     void ShowCurrentPage();
     void OnTabSelChange(int index);

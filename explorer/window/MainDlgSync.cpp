@@ -69,8 +69,9 @@ void MainDlg::StartSync()
 {
     if (!HasCredentials())
         return;
-    database_.SetUserName(syncPage_->UserNameEdit().text());
-    database_.SetPassword(syncPage_->PasswordEdit().text());
+    // What was typed becomes the account's own only once the sync's login proves that it reaches
+    // the account's knowledge base; until then it waits beside it, and the sync logs in with it.
+    database_.SetTypedLogin(syncPage_->UserNameEdit().text(), syncPage_->PasswordEdit().text());
     database_.SetDownloadAll(syncPage_->DownloadAllCheck().isChecked());
     // Nothing of the last run's progress stays, also when this one ends before it begins.
     statusPage_->ResetProgress();

@@ -61,6 +61,8 @@ protected:
         ASSERT_TRUE(server_.IsRunning());
         ASSERT_NE(details_.Handle(), 0u);
         const QString folder = home_.AccountFolder();
+        home_.CreateAccount(folder, u"demo@example.com"_s, u"demo"_s, false);
+        ASSERT_TRUE(database_.OpenFolder(folder));
         ASSERT_TRUE(WriteRegString(RegRoot::CurrentUser, GetDatabaseRegistryKey(folder), u"SyncDetails"_s,
             QString::number(details_.Handle())));
         events_.SetDatabasePath(folder);

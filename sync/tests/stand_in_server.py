@@ -13,7 +13,8 @@ FILE is a knowledge base as JSON (.json) or as a Python literal (any other name)
 is a dict:
 
     users        list of {email, password (plain), token, kb_guid, displayname, language,
-                 expried_time, server, signed_in}; token and kb_guid are made up when missing,
+                 expried_time, server, signed_in}; token and kb_guid are made up when missing (the
+                 kb_guid from the e-mail address, so a user's base keeps its GUID on every start),
                  server defaults to "127.0.0.1:<port>/kb" ("{port}" in a given server is filled
                  in), and a user with signed_in true has a session from the start, as when another
                  stand-in plays the accounts server that took the login
@@ -273,7 +274,7 @@ class KnowledgeBase:
         for user in data.get("users", []):
             user = dict(user)
             user.setdefault("token", "token-" + uuid.uuid4().hex)
-            user.setdefault("kb_guid", str(uuid.uuid4()))
+            user.setdefault("kb_guid", str(uuid.uuid5(uuid.NAMESPACE_URL, "kb:" + user["email"].lower())))
             user.setdefault("displayname", user["email"])
             user.setdefault("language", "en")
             user.setdefault("expried_time", DateTime("20301231T23:59:59"))

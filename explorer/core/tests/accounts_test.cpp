@@ -71,12 +71,16 @@ TEST_F(Accounts, CreatingAnExistingAccountKeepsItsDocumentsAndReplacesTheCredent
         AccountDatabase database;
         ASSERT_TRUE(database.OpenFolder(GetAccountFolder(u"ann"_s)));
         ASSERT_TRUE(database.CreateDocumentShort(u"Kept"_s, u"Kept.ouz"_s, u"/Notes/"_s, {}, document));
+        ASSERT_TRUE(database.SetTypedLogin(u"bob"_s, u"his"_s));
     }
     ASSERT_TRUE(list.CreateAccount(u"ann"_s, u"new"_s));
     ASSERT_EQ(list.Accounts().size(), 1);
     AccountDatabase database;
     ASSERT_TRUE(database.OpenFolder(GetAccountFolder(u"ann"_s)));
     EXPECT_EQ(database.GetPassword(), u"new"_s);
+    QString userName;
+    QString password;
+    EXPECT_FALSE(database.GetTypedLogin(userName, password)) << "what was typed on the Sync page gives way";
     DocumentRecord found;
     EXPECT_TRUE(database.DocumentFromGuid(document.guid, found));
 }

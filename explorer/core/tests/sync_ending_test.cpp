@@ -35,6 +35,9 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
         { SyncExitCredentialsRefused, u"Sync failed: wrong user name or password."_s },
         { SyncExitNoKbServer, u"Sync failed: the server named no knowledge base for this account."_s },
         { SyncExitKbServerUnreachable, u"Sync failed: the knowledge-base server could not be reached."_s },
+        { SyncExitOtherKnowledgeBase,
+            u"Sync refused: this login leads to another knowledge base than the one this account belongs to. Nothing "
+            u"was sent or fetched, and your changes still wait."_s },
         { SyncExitFailed, u"Sync incomplete: some objects could not be synced and will be tried again."_s },
         { SyncExitCanceled, u"Sync stopped by you."_s },
         // No such codes in the table: a killed program (128 + the signal), or another program.
@@ -51,7 +54,7 @@ TEST_F(SyncEndingTest, TheLinesAreTranslated)
     const TestTranslations german("Sync stopped by you.=Vom Benutzer angehalten.\n"
                                   "Sync failed: the sync program ended unexpectedly (code %1).=Abbruch (%1).\n");
     EXPECT_EQ(SyncEndLine(SyncExitCanceled), u"Vom Benutzer angehalten."_s);
-    EXPECT_EQ(SyncEndLine(-8), u"Abbruch (-8)."_s);
+    EXPECT_EQ(SyncEndLine(-11), u"Abbruch (-11)."_s);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/DateTimeText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
+#include "common/Translator.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/Accounts.h"
 #include "explorer/core/ExplorerStrings.h"
@@ -710,6 +711,45 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainWindowSyncEndingTest,
         SyncEndingCase { "UploadRefused", SyncFault::UploadRefused, SyncExitFailed,
             u"Sync incomplete: some objects could not be synced and will be tried again."_s }),
     [](const testing::TestParamInfo<SyncEndingCase>& item) { return std::string(item.param.name); });
+
+// Another user's name typed on the Sync page of an account that synced with its own knowledge
+// base: the sync is refused before anything is listed or sent, the account stays its own user's
+// (the account list names it so), and what was typed stays on the page, in a window opened anew
+// too.
+TEST_F(MainWindowSyncTest, AnotherUsersLoginIsRefusedAndTheAccountStaysItsOwn)
+{
+    QJsonObject kb = server_.KnowledgeBase();
+    QJsonArray users = kb.value(u"users"_s).toArray();
+    users.append(QJsonObject {
+        { u"email"_s, u"bob@example.com"_s }, { u"password"_s, u"his"_s }, { u"kb_guid"_s, u"kb-bob"_s } });
+    kb.insert(u"users"_s, users);
+    ASSERT_TRUE(server_.Load(kb));
+    SyncWithoutData();
+    OpenWindow();
+    server_.Clear();
+
+    window_->ShowPage(SyncPage);
+    Find<QLineEdit>(IdcUserNameEdit).setText(u"bob@example.com"_s);
+    Find<QLineEdit>(IdcPasswordEdit).setText(u"his"_s);
+    QTest::mouseClick(&Find<QPushButton>(IdcSyncNow), Qt::LeftButton);
+    EXPECT_EQ(tidewell_.WaitForRuns(1), QList<int> { SyncExitOtherKnowledgeBase });
+    const QString refused = GetTranslatedString(IdsSyncEndOtherKnowledgeBase);
+    ASSERT_TRUE(WaitForLogLine(refused)) << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(
+        LogLines().filter(u"Not synced: the login of bob@example.com names the knowledge base kb-bob"_s).size(), 1)
+        << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(Methods(server_.Requests()), (QStringList { u"accounts.clientLogin"_s, u"accounts.clientLogout"_s }));
+
+    EXPECT_EQ(database_.GetUserName(), kUserName);
+    EXPECT_EQ(database_.GetPassword(), u"demo"_s);
+    EXPECT_EQ(AccountList().Accounts().value(0).userName, kUserName);
+    EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"bob@example.com"_s);
+    window_.reset();
+    database_.Close();
+    OpenWindow();
+    EXPECT_EQ(Find<QLineEdit>(IdcUserNameEdit).text(), u"bob@example.com"_s);
+    EXPECT_EQ(Find<QLineEdit>(IdcPasswordEdit).text(), u"his"_s);
+}
 
 TEST_F(MainWindowSyncTest, AFullSyncWhoseProgramCannotBeStartedSaysSoOnTheStatusPage)
 {

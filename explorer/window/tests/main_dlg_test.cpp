@@ -456,7 +456,12 @@ TEST_F(MainWindow, ReturnInThePasswordFieldPressesSyncNow)
     QTest::keyClicks(&password, u"secret"_s);
     QTest::keyClick(&password, Qt::Key_Return);
     EXPECT_EQ(window_->CurrentPage(), StatusPage);
-    EXPECT_EQ(base_.Database().GetPassword(), u"secret"_s) << "the sync stored the credentials it started with";
+    // The sync logs in with what was typed; the account's own password stays until a login proves it.
+    QString typedUserName;
+    QString typedPassword;
+    EXPECT_TRUE(base_.Database().GetTypedLogin(typedUserName, typedPassword));
+    EXPECT_EQ(typedPassword, u"secret"_s);
+    EXPECT_EQ(base_.Database().GetPassword(), u"pw"_s);
 }
 
 // What a person does in the Accounts Manager: makes a new account, then closes it.
