@@ -560,12 +560,13 @@ TEST_P(UnreadableDataFileTest, SaysSoAndIsFetchedAnewUnlessItHoldsALocalChange)
     ASSERT_EQ(cut.write(whole.left(whole.size() / 2)), whole.size() / 2);
     cut.close();
     if (localChange)
-        QueryDatabase(folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET NUO_VERSION = -1 WHERE DOCUMENT_GUID = 'd1'"_s);
+        QueryDatabase(
+            folder_ + u"index.db"_s, u"UPDATE NUO_DOCUMENT SET NUO_VERSION = -1 WHERE DOCUMENT_GUID = 'd1'"_s);
     OpenWindow();
     auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
     const auto shownSaying = [&](const QString& text) {
-        return QTest::qWaitFor([&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); },
-            kWaitMs);
+        return QTest::qWaitFor(
+            [&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); }, kWaitMs);
     };
 
     OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
@@ -608,7 +609,8 @@ TEST_F(MainWindowSyncTest, ADownloadKeepsTheWindowBusyAndClosingItEndsTheWaitNot
         window_->close();
         hold.Release();
     });
-    QTimer::singleShot(kWaitMs, [&] { program.exit(-1); });
+    // Bound to the loop, so that the timer goes with it when the test ends sooner.
+    QTimer::singleShot(kWaitMs, &program, [&program] { program.exit(-1); });
     EXPECT_EQ(program.exec(), 2);
 
     EXPECT_FALSE(window_->isVisible());
