@@ -58,12 +58,17 @@ QByteArray SolidPng(const QColor& colour)
     return png;
 }
 
+// The style of an element that fills the view in green, which the tests wait for before they click
+// in its middle. Its text is drawn in no colour: a label lies wherever the machine's fonts put it
+// (a button's in the middle) and would hide the green there.
+const QString kGreenFullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+                               u"border:0;margin:0;background:#00ff00;color:transparent\""_s;
+
 // Runs the event loop as the explorer does until the predicate holds or the time is up. The
 // toolkit's own waits sleep between passes, which starves the engine: it runs its tasks from the
 // event loop, and thousands of them queued (a page left with hundreds of requests) then take
 // minutes.
-template <typename Predicate>
-bool RunUntil(Predicate done, int timeoutMs)
+template <typename Predicate> bool RunUntil(Predicate done, int timeoutMs)
 {
     if (done())
         return true;
@@ -325,8 +330,6 @@ TEST_F(DocumentViewerTest, KeepsDocumentsFromRunningCodeOrReachingOut)
 TEST_F(DocumentViewerTest, AClickGoesNowhereButToDocuments)
 {
     DesktopLaunches launches({ u"ftp"_s, u"mailto"_s, u"smb"_s, u"made-up"_s, u"http"_s, u"file"_s });
-    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
-                             u"border:0;margin:0;background:#00ff00\""_s;
     struct Case
     {
         QString href;
@@ -346,9 +349,9 @@ TEST_F(DocumentViewerTest, AClickGoesNowhereButToDocuments)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.href + (c.inFrame ? u" in a frame"_s : QString())).toStdString());
         const QString guid = u"c11c-%1"_s.arg(++number);
-        const QString link = u"<a href=\""_s + c.href + u"\" "_s + fullPage + u">link</a>"_s;
+        const QString link = u"<a href=\""_s + c.href + u"\" "_s + kGreenFullPage + u">link</a>"_s;
         if (c.inFrame)
-            AddDocument(guid, u"<iframe src=\"index_files/inner.htm\" "_s + fullPage + u"></iframe>"_s,
+            AddDocument(guid, u"<iframe src=\"index_files/inner.htm\" "_s + kGreenFullPage + u"></iframe>"_s,
                 { { u"index_files/inner.htm"_s, link.toUtf8() } });
         else
             AddDocument(guid, link);
@@ -469,8 +472,6 @@ TEST_F(DocumentViewerTest, ShowsAnErrorForADocumentWithoutDataFile)
 
 TEST_F(DocumentViewerTest, OnlyAClickOnALinkLeadsToAnotherDocumentAndTheProgramTakesItThere)
 {
-    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
-                             u"border:0;margin:0;background:#00ff00\""_s;
     AddDocument(u"7a11-other"_s, u"<p>other</p>"_s, { { u"index_files/inner.htm"_s, "<p>other inner</p>" } });
     struct Case
     {
@@ -480,18 +481,19 @@ TEST_F(DocumentViewerTest, OnlyAClickOnALinkLeadsToAnotherDocumentAndTheProgramT
         QString clicked;
         QList<DataFileEntry> resources = {};
     } cases[] = {
-        { "a link", u"<a href=\"nuopad://7A11-Other/#part\" "_s + fullPage + u">other</a>"_s,
+        { "a link", u"<a href=\"nuopad://7A11-Other/#part\" "_s + kGreenFullPage + u">other</a>"_s,
             u"nuopad://7a11-other/#part"_s },
-        { "a link in a frame", u"<iframe src=\"index_files/frame.htm\" "_s + fullPage + u"></iframe>"_s,
+        { "a link in a frame", u"<iframe src=\"index_files/frame.htm\" "_s + kGreenFullPage + u"></iframe>"_s,
             u"nuopad://7a11-other/index_files/inner.htm"_s,
             { { u"index_files/frame.htm"_s,
-                (u"<a href=\"nuopad://7a11-other/index_files/inner.htm\" "_s + fullPage + u">other</a>"_s)
+                (u"<a href=\"nuopad://7a11-other/index_files/inner.htm\" "_s + kGreenFullPage + u">other</a>"_s)
                     .toUtf8() } } },
-        { "a form", u"<form action=\"nuopad://7a11-other/\"><button "_s + fullPage + u">go</button></form>"_s, {} },
+        { "a form", u"<form action=\"nuopad://7a11-other/\"><button "_s + kGreenFullPage + u">go</button></form>"_s,
+            {} },
         { "a refresh",
             u"<meta http-equiv=\"refresh\" content=\"0; url=nuopad://7a11-other/index_files/inner.htm\">"
             u"<p "_s
-                + fullPage + u">refreshing</p>"_s,
+                + kGreenFullPage + u">refreshing</p>"_s,
             {} },
     };
     int number = 0;
@@ -547,8 +549,6 @@ void Press(DocumentViewer& viewer, const QList<KeyPress>& keys)
 
 TEST_F(DocumentViewerTest, ALinkThePageFocusedItselfIsFollowedOnAClickButNotOnAKey)
 {
-    const QString fullPage = u"style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
-                             u"border:0;margin:0;background:#00ff00\""_s;
     const QString green = u"<body style=\"background:#00ff00\">"_s;
     const QList<KeyPress> enter { { Qt::Key_Return } };
     AddDocument(u"7a11-other"_s, u"<p>other</p>"_s);
@@ -561,12 +561,14 @@ TEST_F(DocumentViewerTest, ALinkThePageFocusedItselfIsFollowedOnAClickButNotOnAK
         // Where in the document it is opened.
         QString fragment = {};
     } cases[] = {
-        { "an autofocused link", u"<a href=\"nuopad://7a11-other/\" autofocus "_s + fullPage + u">other</a>"_s, enter },
+        { "an autofocused link", u"<a href=\"nuopad://7a11-other/\" autofocus "_s + kGreenFullPage + u">other</a>"_s,
+            enter },
         { "an invisible one",
-            green + u"<a href=\"nuopad://7a11-other/\" autofocus "_s + fullPage.chopped(1) + u";opacity:0\">o</a>"_s,
+            green + u"<a href=\"nuopad://7a11-other/\" autofocus "_s + kGreenFullPage.chopped(1)
+                + u";opacity:0\">o</a>"_s,
             enter },
         { "an area of a picture",
-            u"<img src=\"index_files/dot.png\" usemap=\"#map\" "_s + fullPage
+            u"<img src=\"index_files/dot.png\" usemap=\"#map\" "_s + kGreenFullPage
                 + u"><map name=\"map\"><area href=\"nuopad://7a11-other/\" shape=\"rect\" coords=\"0,0,2000,2000\" "
                   u"autofocus></map>"_s,
             enter, { { u"index_files/dot.png"_s, SolidPng(Qt::green) } } },
@@ -578,22 +580,23 @@ TEST_F(DocumentViewerTest, ALinkThePageFocusedItselfIsFollowedOnAClickButNotOnAK
             enter },
         { "a link a refresh goes to",
             u"<meta http-equiv=\"refresh\" content=\"0; url=#x\"><a id=\"x\" href=\"nuopad://7a11-other/\" "_s
-                + fullPage + u">other</a>"_s,
+                + kGreenFullPage + u">other</a>"_s,
             enter },
         { "a link the document is opened at",
-            u"<a id=\"x\" href=\"nuopad://7a11-other/\" "_s + fullPage + u">other</a>"_s, enter, {}, u"#x"_s },
-        { "a link of a frame that focused it", u"<iframe src=\"index_files/frame.htm\" "_s + fullPage + u"></iframe>"_s,
-            enter,
+            u"<a id=\"x\" href=\"nuopad://7a11-other/\" "_s + kGreenFullPage + u">other</a>"_s, enter, {}, u"#x"_s },
+        { "a link of a frame that focused it",
+            u"<iframe src=\"index_files/frame.htm\" "_s + kGreenFullPage + u"></iframe>"_s, enter,
             { { u"index_files/frame.htm"_s,
-                (u"<a href=\"nuopad://7a11-other/\" target=\"_top\" autofocus "_s + fullPage + u">other</a>"_s)
+                (u"<a href=\"nuopad://7a11-other/\" target=\"_top\" autofocus "_s + kGreenFullPage + u">other</a>"_s)
                     .toUtf8() } } },
         { "a button in a link, on Space",
-            u"<a href=\"nuopad://7a11-other/\"><button autofocus "_s + fullPage + u">other</button></a>"_s,
+            u"<a href=\"nuopad://7a11-other/\"><button autofocus "_s + kGreenFullPage + u">other</button></a>"_s,
             { { Qt::Key_Space } } },
-        { "a link's access key", u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + fullPage + u">other</a>"_s,
+        { "a link's access key",
+            u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + kGreenFullPage + u">other</a>"_s,
             { { Qt::Key_Alt }, { Qt::Key_K, Qt::AltModifier } } },
         { "Tab, then an access key",
-            u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + fullPage + u">other</a>"_s,
+            u"<a href=\"nuopad://7a11-other/\" accesskey=\"k\" "_s + kGreenFullPage + u">other</a>"_s,
             { { Qt::Key_Tab }, { Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier } } },
     };
     int number = 0;
@@ -713,9 +716,7 @@ TEST_F(DocumentViewerTest, NothingIsSavedNorAFolderMadeOutsideTheProgramsHome)
     const ScopedUserHome userHome;
     std::unique_ptr<DocumentProtocolSession> session
         = RegisterDocumentProtocol([this](const QString& guid) { return documents_.value(guid); });
-    AddDocument(u"d0c5-save"_s,
-        u"<a href=\"index_files/a.txt\" download style=\"display:block;position:fixed;left:0;top:0;width:100%;"
-        u"height:100%;background:#00ff00\">save</a>"_s,
+    AddDocument(u"d0c5-save"_s, u"<a href=\"index_files/a.txt\" download "_s + kGreenFullPage + u">save</a>"_s,
         { { u"index_files/a.txt"_s, "text" } });
     {
         DocumentViewer viewer(*session);

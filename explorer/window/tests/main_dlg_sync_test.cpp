@@ -464,12 +464,15 @@ bool WaitForShown(QSignalSpy& loaded)
         kWaitMs);
 }
 
+// The text shown, or none when the page gave no answer in time: a page replaced while it was asked
+// (the document opened anew) answers late or not at all, so the answer lands where the wait left
+// it, and the callers compare what came.
 QString ShownText(DocumentViewer& viewer)
 {
-    std::optional<QString> text;
-    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
-    EXPECT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, kWaitMs));
-    return text.value_or(QString());
+    const auto text = std::make_shared<std::optional<QString>>();
+    viewer.page()->toPlainText([text](const QString& shown) { *text = shown; });
+    static_cast<void>(QTest::qWaitFor([&text] { return text->has_value(); }, kWaitMs));
+    return text->value_or(QString());
 }
 
 // A click on a link to a note takes the road of opening it from the list: its data file is fetched
@@ -610,7 +613,8 @@ TEST_F(MainWindowSyncTest, ADownloadKeepsTheWindowBusyAndClosingItEndsTheWaitNot
         window_->close();
         hold.Release();
     });
-    QTimer::singleShot(kWaitMs, [&] { program.exit(-1); });
+    // Bound to the loop, so that the timer goes with it when the test ends sooner.
+    QTimer::singleShot(kWaitMs, &program, [&program] { program.exit(-1); });
     EXPECT_EQ(program.exec(), 2);
 
     EXPECT_FALSE(window_->isVisible());
