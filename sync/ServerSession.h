@@ -16,8 +16,8 @@ enum SyncExitCode : int
     // Another sync program holds the mutex or the account folder, or the mutex cannot be made
     // (logged).
     SyncExitAlreadyRunning = -1,
-    // No account folder on the command line, its database does not open, or the home cannot be
-    // written (reported).
+    // No account folder on the command line, its index cannot be opened (missing, empty, not a
+    // file, not a database, unreadable), or the home cannot be written (each logged or reported).
     SyncExitNoDatabase = -2,
     // The accounts server cannot be reached, or the login failed for another reason than 301.
     SyncExitLoginFailed = -4,
@@ -31,6 +31,9 @@ enum SyncExitCode : int
     SyncExitFailed = -9,
     // The user stopped the sync after one of the first five kinds.
     SyncExitCanceled = -10,
+    // The account's index is damaged: found when it was opened, or met by a statement during the run
+    // (logged, naming the file and what was found). It outweighs any other end of the run.
+    SyncExitIndexDamaged = -11,
 };
 
 // The login fault by which the accounts server refuses the user name or password.

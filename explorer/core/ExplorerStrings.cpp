@@ -64,11 +64,18 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSyncEndFailed, u"Sync incomplete: some objects could not be synced and will be tried again." },
     { IdsSyncEndCanceled, u"Sync stopped by you." },
     { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },
+    { IdsSyncEndIndexDamaged,
+        u"Sync failed: the account's index (index.db) is damaged. The log says what was found; the file is left as "
+        u"it is." },
     { IdsSyncNotStarted, u"Sync not started: the sync program could not be run." },
     { IdsReaderRefusedToRoot,
         u"Quillmere cannot start as root: the web engine of its reader does not run its sandbox for root. Start "
         u"Quillmere as an ordinary user, or, to run it as root all the same, set QTWEBENGINE_DISABLE_SANDBOX=1 in "
         u"its environment: documents from the server are then shown without the sandbox." },
+    { IdsIndexLeftAsItIs,
+        u"NuoVault leaves the file as it is. Put back a copy of it from a backup; or, to fetch the knowledge base "
+        u"from the server anew, move the folder %1 out of NuoVault's Data folder and create the account again: the "
+        u"moved folder keeps the notes not yet synced." },
 };
 
 } // namespace

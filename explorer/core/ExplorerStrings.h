@@ -61,6 +61,8 @@ enum ExplorerString : StringId
     IdsSyncEndUnexpected = 238,
     IdsSyncNotStarted = 239,
     IdsReaderRefusedToRoot = 240,
+    IdsSyncEndIndexDamaged = 243,
+    IdsIndexLeftAsItIs = 244,
 };
 
 // Hands the explorer's table to the library, once at start-up.

@@ -34,6 +34,9 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
         { SyncExitKbServerUnreachable, u"Sync failed: the knowledge-base server could not be reached."_s },
         { SyncExitFailed, u"Sync incomplete: some objects could not be synced and will be tried again."_s },
         { SyncExitCanceled, u"Sync stopped by you."_s },
+        { SyncExitIndexDamaged,
+            u"Sync failed: the account's index (index.db) is damaged. The log says what was found; the file is left as "
+            u"it is."_s },
         // No such codes in the table: a killed program (128 + the signal), or another program.
         { 128 + 9, u"Sync failed: the sync program ended unexpectedly (code 137)."_s },
         { -3, u"Sync failed: the sync program ended unexpectedly (code -3)."_s },
