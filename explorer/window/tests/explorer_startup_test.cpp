@@ -49,6 +49,18 @@ protected:
         SetStringResources({});
     }
 
+    // Notes the object name of every modal dialog shown from now on and cancels it.
+    void CancelEveryDialog()
+    {
+        QObject::connect(&dialogs_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown_ << dialog->objectName();
+                dialog->reject();
+            }
+        });
+        dialogs_.start(10);
+    }
+
     void AnswerNextDialog(std::function<void(QWidget&)> step)
     {
         QTimer::singleShot(0, [this, step = std::move(step)] {
@@ -60,6 +72,7 @@ protected:
     }
 
     QStringList shown_;
+    QTimer dialogs_;
 };
 
 TEST_F(ChoosingAccount, WithoutAccountsCreateAccountIsShownAndCancelEndsTheProgramWithMinusOne)
@@ -137,15 +150,7 @@ TEST_F(ChoosingAccount, TheOnlyAccountWithADamagedIndexIsNamedWithWhyAndNotOpene
         boxes << request.text;
         return int(IdOk);
     });
-    // A dialog shown is noted and cancelled.
-    QTimer dialogs;
-    QObject::connect(&dialogs, &QTimer::timeout, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            shown_ << dialog->objectName();
-            dialog->reject();
-        }
-    });
-    dialogs.start(10);
+    CancelEveryDialog();
 
     EXPECT_EQ(RunExplorer({}), -1);
     EXPECT_TRUE(shown_.isEmpty()) << shown_.join(u' ').toStdString();
@@ -229,14 +234,7 @@ TEST_F(ChoosingAccount, AsRootWithTheReadersSandboxOnItSaysWhatToDoAndEndsBefore
         GTEST_SKIP() << "the engine refuses only root";
     SetMessageBoxResponder([](const MessageBoxRequest&) { return int(IdOk); });
     // Had the start gone on, its first dialog would be shown: it is noted and cancelled.
-    QTimer dialogs;
-    QObject::connect(&dialogs, &QTimer::timeout, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            shown_ << dialog->objectName();
-            dialog->reject();
-        }
-    });
-    dialogs.start(10);
+    CancelEveryDialog();
     // The test programs turn the sandbox off for the engine they start as root.
     const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
