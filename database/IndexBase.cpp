@@ -94,6 +94,7 @@ bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLoc
 bool IndexBase::Create(const QString& databasePath, const QString& deletedItemsLocation)
 {
     Close();
+    databasePath_ = databasePath;
     fault_ = {};
     AppEnvironment* environment = GetAppEnvironment();
     if (IsTakenPath(databasePath)) {
