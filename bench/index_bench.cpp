@@ -121,7 +121,7 @@ struct FreshDatabase
     {
         PrepareApplication();
         path = dir.filePath(u"index.db"_s);
-        opened = db.Open(path, u"Deleted Items"_s);
+        opened = db.Create(path, u"Deleted Items"_s);
     }
     QTemporaryDir dir;
     QString path;

@@ -51,7 +51,7 @@ public:
     BenchDatabase()
     {
         PrepareApplication(dir_.path());
-        if (!db_.Open(Path(), u"Deleted Items"_s) || !db_.ExecSQL(u"BEGIN"_s))
+        if (!db_.Create(Path(), u"Deleted Items"_s) || !db_.ExecSQL(u"BEGIN"_s))
             return;
         for (int i = 0; i < kDocuments; ++i) {
             if (!db_.InsertDocument(BenchDocument(i, Folder(i % kFolders), i % 100 == 0 ? -1 : i)))

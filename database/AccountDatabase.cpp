@@ -7,6 +7,7 @@
 #include "common/PathUtils.h"
 #include "platform/PrivateFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -14,17 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// SQLite would create the file readable by everyone; made here first, it keeps the owner-only
-// mode, which SQLite also gives its journal.
-void CreateOwnerOnlyFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
-}
 
 // The folder names of a location, however it separates them.
 QStringList LocationNames(const QString& location)
@@ -40,13 +30,9 @@ bool AccountDatabase::OpenFolder(const QString& folderPath)
 {
     folder_ = folderPath;
     AppendTrailingBackslash(folder_);
-    if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Account folder does not exist: %1"_s, folder_));
-        return false;
-    }
-    const QString databasePath = folder_ + kIndexDatabaseName.toString();
-    CreateOwnerOnlyFile(databasePath);
-    return Open(databasePath, u"Deleted Items"_s) && locationFolders_.Attach(*this);
+    if (folder_.isEmpty() || !QFileInfo(folder_).isDir())
+        return Refuse({ IndexProblem::Missing, folder_, {} });
+    return Open(folder_ + kIndexDatabaseName.toString(), u"Deleted Items"_s) && locationFolders_.Attach(*this);
 }
 
 bool AccountDatabase::CreateFolder(const QString& folderPath)
@@ -56,7 +42,15 @@ bool AccountDatabase::CreateFolder(const QString& folderPath)
     // Readable by the owner alone, the Data/ folder above it too when this makes it.
     if (QString reason; !folder.isEmpty())
         MakePrivateFolderPath(folder, reason);
-    return OpenFolder(folderPath);
+    const QString databasePath = folder + kIndexDatabaseName.toString();
+    // An account there keeps its knowledge base, whole or not: a damaged index fails the open.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || IsTakenPath(databasePath))
+        return OpenFolder(folder);
+    folder_ = folder;
+    // Files without their index are an account's, which a new, empty index would hide.
+    if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return Refuse({ IndexProblem::Missing, databasePath, {} });
+    return Create(databasePath, u"Deleted Items"_s) && locationFolders_.Attach(*this);
 }
 
 QString AccountDatabase::GetUserName()

@@ -15,13 +15,15 @@ class AccountDatabase final : public IndexBase
 public:
     AccountDatabase() = default;
 
-    // Keeps the folder (with a trailing '/') and opens its "index.db" (created owner-only, with its
-    // tables, when missing) with the deleted-items location "Deleted Items". Opening never creates
-    // the folder itself: a folder that does not exist (a mistyped path) fails the open, logged.
-    // The folder is kept even when the open fails.
+    // Keeps the folder (with a trailing '/') and opens its "index.db" with the deleted-items
+    // location "Deleted Items". Opening creates nothing: a folder that does not exist (a mistyped
+    // path) and an index that is missing or not whole fail the open, with the fault kept (Fault)
+    // and logged. The folder is kept even when the open fails.
     bool OpenFolder(const QString& folderPath);
     // What account creation does: creates the folder owner-only (with any missing folders above
-    // it), then OpenFolder.
+    // it) and, in a folder that holds nothing yet, a new index (owner-only). An account already
+    // there is opened as OpenFolder does, its knowledge base kept; a folder that holds files but no
+    // index fails as one whose index is missing.
     bool CreateFolder(const QString& folderPath);
     QString GetFolder() const { return folder_; }
 

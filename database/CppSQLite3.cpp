@@ -1,6 +1,10 @@
 #include "database/CppSQLite3.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -85,9 +89,20 @@ void BindValues(sqlite3* db, sqlite3_stmt* statement, std::span<const SqlValue> 
 
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail)
     : errorCode_(errorCode)
+    , detail_(detail.toByteArray())
 {
     errorMessage_ = QByteArray(GetErrorCodeName(errorCode)) + '[' + QByteArray::number(errorCode) + "]: ";
     errorMessage_.append(detail);
+}
+
+bool CppSQLite3Exception::IsCorrupt() const
+{
+    return (errorCode_ & 0xff) == SQLITE_CORRUPT;
+}
+
+bool CppSQLite3Exception::IsNotADatabase() const
+{
+    return (errorCode_ & 0xff) == SQLITE_NOTADB;
 }
 
 const char* CppSQLite3Exception::GetErrorCodeName(int errorCode)
@@ -256,11 +271,12 @@ CppSQLite3DB::~CppSQLite3DB()
     Close();
 }
 
-void CppSQLite3DB::Open(const QString& path)
+void CppSQLite3DB::Open(const QString& path, NewDatabase newDatabase)
 {
     Close();
     sqlite3* handle = nullptr;
-    const int result = sqlite3_open(WideToUtf8(path).constData(), &handle);
+    const int flags = SQLITE_OPEN_READWRITE | (newDatabase == NewDatabase::Create ? SQLITE_OPEN_CREATE : 0);
+    const int result = sqlite3_open_v2(WideToUtf8(path).constData(), &handle, flags, nullptr);
     db_.reset(handle);
     statements_.Reset(handle);
     if (result != SQLITE_OK) {
@@ -270,6 +286,13 @@ void CppSQLite3DB::Open(const QString& path)
     }
     try {
         SetBusyTimeout(busyTimeoutMs_);
+        // Before anything is written: an empty file is no database yet.
+        if (newDatabase == NewDatabase::Refuse) {
+            QString pages;
+            Exec(db_.get(), u"PRAGMA page_count"_s, &pages);
+            if (pages.toLongLong() == 0)
+                throw CppSQLite3Exception(SQLITE_NOTADB, "the file is empty");
+        }
         UseWriteAheadLog();
     } catch (const CppSQLite3Exception&) {
         Close();
@@ -390,4 +413,73 @@ int CppSQLite3DB::ExecScalar(const QString& sql)
 bool CppSQLite3DB::TableExists(const QString& table)
 {
     return ExecScalar(u"select count(*) from sqlite_master where type='table' and name="_s + StringToSQL(table)) > 0;
+}
+
+namespace {
+
+// Interrupts the connection's statements once the bound has passed, from a thread of its own: the
+// bulk of a check is one step of its statement, which SQLite interrupts only so.
+class Watchdog final
+{
+public:
+    Watchdog(sqlite3* db, std::chrono::milliseconds bound)
+        : thread_([this, db, bound] {
+            std::unique_lock lock(mutex_);
+            if (!ended_.wait_for(lock, bound, [this] { return done_; })) {
+                fired_ = true;
+                sqlite3_interrupt(db);
+            }
+        })
+    { }
+    ~Watchdog() { Stop(); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Once this returns, nothing more is interrupted; true when something was.
+    bool Stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+CppSQLite3DB::CheckResult CppSQLite3DB::QuickCheck(std::chrono::milliseconds bound, QString& finding)
+{
+    CheckDB();
+    Watchdog watchdog(db_.get(), bound);
+    try {
+        // One finding is enough to refuse the file, and ends the check at once. Its text may begin
+        // with a line that names the database it is in.
+        const CppSQLite3Query result = ExecQuery(u"PRAGMA quick_check(1)"_s);
+        const QStringList lines = result.Eof() ? QStringList() : result.GetStringField(0).split(u'\n');
+        const auto found = std::ranges::find_if(lines, [](const QString& line) { return !line.startsWith(u"*** "_s); });
+        finding = found == lines.end() ? QString() : *found;
+    } catch (const CppSQLite3Exception&) {
+        if (watchdog.Stop())
+            return CheckResult::Unfinished;
+        throw;
+    }
+    // A check cut short may report the pages it had no time to reach.
+    if (watchdog.Stop())
+        return CheckResult::Unfinished;
+    if (finding.compare(u"ok"_s, Qt::CaseInsensitive) == 0)
+        return CheckResult::Sound;
+    if (finding.isEmpty())
+        finding = u"the quick check gave no result"_s;
+    return CheckResult::Damaged;
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 struct sqlite3;
@@ -28,11 +29,18 @@ public:
     int ErrorCode() const { return errorCode_; }
     // UTF-8.
     const QByteArray& ErrorMessage() const { return errorMessage_; }
+    // The detail alone: SQLite's own words, or the wrapper's.
+    const QByteArray& Detail() const { return detail_; }
+    // SQLite found a page it cannot read as what it should be.
+    bool IsCorrupt() const;
+    // SQLite does not take the file for a database.
+    bool IsNotADatabase() const;
 
     static const char* GetErrorCodeName(int errorCode);
 
 private:
     int errorCode_ = 0;
+    QByteArray detail_;
     QByteArray errorMessage_;
 };
 
@@ -96,12 +104,20 @@ public:
     // journal before it leaves the switch to write-ahead logging for a later open.
     static constexpr int kJournalSwitchTimeoutMs = 2000;
 
-    // Opens (creating when missing) the file, sets the busy timeout and puts the file in
-    // write-ahead logging with "synchronous=NORMAL": the other program reads while this one writes,
-    // and a power loss may lose the last commits but never corrupts the file. A file the other
-    // program holds open in the old mode stays in it for this connection, with full syncs.
-    // A failure leaves the connection closed.
-    void Open(const QString& path);
+    // What Open does where no database is yet: no file at the path, or an empty one, which SQLite
+    // takes for a new database and writes a header into.
+    enum class NewDatabase
+    {
+        Create,
+        Refuse,
+    };
+
+    // Opens the file, sets the busy timeout and puts the file in write-ahead logging with
+    // "synchronous=NORMAL": the other program reads while this one writes, and a power loss may
+    // lose the last commits but never corrupts the file. A file the other program holds open in the
+    // old mode stays in it for this connection, with full syncs. A failure leaves the connection
+    // closed.
+    void Open(const QString& path, NewDatabase newDatabase);
     // "wal" when the file is in write-ahead logging, else the name of its rollback journal mode.
     QString JournalMode();
     void Close();
@@ -117,6 +133,18 @@ public:
     // The integer in the first column of the first row; 0 when that column is NULL.
     int ExecScalar(const QString& sql);
     bool TableExists(const QString& table);
+
+    enum class CheckResult
+    {
+        Sound,
+        Damaged,
+        // Stopped at the time bound: nothing was found in the part checked.
+        Unfinished,
+    };
+    // SQLite's quick check of the whole file: every page of every table and index is read and its
+    // structure checked, not the indexes' agreement with their tables. Damaged gives the first
+    // finding. A check still running at the bound is stopped.
+    CheckResult QuickCheck(std::chrono::milliseconds bound, QString& finding);
 
 private:
     struct ConnectionCloser

@@ -1,14 +1,48 @@
 #include "database/IndexBase.h"
 
 #include "common/AppEnvironment.h"
+#include "common/FileNames.h"
+#include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/TextFile.h"
 #include "database/IndexTables.h"
 #include "platform/AppPaths.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What is at the path, before SQLite sees it: SQLite takes an empty file, or no file at all, for a
+// new database and writes one there.
+IndexProblem ProblemBeforeOpening(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return IndexProblem::Missing;
+    if (!file.isFile())
+        return IndexProblem::NotAFile;
+    if (file.size() == 0)
+        return IndexProblem::Empty;
+    return IndexProblem::None;
+}
+
+IndexProblem ProblemOf(const CppSQLite3Exception& exception)
+{
+    if (exception.IsNotADatabase())
+        return IndexProblem::NotADatabase;
+    if (exception.IsCorrupt())
+        return IndexProblem::Damaged;
+    return IndexProblem::Unreadable;
+}
+
+} // namespace
 
 IndexBase::~IndexBase()
 {
@@ -17,19 +51,98 @@ IndexBase::~IndexBase()
 
 bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLocation)
 {
+    Close();
+    databasePath_ = databasePath;
     deletedItemsLocation_ = deletedItemsLocation;
     ForgetLastFailure();
+    fault_ = {};
+    if (const IndexProblem problem = ProblemBeforeOpening(databasePath); problem != IndexProblem::None)
+        return Refuse({ problem, databasePath, {} });
     try {
         // The connection sets its journal and sync modes itself on every open.
-        database_.Open(databasePath);
+        database_.Open(databasePath, CppSQLite3DB::NewDatabase::Refuse);
+        // A table made afresh here would hide what the missing one held, and the sync would never
+        // bring it again: the versions kept in META say it is here.
+        for (const IndexTable* table : IndexTablesInOrder()) {
+            if (!database_.TableExists(table->Name())) {
+                return Refuse({ IndexProblem::Damaged, databasePath,
+                    FormatMessageText(u"the table %1 is missing"_s, table->Name()) });
+            }
+        }
+        QString finding;
+        switch (database_.QuickCheck(kOpenCheckBound, finding)) {
+        case CppSQLite3DB::CheckResult::Sound:
+            break;
+        case CppSQLite3DB::CheckResult::Damaged:
+            return Refuse({ IndexProblem::Damaged, databasePath, finding });
+        case CppSQLite3DB::CheckResult::Unfinished:
+            GetAppEnvironment()->WriteLog(
+                FormatMessageText(u"The check of %1 stopped after %2 ms: the rest of it is not checked"_s, databasePath,
+                    QString::number(kOpenCheckBound.count())));
+            break;
+        }
     } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, u"open database"_s);
+        LogSQLException(exception, u"open database"_s);
+        return Refuse({ ProblemOf(exception), databasePath, Utf8ToWide(exception.Detail()) });
     }
-    for (const IndexTable* table : IndexTablesInOrder()) {
-        if (!CheckTable(table->Name()))
+    if (!KeepServerPartsOfLocalChanges()) {
+        return Refuse(fault_.problem != IndexProblem::None
+                ? fault_
+                : IndexFault { IndexProblem::Damaged, databasePath, u"its tables are not those of an index"_s });
+    }
+    return true;
+}
+
+bool IndexBase::Create(const QString& databasePath, const QString& deletedItemsLocation)
+{
+    Close();
+    databasePath_ = databasePath;
+    fault_ = {};
+    AppEnvironment* environment = GetAppEnvironment();
+    if (IsTakenPath(databasePath)) {
+        environment->WriteLog(FormatMessageText(u"Failed to create database: %1 is there already"_s, databasePath));
+        return false;
+    }
+    QString madePath;
+    {
+        // Owner-only, as SQLite then makes its journal too. Its own descriptor is closed before
+        // SQLite opens the file: closing it later would drop the locks SQLite holds on the file.
+        QTemporaryFile file(databasePath + u".new-XXXXXX"_s);
+        if (!file.open()) {
+            environment->WriteLog(
+                FormatMessageText(u"Failed to create database: %1: %2"_s, file.fileTemplate(), file.errorString()));
             return false;
+        }
+        file.setAutoRemove(false);
+        madePath = file.fileName();
     }
-    return KeepServerPartsOfLocalChanges();
+    bool made = false;
+    try {
+        database_.Open(madePath, CppSQLite3DB::NewDatabase::Create);
+        made = std::ranges::all_of(
+            IndexTablesInOrder(), [this](const IndexTable* table) { return CreateTable(table->Name()); });
+    } catch (const CppSQLite3Exception& exception) {
+        WriteExceptionLines(exception, u"create database"_s);
+    }
+    // The last connection to go takes the write-ahead log into the file; one left behind would
+    // hold part of the new index.
+    database_.Close();
+    if (!made || IsTakenPath(madePath + u"-wal"_s) || !MoveFileNoReplace(madePath, databasePath)) {
+        for (const QString& suffix : { u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s })
+            QFile::remove(madePath + suffix);
+        return false;
+    }
+    return Open(databasePath, deletedItemsLocation);
+}
+
+bool IndexBase::Refuse(const IndexFault& fault)
+{
+    database_.Close();
+    if (fault_ != fault) {
+        fault_ = fault;
+        GetAppEnvironment()->WriteLog(DescribeIndexFault(fault));
+    }
+    return false;
 }
 
 void IndexBase::Close()
@@ -91,10 +204,19 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
 bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QString& context)
 {
     lastFailureCode_ = exception.ErrorCode();
+    WriteExceptionLines(exception, context);
+    if (fault_.problem == IndexProblem::None && (exception.IsCorrupt() || exception.IsNotADatabase())) {
+        fault_ = { ProblemOf(exception), databasePath_, Utf8ToWide(exception.Detail()) };
+        GetAppEnvironment()->WriteLog(DescribeIndexFault(fault_));
+    }
+    return false;
+}
+
+void IndexBase::WriteExceptionLines(const CppSQLite3Exception& exception, const QString& context)
+{
     AppEnvironment* environment = GetAppEnvironment();
     environment->WriteLog(Utf8ToWide(exception.ErrorMessage()));
     environment->WriteLog(context);
-    return false;
 }
 
 IndexBase::Failure IndexBase::LastFailure() const
@@ -116,14 +238,8 @@ IndexBase::Failure IndexBase::LastFailure() const
     }
 }
 
-bool IndexBase::CheckTable(const QString& table)
+bool IndexBase::CreateTable(const QString& table)
 {
-    try {
-        if (database_.TableExists(table))
-            return true;
-    } catch (const CppSQLite3Exception& exception) {
-        return LogSQLException(exception, FormatMessageText(u"check table %1"_s, table));
-    }
     const QString path = ShippedFilePath(u"sql/"_s + table + u".sql"_s);
     QString sql;
     if (path.isEmpty() || !LoadTextFile(path, sql))

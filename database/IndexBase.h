@@ -2,11 +2,13 @@
 
 #include "common/StringUtils.h"
 #include "database/CppSQLite3.h"
+#include "database/IndexFault.h"
 #include "database/Records.h"
 #include "database/SqlStatement.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -30,11 +32,24 @@ public:
     IndexBase(const IndexBase&) = delete;
     IndexBase& operator=(const IndexBase&) = delete;
 
-    // Opens (creating when missing) the file and makes sure of the nine tables, creating a missing
-    // one from its definition file sql/<table>.sql. The deleted-items location names the folder of
-    // deleted documents, which some queries leave out.
+    // The time SQLite's quick check of an index may take when it is opened: enough for an index of
+    // some hundred thousand documents on a slow disk; a larger one is checked that far.
+    static constexpr std::chrono::milliseconds kOpenCheckBound { 2000 };
+
+    // Opens an index that exists, and only one that is whole: a file (no folder) of more than 0
+    // bytes, a database, all nine tables there and nothing found by SQLite's quick check. Nothing
+    // is created or changed in a file that fails: the open fails with the fault kept (Fault) and
+    // logged in its words, the file named. The deleted-items location names the folder of deleted
+    // documents, which some queries leave out.
     virtual bool Open(const QString& databasePath, const QString& deletedItemsLocation);
+    // Makes a new index with the nine tables from their definition files sql/<table>.sql, then
+    // opens it. The file is made whole beside the path and moved there only when complete, so the
+    // path never holds half an index; nothing at the path is ever replaced: anything there fails.
+    bool Create(const QString& databasePath, const QString& deletedItemsLocation);
     void Close();
+    // Why the index cannot be used: what the last Open or Create found, or else the first damage a
+    // statement met since (a damaged page read mid-run). None while all is well.
+    const IndexFault& Fault() const { return fault_; }
     // How long a statement waits on the other program's lock before it fails with SQLITE_BUSY;
     // 60000 ms unless changed.
     void SetBusyTimeout(int milliseconds);
@@ -51,6 +66,8 @@ public:
     // Called inside another transaction it keeps its own steps whole within it (a savepoint).
     bool RunInTransaction(const std::function<bool()>& steps);
     // Two log lines, the SQLite message and the context; always false. Keeps the failure's code.
+    // Damage the exception reports becomes the index's fault, named in a third line, when it has
+    // none yet.
     bool LogSQLException(const CppSQLite3Exception& exception, const QString& context);
     // What the last failure here was, by its SQLite result code, so a caller can tell the person
     // why; None while nothing has failed since the connection opened or ForgetLastFailure.
@@ -67,7 +84,6 @@ public:
     };
     Failure LastFailure() const;
     void ForgetLastFailure() { lastFailureCode_ = 0; }
-    bool CheckTable(const QString& table);
 
     // Statement templates; the "%s" slots they keep are for FillSQL.
     // "select <columns> from <table>"
@@ -270,7 +286,15 @@ public:
     // Calendar documents whose start or end lies in [start, end] or that span the whole range.
     bool GetCalendarDocuments(const QDateTime& start, const QDateTime& end, DocumentList& documents);
 
+protected:
+    // Closes the connection and keeps the fault, logged when it is new; always false.
+    bool Refuse(const IndexFault& fault);
+
 private:
+    // The SQLite message and the context.
+    static void WriteExceptionLines(const CppSQLite3Exception& exception, const QString& context);
+    // Runs the table's definition file; false when it cannot be read (not logged) or fails (logged).
+    bool CreateTable(const QString& table);
     // Runs the query and hands every row to readRow; false when it fails (logged with the
     // statement), with the rows before the failure already handed over.
     bool ForEachRow(const SqlStatement& sql, const std::function<void(const CppSQLite3Query&)>& readRow);
@@ -280,6 +304,8 @@ private:
     std::optional<bool> QueryTitleExists(const QString& location, const QString& title);
 
     CppSQLite3DB database_;
+    QString databasePath_;
+    IndexFault fault_;
     // The folder of deleted documents, left out by some queries.
     QString deletedItemsLocation_;
     // How many RunInTransaction calls are running, one inside the other.

@@ -14,8 +14,9 @@ enum SyncExitCode : int
     SyncExitSuccess = 0,
     // Another sync program holds the mutex or the account folder.
     SyncExitAlreadyRunning = -1,
-    // No account folder on the command line, its database does not open, or the home cannot be
-    // written (reported) or is not this user's alone (said on standard error).
+    // No account folder on the command line, its index cannot be opened (missing, empty, not a
+    // file, not a database, unreadable), or the home cannot be written (each logged or reported) or
+    // is not this user's alone (said on standard error).
     SyncExitNoDatabase = -2,
     // The mutex cannot be made: the runtime folder cannot be used (logged with the folder and why).
     SyncExitRuntimeFolderUnusable = -3,
@@ -34,6 +35,9 @@ enum SyncExitCode : int
     SyncExitFailed = -9,
     // The user stopped the sync after one of the first five kinds.
     SyncExitCanceled = -10,
+    // The account's index is damaged: found when it was opened, or met by a statement during the run
+    // (logged, naming the file and what was found). It outweighs any other end of the run.
+    SyncExitIndexDamaged = -11,
 };
 
 // The login fault by which the accounts server refuses the user name or password.

@@ -46,10 +46,16 @@ QString VersionMetaKey(const QString& kindName)
     return kindName + u"_version"_s;
 }
 
-// Absent or unreadable means nothing applied yet, so the first page starts at version 0.
-qint64 ReadLocalVersion(AccountDatabase& database, const QString& kindName)
+// Absent means nothing applied yet, so the first page starts at version 0. Unreadable is nullopt:
+// starting over from 0 would fetch the whole kind again for a META row that cannot be read.
+std::optional<qint64> ReadLocalVersion(AccountDatabase& database, const QString& kindName)
 {
-    return database.GetMetaInt64(VersionMetaName(), VersionMetaKey(kindName), -1);
+    QString value;
+    if (!database.LookupMeta(VersionMetaName(), VersionMetaKey(kindName), value)) {
+        WriteLog(FormatMessageText(u"Failed to read the local version of %1"_s, kindName));
+        return std::nullopt;
+    }
+    return value.isEmpty() ? -1 : value.toLongLong();
 }
 
 bool SetLocalVersion(AccountDatabase& database, const QString& kindName, qint64 version)
@@ -511,23 +517,25 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
         { SyncPhase::Documents, DocumentKind::Name(), SyncKind<DocumentKind>, u"Failed to documents!"_s },
         { SyncPhase::Attachments, AttachmentKind::Name(), SyncKind<AttachmentKind>, u"Failed to attachments!"_s },
     };
-    // Every kind starts from the version read before the first one runs.
-    qint64 versions[std::size(steps)];
+    // Every kind starts from the version read before the first one runs; a kind whose version
+    // cannot be read fails.
+    std::optional<qint64> versions[std::size(steps)];
     for (size_t i = 0; i < std::size(steps); ++i)
         versions[i] = ReadLocalVersion(database, steps[i].kindName);
 
     // A kind that fails holds back none of the kinds after it; the sync ends as failed. A server
-    // that stopped answering holds them all back: they are fetched next time.
+    // that stopped answering holds them all back: they are fetched next time. So does a damaged
+    // index: nothing more is written to it.
     BackgroundFetch fetch(server);
     SyncContext context { events, database, server, fetch, downloadAll };
     bool failed = false;
     for (size_t i = 0; i < std::size(steps); ++i) {
         events.SetPhase(steps[i].phase);
-        if (!steps[i].sync(context, versions[i])) {
+        if (!versions[i] || !steps[i].sync(context, *versions[i])) {
             WriteLog(steps[i].failureText);
             failed = true;
         }
-        if (context.ServerLost())
+        if (context.ServerLost() || database.Fault().problem != IndexProblem::None)
             return SyncExitFailed;
         // A cancel during the last kind leaves nothing more to skip.
         if (i + 1 < std::size(steps) && events.ReadCanceled())

@@ -16,7 +16,9 @@ class SyncEvents;
 // still run. Returns the exit code: 0, -9 when a kind failed, -10 when a cancel was seen after one
 // of the first five kinds. A cancel seen inside a kind ends the kind without storing its version.
 // A server that stops answering ends the run at once with -9: the kind under way keeps its version
-// below the objects not applied, and the kinds after it are not asked for.
+// below the objects not applied, and the kinds after it are not asked for. So does damage a
+// statement meets in the index (IndexBase::Fault), after the kind it was met in. A kind whose kept
+// version cannot be read fails without asking the server.
 int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, bool downloadAll);
 
 // The integer of the key in the section of the ini file; the default when the file cannot be read

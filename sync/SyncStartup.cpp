@@ -28,6 +28,11 @@ void WriteSyncFlag(const QString& name, bool value)
     WriteRegBool(RegRoot::CurrentUser, kAppRegistryKey.toString(), name, value);
 }
 
+void WriteLog(const QString& text)
+{
+    GetAppEnvironment()->WriteLog(text);
+}
+
 // The run proper, with the database open; the callback's exit code.
 int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& items)
 {
@@ -41,8 +46,12 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
     QString password = database.GetPassword();
     if (!singleDownload)
         database.GetNextLogin(userName, password);
-    if (userName.isEmpty() || password.isEmpty())
+    if (database.Fault().problem != IndexProblem::None)
+        return SyncExitIndexDamaged;
+    if (userName.isEmpty() || password.isEmpty()) {
+        WriteLog(u"No user name or password is stored for this account: enter them on the Sync page"_s);
         return SyncExitCredentialsRefused;
+    }
 
     WriteSyncFlag(u"Syncing"_s, true);
     SyncCallback callback;
@@ -58,9 +67,15 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
             return result == SyncExitSuccess && TerminationRequest::Signal() != 0 ? SyncExitCanceled : result;
         };
     }
-    const int result = RunWithAccountsServer(events, database, userName, password, callback);
+    int result = RunWithAccountsServer(events, database, userName, password, callback);
+    // Damage met on the way has failed its object or kind already, and stopped the run: what is
+    // left to do is put right in the file first.
+    if (database.Fault().problem != IndexProblem::None)
+        result = SyncExitIndexDamaged;
     if (const int signal = TerminationRequest::Signal(); signal != 0)
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Stopped by signal %1"_s, QString::number(signal)));
+        WriteLog(FormatMessageText(u"Stopped by signal %1"_s, QString::number(signal)));
+    else if (result == SyncExitCanceled)
+        WriteLog(u"Sync canceled"_s);
     events.EndSync(result == SyncExitSuccess);
     ResetSyncFlags();
     return result;
@@ -103,14 +118,14 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
     QString reason;
     if (!CanWriteFolder(GetAppFolder(), reason)) {
         events.SetDatabasePath(databasePath);
-        GetAppEnvironment()->WriteLog(
-            FormatMessageText(u"Cannot write to the NuoVault folder %1: %2"_s, GetAppFolder(), reason));
+        WriteLog(FormatMessageText(u"Cannot write to the NuoVault folder %1: %2"_s, GetAppFolder(), reason));
         return SyncExitNoDatabase;
     }
     switch (TryCreateSingleInstance(kSyncProgramMutexName.toString())) {
     case LockResult::Acquired:
         break;
     case LockResult::HeldElsewhere:
+        WriteLog(u"Sync not started: another sync is running"_s);
         return SyncExitAlreadyRunning;
     case LockResult::Failed:
         return SyncExitRuntimeFolderUnusable;
@@ -120,14 +135,18 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
     // that lock. A folder that cannot be opened to lock does not open as an account either, which
     // the database open says.
     static FolderLock accountLock;
-    if (!databasePath.isEmpty() && accountLock.TryAcquire(databasePath) == FolderLock::Result::HeldElsewhere)
+    if (!databasePath.isEmpty() && accountLock.TryAcquire(databasePath) == FolderLock::Result::HeldElsewhere) {
+        WriteLog(FormatMessageText(u"Sync not started: another sync is running on %1"_s, databasePath));
         return SyncExitAlreadyRunning;
+    }
     // A "Stop Sync" left from an earlier run must not stop this one.
     ResetSyncFlags();
     LoadTranslations(u"NuoVault"_s);
 
-    if (databasePath.isEmpty())
+    if (databasePath.isEmpty()) {
+        WriteLog(u"Sync not started: no account folder was given (/DatabasePath=)"_s);
         return SyncExitNoDatabase;
+    }
 
     events.SetDatabasePath(databasePath);
     events.FindWindows();
@@ -135,9 +154,10 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
 
     AccountDatabase database;
     if (!database.OpenFolder(databasePath)) {
-        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, databasePath));
+        // After the line that says why.
+        WriteLog(FormatMessageText(u"Failed to open database: %1"_s, databasePath));
         database.Close();
-        return SyncExitNoDatabase;
+        return database.Fault().problem == IndexProblem::Damaged ? SyncExitIndexDamaged : SyncExitNoDatabase;
     }
     // Before anything is fetched or written, the files of an object a killed run left half stored
     // are put where its rows say.

@@ -21,10 +21,12 @@ void ResetSyncFlags();
 // One run of the sync program with its arguments (the program's name not among them): a full sync
 // of the account folder named by "/DatabasePath=", or with "/ObjectGUID=" and "/ObjectType=" the
 // data file of one object. Reports go through the events; the result is the exit code
-// (SyncExitCode). The program's mutex and its lock on the account folder stay held when the run
-// ends, until the program does. A home that is not this user's alone (IsHomePrivate) ends the run
-// before anything else (SyncExitNoDatabase), said on standard error only, since nothing in such a
-// home is read or written; so does one that cannot be written, with a line to the explorer that
-// says so. A mutex that cannot be made ends it with SyncExitRuntimeFolderUnusable, logged with the
-// runtime folder and why.
+// (SyncExitCode), and the log says why of every end but success. The program's mutex and its lock
+// on the account folder stay held when the run ends, until the program does. A home that is not
+// this user's alone (IsHomePrivate) ends the run before anything else (SyncExitNoDatabase), said on
+// standard error only, since nothing in such a home is read or written; so does one that cannot be
+// written, with a line to the explorer that says so. A mutex that cannot be made ends it with
+// SyncExitRuntimeFolderUnusable, logged with the runtime folder and why. An index that cannot be
+// opened ends it with SyncExitNoDatabase, a damaged one (when opened or met later) with
+// SyncExitIndexDamaged; neither is ever replaced.
 int RunSyncProgram(const StringArray& arguments, SyncEvents& events);

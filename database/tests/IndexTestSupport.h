@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("index.db"));
-        ASSERT_TRUE(db_.Open(path_, QStringLiteral("Deleted Items")));
+        ASSERT_TRUE(db_.Create(path_, QStringLiteral("Deleted Items")));
         GetTestEnvironment().ClearLog();
     }
 

@@ -106,20 +106,35 @@ TEST_F(AccountDatabaseTest, TheFolderAndItsDatabaseAreCreatedOwnerOnly)
     EXPECT_EQ(again.GetFolder(), folder_ + u'/');
 }
 
-// Only account creation makes the folder; opening a path that names none fails and makes nothing.
-TEST_F(AccountDatabaseTest, OpeningNeverCreatesTheFolder)
+// Only account creation makes a folder or an index, and an index only where the folder holds
+// nothing yet: opening a path that names no folder, or a folder without its index, fails and makes
+// nothing, and so does creating an account in a folder that holds files but no index.
+TEST_F(AccountDatabaseTest, OnlyCreationMakesAnIndexAndOnlyInAFolderThatHoldsNothing)
 {
     AccountDatabase mistyped;
     const QString missing = dir_.filePath(u"Data/anne/"_s);
     EXPECT_FALSE(mistyped.OpenFolder(missing));
     EXPECT_EQ(mistyped.GetFolder(), missing);
+    EXPECT_EQ(mistyped.Fault(), (IndexFault { IndexProblem::Missing, missing, {} }));
     EXPECT_FALSE(QFileInfo::exists(missing));
-    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Account folder does not exist: "_s + missing));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(missing + u" is missing"_s));
     EXPECT_EQ(mistyped.GetUserName(), QString());
 
-    // An existing folder without a database is an account not yet used: its database is made.
     ASSERT_TRUE(QDir().mkpath(missing));
-    EXPECT_TRUE(mistyped.OpenFolder(missing));
+    EXPECT_FALSE(mistyped.OpenFolder(missing));
+    EXPECT_EQ(mistyped.Fault(), (IndexFault { IndexProblem::Missing, missing + u"index.db"_s, {} }));
+    EXPECT_TRUE(QDir(missing).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    QFile dataFile(missing + u"Note.ouz"_s);
+    ASSERT_TRUE(dataFile.open(QIODevice::WriteOnly));
+    dataFile.close();
+    EXPECT_FALSE(mistyped.CreateFolder(missing));
+    EXPECT_EQ(mistyped.Fault(), (IndexFault { IndexProblem::Missing, missing + u"index.db"_s, {} }));
+    EXPECT_EQ(
+        QDir(missing).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { u"Note.ouz"_s });
+
+    ASSERT_TRUE(QFile::remove(missing + u"Note.ouz"_s));
+    EXPECT_TRUE(mistyped.CreateFolder(missing));
     EXPECT_EQ(Mode(missing + u"index.db"_s), 0600u);
 }
 

@@ -22,7 +22,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(u"index.db"_s);
-        db_.Open(path_);
+        db_.Open(path_, CppSQLite3DB::NewDatabase::Create);
         db_.ExecDML(u"create table t (id integer primary key, v)"_s);
     }
 
@@ -164,7 +164,7 @@ TEST_F(CachedStatements, ARunningQueryKeepsItsStatementWhileTheSameTemplateRunsA
     // old view of the file and sees what the other program writes next.
     EXPECT_FALSE(db_.ExecQuery(SqlStatement(kSelect, { SqlValue::Int(1) })).Eof());
     CppSQLite3DB other;
-    other.Open(path_);
+    other.Open(path_, CppSQLite3DB::NewDatabase::Create);
     other.ExecDML(u"insert into t values (4, 'v4')"_s);
     EXPECT_EQ(db_.ExecScalar(u"select count(*) from t"_s), 4);
 }
@@ -178,13 +178,13 @@ TEST_F(CachedStatements, CloseAndOpenStartAfreshWithTheNewFile)
     EXPECT_EQ(FailureCode([&] { Insert(2, u"closed"_s); }), CPPSQLITE_ERROR);
 
     const QString second = dir_.filePath(u"second.db"_s);
-    db_.Open(second);
+    db_.Open(second, CppSQLite3DB::NewDatabase::Create);
     db_.ExecDML(u"create table t (id integer primary key, v)"_s);
     Insert(1, u"second file"_s);
     leftOver.reset();
     EXPECT_EQ(Values(0), QStringList { u"second file"_s });
 
-    db_.Open(path_);
+    db_.Open(path_, CppSQLite3DB::NewDatabase::Create);
     EXPECT_EQ(Values(0), QStringList { u"first file"_s });
 }
 

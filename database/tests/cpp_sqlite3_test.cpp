@@ -1,10 +1,15 @@
 #include "database/CppSQLite3.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +30,7 @@ template <typename Statement> CppSQLite3Exception Failure(Statement statement)
 class MemoryDatabase : public testing::Test
 {
 protected:
-    void SetUp() override { db_.Open(u":memory:"_s); }
+    void SetUp() override { db_.Open(u":memory:"_s, CppSQLite3DB::NewDatabase::Create); }
     CppSQLite3DB db_;
 };
 
@@ -75,7 +80,8 @@ TEST(CppSQLite3DB, FailedOpenLeavesTheConnectionClosed)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CppSQLite3DB db;
-    const auto missingFolder = Failure([&] { db.Open(dir.filePath(u"no/such/folder/index.db"_s)); });
+    const auto missingFolder
+        = Failure([&] { db.Open(dir.filePath(u"no/such/folder/index.db"_s), CppSQLite3DB::NewDatabase::Create); });
     EXPECT_EQ(missingFolder.ErrorCode(), 14);
     EXPECT_EQ(missingFolder.ErrorMessage(), QByteArray("SQLITE_CANTOPEN[14]: unable to open database file"));
     EXPECT_EQ(Failure([&] { db.ExecScalar(u"select 1"_s); }).ErrorCode(), CPPSQLITE_ERROR);
@@ -85,9 +91,59 @@ TEST(CppSQLite3DB, FailedOpenLeavesTheConnectionClosed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    const auto garbage = Failure([&] { db.Open(notDatabase); });
+    const auto garbage = Failure([&] { db.Open(notDatabase, CppSQLite3DB::NewDatabase::Create); });
     EXPECT_EQ(garbage.ErrorCode(), 26);
     EXPECT_EQ(Failure([&] { db.ExecScalar(u"select 1"_s); }).ErrorCode(), CPPSQLITE_ERROR);
+}
+
+// Where no database is yet, Refuse makes none: SQLite would create a missing file, and take an
+// empty one for a new database and write a header into it.
+TEST(CppSQLite3DB, RefusingANewDatabaseCreatesAndWritesNothing)
+{
+    QTemporaryDir dir;
+    CppSQLite3DB db;
+    const QString missing = dir.filePath(u"missing.db"_s);
+    EXPECT_EQ(Failure([&] { db.Open(missing, CppSQLite3DB::NewDatabase::Refuse); }).ErrorCode(), 14);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString empty = dir.filePath(u"empty.db"_s);
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto emptyFailure = Failure([&] { db.Open(empty, CppSQLite3DB::NewDatabase::Refuse); });
+    EXPECT_TRUE(emptyFailure.IsNotADatabase());
+    EXPECT_EQ(emptyFailure.Detail(), QByteArray("the file is empty"));
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { u"empty.db"_s });
+}
+
+// The quick check reads every page: a page of zeros inside a table is found, named by SQLite; a
+// check that runs past its bound is stopped and says so, and leaves the connection as usable.
+TEST(CppSQLite3DB, QuickCheckFindsADamagedPageAndStopsAtItsBound)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"check.db"_s);
+    CppSQLite3DB db;
+    db.Open(path, CppSQLite3DB::NewDatabase::Create);
+    db.ExecDML(u"create table t (v); with recursive n(x) as (select 1 union all select x + 1 from n where x < 100000) "
+               u"insert into t select randomblob(200) from n"_s);
+    QString finding;
+    EXPECT_EQ(db.QuickCheck(60s, finding), CppSQLite3DB::CheckResult::Sound);
+    EXPECT_EQ(finding, u"ok"_s);
+
+    EXPECT_EQ(db.QuickCheck(1ms, finding), CppSQLite3DB::CheckResult::Unfinished);
+    EXPECT_EQ(db.ExecScalar(u"select count(*) from t"_s), 100000);
+
+    db.Close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2 / 4096 * 4096));
+    file.write(QByteArray(4096, '\0'));
+    file.close();
+    db.Open(path, CppSQLite3DB::NewDatabase::Refuse);
+    EXPECT_EQ(db.QuickCheck(60s, finding), CppSQLite3DB::CheckResult::Damaged);
+    EXPECT_TRUE(finding.startsWith(u"Page "_s)) << finding.toStdString();
 }
 
 // The journal mode is kept in the file, so another program (Python here) sees it too.
@@ -108,7 +164,7 @@ TEST(CppSQLite3DB, OpenPutsTheFileInWriteAheadLogWithNormalSyncs)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"index.db"_s);
     CppSQLite3DB db;
-    db.Open(path);
+    db.Open(path, CppSQLite3DB::NewDatabase::Create);
     EXPECT_EQ(db.JournalMode(), u"wal"_s);
     // 1 is NORMAL.
     EXPECT_EQ(db.ExecScalar(u"PRAGMA synchronous"_s), 1);
@@ -143,7 +199,7 @@ TEST(CppSQLite3DB, AFileTheOtherProgramHoldsInTheOldModeIsLeftAsItIs)
     CppSQLite3DB db;
     QElapsedTimer opening;
     opening.start();
-    db.Open(path);
+    db.Open(path, CppSQLite3DB::NewDatabase::Create);
     EXPECT_LT(opening.elapsed(), CppSQLite3DB::kJournalSwitchTimeoutMs + 5000);
     EXPECT_EQ(db.JournalMode(), u"delete"_s);
     // 2 is FULL, SQLite's own default.
@@ -155,7 +211,7 @@ TEST(CppSQLite3DB, AFileTheOtherProgramHoldsInTheOldModeIsLeftAsItIs)
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("ok 2"));
     db.Close();
-    db.Open(path);
+    db.Open(path, CppSQLite3DB::NewDatabase::Create);
     EXPECT_EQ(db.JournalMode(), u"wal"_s);
 }
 
@@ -373,8 +429,8 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(u"index.db"_s);
-        first_.Open(path_);
-        second_.Open(path_);
+        first_.Open(path_, CppSQLite3DB::NewDatabase::Create);
+        second_.Open(path_, CppSQLite3DB::NewDatabase::Create);
         first_.ExecDML(u"create table t (v text)"_s);
     }
     QStringList Values(CppSQLite3DB& db)

@@ -263,7 +263,7 @@ TEST_F(SyncQueries, LocationsAreCountedEachOnItsOwn)
 
     LocationCountList none;
     IndexBase fresh;
-    ASSERT_TRUE(fresh.Open(dir_.filePath(u"empty.db"_s), {}));
+    ASSERT_TRUE(fresh.Create(dir_.filePath(u"empty.db"_s), {}));
     EXPECT_TRUE(fresh.GetAllLocationsWithCount(none));
     EXPECT_TRUE(none.isEmpty());
 }

@@ -3,8 +3,10 @@
 #include "common/FileUtils.h"
 #include "common/TextFile.h"
 #include "database/SqlStatement.h"
+#include "database/tests/DamagedIndex.h"
 #include "platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,22 +101,83 @@ TEST_F(IndexDatabase, FreshFileHoldsExactlyTheNineTablesWithTheirColumnsInOrder)
     EXPECT_TRUE(Log().isEmpty());
 }
 
-TEST_F(IndexDatabase, DroppedTableIsRecreatedOnTheNextOpenAndTheOthersKeepTheirRows)
+// Opening is never creating: an index that is missing, empty, cut short, holds a damaged page, is no
+// database, is a folder or lacks a table is refused, named in the log with why, and left exactly
+// as it was.
+TEST(IndexBaseOpen, AnIndexThatIsNotWholeIsRefusedNamedAndLeftAsItIs)
 {
-    ASSERT_TRUE(db_.ExecSQL(u"insert into NUO_TAG_GROUP (TAG_GROUP_GUID) values ('kept')"_s));
-    db_.Close();
-    ASSERT_TRUE(PythonQuery(u"drop table NUO_TAG"_s).isArray());
-    ASSERT_TRUE(PythonQuery(u"select name from sqlite_master where name='NUO_TAG'"_s).toArray().isEmpty());
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString&)> damage;
+        IndexProblem problem;
+        QString detail; // the start of it
+    };
+    std::vector<Case> cases;
+    for (const IndexDamageCase& c : kIndexDamages) {
+        const QString detail = c.damage == IndexDamage::CutShort ? u"database disk image is malformed"_s
+            : c.damage == IndexDamage::ZeroedPage                ? u"Page "_s
+                                                                 : QString();
+        cases.push_back({ c.name, [damage = c.damage](const QString& path) { return DamageIndex(path, damage); },
+            c.problem, detail });
+    }
+    cases.push_back({ "DroppedTable",
+        [](const QString& path) { return RunIndexScript(u"sqlite3 -batch \"$1\" 'drop table NUO_TAG'"_s, path); },
+        IndexProblem::Damaged, u"the table NUO_TAG is missing"_s });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"index.db"_s);
+        {
+            IndexBase made;
+            ASSERT_TRUE(made.Create(path, u"Deleted Items"_s));
+        }
+        ASSERT_TRUE(c.damage(path));
+        const QString before = DescribePathContent(path);
+        GetTestEnvironment().ClearLog();
 
-    ASSERT_TRUE(db_.Open(path_, u"Deleted Items"_s));
-    const QJsonArray tables = PythonSchema(path_).toArray();
-    EXPECT_EQ(tables.size(), kSchema.size());
-    EXPECT_EQ(tables.last(), QJsonValue(QJsonArray { u"NUO_TAG"_s, QJsonArray::fromStringList(kSchema[1].second) }));
-    EXPECT_EQ(PythonQuery(u"select TAG_GROUP_GUID from NUO_TAG_GROUP"_s),
-        QJsonValue(QJsonArray { QJsonArray { u"kept"_s } }));
+        IndexBase db;
+        EXPECT_FALSE(db.Open(path, u"Deleted Items"_s));
+        EXPECT_EQ(db.Fault().problem, c.problem);
+        EXPECT_EQ(db.Fault().path, path);
+        EXPECT_TRUE(db.Fault().detail.startsWith(c.detail)) << db.Fault().detail.toStdString();
+        const QStringList log = GetTestEnvironment().LogLines();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last(), DescribeIndexFault(db.Fault()));
+        EXPECT_EQ(log.count(log.last()), 1);
+        // Nothing is read or written through a refused index.
+        TagGroupList groups;
+        EXPECT_FALSE(db.SQLToTagGroupList(u"select * from NUO_TAG_GROUP"_s, groups));
+        db.Close();
+        EXPECT_EQ(DescribePathContent(path), before);
+    }
 }
 
-TEST(IndexBaseOpen, MissingOrBrokenDefinitionFileFailsTheOpenAfterTheTablesBeforeIt)
+// Damage SQLite's quick check does not see is met by the first statement that reads through it:
+// that statement fails, and the damage becomes the index's fault, named once.
+TEST_F(IndexDatabase, DamageAStatementMeetsBecomesTheIndexsFault)
+{
+    DocumentRecord document;
+    ASSERT_TRUE(db_.CreateDocumentShort(u"Note"_s, u"Note.ouz"_s, u"/Notes/"_s, {}, document));
+    db_.Close();
+    ASSERT_TRUE(RemoveDocumentRowsBehindTheirIndex(path_));
+    ASSERT_TRUE(db_.Open(path_, u"Deleted Items"_s));
+    EXPECT_EQ(db_.Fault(), IndexFault {});
+    GetTestEnvironment().ClearLog();
+
+    DocumentRecord found;
+    EXPECT_FALSE(db_.DocumentFromGuid(document.guid, found));
+    EXPECT_FALSE(db_.DocumentFromGuid(document.guid, found));
+    const IndexFault damaged { IndexProblem::Damaged, path_, u"database disk image is malformed"_s };
+    EXPECT_EQ(db_.Fault(), damaged);
+    EXPECT_EQ(Log().count(DescribeIndexFault(damaged)), 1) << Log().join(u'\n').toStdString();
+    // Other tables still read.
+    TagGroupList groups;
+    EXPECT_TRUE(db_.SQLToTagGroupList(u"select * from NUO_TAG_GROUP"_s, groups));
+}
+
+// A new index appears whole or not at all, and never over anything at its path.
+TEST(IndexBaseCreate, MakesNothingWhenItFailsAndReplacesNothing)
 {
     struct Case
     {
@@ -139,19 +202,31 @@ TEST(IndexBaseOpen, MissingOrBrokenDefinitionFileFailsTheOpenAfterTheTablesBefor
             ASSERT_TRUE(SaveUnicodeTextFile(definition.Path(), c.text));
         GetTestEnvironment().ClearLog();
 
-        const QString path = dir.filePath(u"index.db"_s);
         IndexBase db;
-        EXPECT_FALSE(db.Open(path, u"Deleted Items"_s));
+        EXPECT_FALSE(db.Create(dir.filePath(u"index.db"_s), u"Deleted Items"_s));
         if (c.sqliteLog.isEmpty())
             EXPECT_FALSE(GetTestEnvironment().LogContains(u"SQLITE"_s));
         else
             EXPECT_EQ(GetTestEnvironment().LogLines(), c.sqliteLog);
-        db.Close();
-        EXPECT_EQ(PythonSchema(path), ExpectedSchema(2));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
     }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"index.db"_s);
+    QFile notes(path);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("my notes");
+    notes.close();
+    IndexBase db;
+    EXPECT_FALSE(db.Create(path, u"Deleted Items"_s));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to create database: "_s + path + u" is there already"_s));
+    EXPECT_EQ(DescribePathContent(path),
+        u"8 bytes, digest "_s
+            + QString::fromLatin1(QCryptographicHash::hash("my notes", QCryptographicHash::Sha256).toHex()));
 }
 
-TEST(IndexBaseOpen, FailuresAreLoggedWithTheSQLiteMessageThenTheContext)
+TEST(IndexBaseOpen, FailuresAreLoggedWithTheSQLiteMessageThenTheContextThenWhy)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -161,23 +236,12 @@ TEST(IndexBaseOpen, FailuresAreLoggedWithTheSQLiteMessageThenTheContext)
     file.write(QByteArray(4096, 'x'));
     file.close();
 
-    struct Case
-    {
-        QString path;
-        QStringList log;
-    };
-    const Case cases[] = {
-        { dir.filePath(u"no/such/folder/index.db"_s),
-            { u"SQLITE_CANTOPEN[14]: unable to open database file"_s, u"open database"_s } },
-        { notADatabase, { u"UNKNOWN_ERROR[26]: file is not a database"_s, u"open database"_s } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        GetTestEnvironment().ClearLog();
-        IndexBase db;
-        EXPECT_FALSE(db.Open(c.path, u"Deleted Items"_s));
-        EXPECT_EQ(GetTestEnvironment().LogLines(), c.log);
-    }
+    GetTestEnvironment().ClearLog();
+    IndexBase db;
+    EXPECT_FALSE(db.Open(notADatabase, u"Deleted Items"_s));
+    EXPECT_EQ(GetTestEnvironment().LogLines(),
+        (QStringList { u"UNKNOWN_ERROR[26]: file is not a database"_s, u"open database"_s,
+            notADatabase + u" is not a database"_s }));
 }
 
 TEST_F(IndexDatabase, FailedStatementWritesTheSQLiteMessageThenTheStatement)

@@ -4,8 +4,12 @@
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/PathUtils.h"
+#include "common/Translator.h"
 #include "database/AccountDatabase.h"
+#include "explorer/core/ExplorerStrings.h"
 #include "platform/AppPaths.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -41,10 +45,14 @@ AccountList::AccountList()
 bool AccountList::Load()
 {
     for (QString folder : GetAccountFolders()) {
+        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            continue;
         AppendTrailingBackslash(folder);
         AccountDatabase database;
         if (database.OpenFolder(folder))
-            accounts_.append({ folder, ExtractFolderName(folder), database.GetUserName() });
+            accounts_.append({ folder, ExtractFolderName(folder), database.GetUserName(), {} });
+        else
+            accounts_.append({ folder, ExtractFolderName(folder), {}, database.Fault() });
         database.Close();
     }
     return true;
@@ -68,4 +76,29 @@ bool AccountList::CreateAccount(const QString& userName, const QString& password
     accounts_.clear();
     Load();
     return true;
+}
+
+namespace {
+
+QString ProblemText(const IndexFault& fault, const QString& file)
+{
+    if (fault.problem == IndexProblem::None)
+        return {};
+    return FormatMessageText(GetTranslatedText(IndexProblemPattern(fault.problem)), file, fault.detail);
+}
+
+} // namespace
+
+QString AccountProblemLine(const IndexFault& fault)
+{
+    // The account folder itself, when that is what is missing.
+    return ProblemText(fault, ExtractFolderName(fault.path));
+}
+
+QString AccountOpenFailureText(const QString& folder, const IndexFault& fault)
+{
+    QStringList paragraphs { FormatMessageText(IdsFailedToOpenDatabase, folder) };
+    if (fault.problem != IndexProblem::None)
+        paragraphs << ProblemText(fault, fault.path) + u'.' << FormatMessageText(IdsIndexLeftAsItIs, folder);
+    return paragraphs.join(u"\n\n"_s);
 }

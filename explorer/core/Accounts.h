@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/StringUtils.h"
+#include "database/IndexFault.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,11 @@ struct AccountInfo
     QString folder;
     // The folder's own name.
     QString accountName;
-    // The user name stored in the account's database, normally an e-mail address.
+    // The user name stored in the account's database, normally an e-mail address; empty when its
+    // index cannot be used.
     QString userName;
+    // Why the account's index cannot be used; none for an account that opens.
+    IndexFault fault;
 
     bool operator==(const AccountInfo&) const = default;
 };
@@ -27,13 +31,16 @@ StringArray GetAccountFolders();
 // The accounts folder + the user name + '/'.
 QString GetAccountFolder(const QString& userName);
 
-// The accounts whose database opens, listed when constructed.
+// The accounts, listed when constructed: every folder of Data/ that holds anything, each with the
+// user name its index stores or, where the index cannot be used (missing, empty, damaged, no
+// database), with why. An account is never left out for its index: that would offer to create it
+// anew over its files. An empty folder holds no account.
 class AccountList final
 {
 public:
     AccountList();
 
-    // Appends the accounts found; a folder whose database does not open is left out. Always true.
+    // Appends the accounts found. Always true.
     bool Load();
     // Creates the account's folder and database and stores its user name and password (encrypted),
     // then lists the accounts afresh. A user name that would not name one folder inside Data/
@@ -47,3 +54,10 @@ public:
 private:
     QList<AccountInfo> accounts_;
 };
+
+// What is wrong with the account's index, in a person's words, the file named by its name alone:
+// the account list's line. Empty for an account that opens.
+QString AccountProblemLine(const IndexFault& fault);
+// What a person is told when the account cannot be opened: "Failed to open database: <folder>",
+// why, the file named by its path, and what to do about it.
+QString AccountOpenFailureText(const QString& folder, const IndexFault& fault);

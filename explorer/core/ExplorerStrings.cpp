@@ -70,6 +70,9 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsSyncEndUnexpected, u"Sync failed: the sync program ended unexpectedly (code %1)." },
     { IdsSyncEndRuntimeFolderUnusable,
         u"Sync not started: the sync program's runtime folder cannot be used; the log says which folder and why." },
+    { IdsSyncEndIndexDamaged,
+        u"Sync failed: the account's index (index.db) is damaged. The log says what was found; the file is left as "
+        u"it is." },
     { IdsSyncNotStarted, u"Sync not started: the sync program could not be run." },
     { IdsReaderRefusedToRoot,
         u"Quillmere cannot start as root: the web engine of its reader does not run its sandbox for root. Start "
@@ -78,6 +81,10 @@ constexpr StringResource kExplorerStrings[] = {
     { IdsFolderRefused,
         u"Quillmere cannot start: the folder %1 cannot be used: %2. NuoVault keeps its data, settings and locks only "
         u"in folders that are yours alone, which only you can write to." },
+    { IdsIndexLeftAsItIs,
+        u"NuoVault leaves the file as it is. Put back a copy of it from a backup; or, to fetch the knowledge base "
+        u"from the server anew, move the folder %1 out of NuoVault's Data folder and create the account again: the "
+        u"moved folder keeps the notes not yet synced." },
 };
 
 } // namespace

@@ -62,6 +62,8 @@ enum ExplorerString : StringId
     IdsSyncEndUnexpected = 238,
     IdsSyncNotStarted = 239,
     IdsReaderRefusedToRoot = 240,
+    IdsSyncEndIndexDamaged = 243,
+    IdsIndexLeftAsItIs = 244,
     IdsSyncEndRuntimeFolderUnusable = 250,
     IdsFolderRefused = 251,
 };

@@ -29,6 +29,8 @@ StringId SyncEndTextId(int exitCode)
         return IdsSyncEndFailed;
     case SyncExitCanceled:
         return IdsSyncEndCanceled;
+    case SyncExitIndexDamaged:
+        return IdsSyncEndIndexDamaged;
     default:
         // Killed, crashed, or a program that is not the sync program.
         return IdsSyncEndUnexpected;

@@ -1,5 +1,6 @@
 #include "explorer/dialogs/ChooseAccountDlg.h"
 
+#include "common/gui/MessageBox.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/SoftKeyMenuBar.h"
@@ -28,8 +29,16 @@ ChooseAccountDlg::ChooseAccountDlg(QWidget* parent)
 
 void ChooseAccountDlg::OnOK()
 {
-    if (list_->GetSelectedAccount(result_))
-        done(IdOkCommand);
+    AccountInfo chosen;
+    if (!list_->GetSelectedAccount(chosen))
+        return;
+    // Said here, where another account can be chosen still.
+    if (chosen.fault.problem != IndexProblem::None) {
+        ShowMessageBox(AccountOpenFailureText(chosen.folder, chosen.fault), MbIconInformation, this);
+        return;
+    }
+    result_ = chosen;
+    done(IdOkCommand);
 }
 
 void ChooseAccountDlg::UpdateOkKey()

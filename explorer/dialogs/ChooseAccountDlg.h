@@ -6,7 +6,8 @@
 class AccountListView;
 
 // Chooses the account to open when there are several; the first is chosen when it opens. OK is
-// enabled, and ends the dialog, only while one account is selected.
+// enabled only while one account is selected; it ends the dialog when that account's index can be
+// used, and otherwise says why it cannot and what to do, and the dialog stays.
 class ChooseAccountDlg final : public ExplorerDialog
 {
     Q_OBJECT

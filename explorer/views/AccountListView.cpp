@@ -49,8 +49,14 @@ void AccountListView::DrawSubItem(
     const AccountInfo* account = model_->At(index.row());
     if (!account)
         return;
-    if (line == 0)
-        DrawRowText(painter, option, rect, account->userName, QPalette::WindowText, Qt::AlignLeft | Qt::AlignTop);
-    else
-        DrawRowText(painter, option, rect, account->folder, QPalette::Dark, Qt::AlignLeft | Qt::AlignTop);
+    // An account whose index cannot be used has no user name to show: its folder's name stands
+    // above why.
+    const bool usable = account->fault.problem == IndexProblem::None;
+    if (line == 0) {
+        DrawRowText(painter, option, rect, usable ? account->userName : account->accountName, QPalette::WindowText,
+            Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        DrawRowText(painter, option, rect, usable ? account->folder : AccountProblemLine(account->fault),
+            QPalette::Dark, Qt::AlignLeft | Qt::AlignTop);
+    }
 }

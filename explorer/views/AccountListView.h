@@ -4,7 +4,8 @@
 #include "explorer/views/MultiLineListView.h"
 #include "explorer/views/RecordListModel.h"
 
-// The accounts, two lines each: the stored user name above the account folder. The first key that
+// The accounts, two lines each: the stored user name above the account folder, or, for an account
+// whose index cannot be used, the folder's name above why. The first key that
 // moves in the list selects the row it lands on, also when that is the row that only had the focus.
 class AccountListView final : public MultiLineListView
 {

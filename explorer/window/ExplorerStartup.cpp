@@ -137,7 +137,7 @@ int RunExplorer(const QString& commandLine)
         return -1;
     AccountDatabase database;
     if (!database.OpenFolder(folder)) {
-        ShowMessageBox(IdsFailedToOpenDatabase, folder, MbIconInformation);
+        ShowMessageBox(AccountOpenFailureText(folder, database.Fault()), MbIconInformation);
         GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to open database: %1"_s, folder));
         return -1;
     }

@@ -8,9 +8,10 @@ class AccountDatabase;
 
 // The explorer once it knows it is the only one running.
 
-// The account folder to open: the only account at once; with none, a new one from the Create
-// Account dialog ("Failed to create account!" when it cannot be made); with several, the one chosen
-// in the Choose Account dialog. False when none is chosen or created.
+// The account folder to open: the only account at once, whether or not its index can be used;
+// with none, a new one from the Create Account dialog ("Failed to create account!" when it cannot
+// be made); with several, the one chosen in the Choose Account dialog. False when none is chosen or
+// created.
 bool ChooseAccount(QString& folder);
 
 // Shows the main window on the open knowledge base in front, gives it the command line and runs
@@ -30,6 +31,7 @@ int RefuseToStart(const FolderProblem& problem);
 
 // Texts and translations; then, unless the reader's web engine would refuse to start (as root
 // without its sandbox turned off: 1, and ShowStartFailure says why and what to do), the account,
-// its database ("Failed to open database: %1" when it does not open), then the main window. -1
+// its database ("Failed to open database: %1" when it does not open, with why and what to do), then
+// the main window. -1
 // when no account is opened, also when SIGTERM, SIGHUP or SIGINT comes before.
 int RunExplorer(const QString& commandLine);

@@ -3,6 +3,7 @@
 #include "common/MessageText.h"
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
+#include "database/tests/DamagedIndex.h"
 #include "platform/NamedMutex.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/ClosedPort.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -107,7 +109,7 @@ TEST_F(TidewellStartupTest, SecondStartWhileOneRunsEndsWithMinusOneAndTouchesNot
     EXPECT_TRUE(details_.Messages().empty());
     EXPECT_TRUE(explorer_.Messages().empty());
     EXPECT_TRUE(server_.Requests().isEmpty());
-    EXPECT_TRUE(home_.LogMessages().isEmpty());
+    EXPECT_EQ(home_.LogMessages(), QStringList { u"Sync not started: another sync is running"_s });
 
     running.Release();
     EXPECT_EQ(RunSync(), SyncExitSuccess);
@@ -172,7 +174,7 @@ TEST_P(TidewellNoDatabasePathTest, EndsWithMinusTwoAfterResettingTheFlagsAndSend
     EXPECT_TRUE(details_.Messages().empty());
     EXPECT_TRUE(explorer_.Messages().empty());
     EXPECT_TRUE(server_.Requests().isEmpty());
-    EXPECT_TRUE(home_.LogMessages().isEmpty());
+    EXPECT_EQ(home_.LogMessages(), QStringList { u"Sync not started: no account folder was given (/DatabasePath=)"_s });
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, TidewellNoDatabasePathTest,
@@ -191,18 +193,65 @@ TEST_F(TidewellStartupTest, MissingAccountFolderEndsWithMinusTwoAndIsNotCreated)
     EXPECT_TRUE(server_.Requests().isEmpty());
 }
 
-TEST_F(TidewellStartupTest, DatabaseThatDoesNotOpenEndsWithMinusTwoAfterTheBeginMessage)
+class TidewellDamagedIndexTest : public TidewellStartupTest, public testing::WithParamInterface<IndexDamageCase>
 {
-    ASSERT_TRUE(QDir().mkpath(folder_ + u"index.db"_s));
+};
+
+// An index that cannot be used ends the run before any server is asked, with a line that names the
+// file and why; nothing in the account folder is made or changed. A damaged one has a code of its
+// own.
+TEST_P(TidewellDamagedIndexTest, EndsBeforeAnyServerNamingTheFileAndChangesNothing)
+{
+    CreateAccount();
+    ASSERT_TRUE(QDir().mkpath(folder_ + u"Notes"_s));
+    home_.WriteFile(u"Data/demo@example.com/Notes/Note.ouz"_s, "zip");
+    const QString index = folder_ + u"index.db"_s;
+    ASSERT_TRUE(DamageIndex(index, GetParam().damage));
+    const QString before = DescribePathContent(index);
+    const QStringList entries = QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     SetFlags(true, true);
-    EXPECT_EQ(RunSync(), SyncExitNoDatabase);
+
+    EXPECT_EQ(RunSync(), GetParam().problem == IndexProblem::Damaged ? SyncExitIndexDamaged : SyncExitNoDatabase);
     EXPECT_FALSE(Flag(u"Syncing"_s));
     EXPECT_FALSE(Flag(u"Canceled"_s));
     EXPECT_EQ(DescribeMessages(details_), Lines { kBegin });
     // The "Explorer" window hears of the end only as the program exits.
     EXPECT_EQ(DescribeMessages(explorer_), (Lines { kBegin, kEnd }));
-    EXPECT_TRUE(home_.LogMessages().contains(u"Failed to open database: "_s + folder_));
+    const QStringList log = home_.LogMessages();
+    // For damage, SQLite's words follow.
+    const QString why = DescribeIndexFault({ GetParam().problem, index, {} });
+    EXPECT_TRUE(std::ranges::any_of(log, [&why](const QString& line) { return line.startsWith(why); }))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), u"Failed to open database: "_s + folder_);
     EXPECT_TRUE(server_.Requests().isEmpty());
+    EXPECT_EQ(DescribePathContent(index), before);
+    EXPECT_EQ(QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, TidewellDamagedIndexTest, testing::ValuesIn(kIndexDamages),
+    [](const testing::TestParamInfo<IndexDamageCase>& info) { return std::string(info.param.name); });
+
+// Damage the check at the start does not look for (an index that lists rows its table no longer
+// holds) is met when the sync reads a document's row: the run ends with the damaged index's code
+// and a line naming the file, and asks the server for no kind after the one it was met in.
+TEST_F(TidewellStartupTest, DamageMetDuringTheSyncEndsItWithItsOwnCodeAndLine)
+{
+    CreateAccount();
+    ASSERT_EQ(RunSync(), SyncExitSuccess);
+    const QString index = folder_ + u"index.db"_s;
+    // The documents are asked for again from the start.
+    ASSERT_TRUE(
+        RunIndexScript(u"sqlite3 -batch \"$1\" \"delete from NUO_META where META_KEY = 'DOCUMENT_VERSION'\""_s, index));
+    ASSERT_TRUE(RemoveDocumentRowsBehindTheirIndex(index));
+    server_.Clear();
+
+    EXPECT_EQ(RunSync(), SyncExitIndexDamaged);
+    EXPECT_TRUE(home_.LogMessages().contains(index + u" is damaged: database disk image is malformed"_s))
+        << home_.LogMessages().join(u'\n').toStdString();
+    const QStringList methods = Methods(server_.Requests());
+    EXPECT_TRUE(methods.contains(u"document.getList"_s)) << methods.join(u' ').toStdString();
+    EXPECT_FALSE(methods.contains(u"attachment.getList"_s)) << methods.join(u' ').toStdString();
+    EXPECT_EQ(methods.last(), u"accounts.clientLogout"_s);
 }
 
 struct Credentials
@@ -230,7 +279,8 @@ TEST_P(TidewellCredentialsTest, MissingStoredCredentialsEndWithMinusFiveBeforeAn
     EXPECT_EQ(DescribeMessages(details_), Lines { kBegin });
     EXPECT_EQ(DescribeMessages(explorer_), (Lines { kBegin, kEnd }));
     EXPECT_TRUE(server_.Requests().isEmpty());
-    EXPECT_TRUE(home_.LogMessages().isEmpty());
+    EXPECT_EQ(home_.LogMessages(),
+        QStringList { u"No user name or password is stored for this account: enter them on the Sync page"_s });
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, TidewellCredentialsTest,
@@ -243,6 +293,8 @@ struct ServerFailure
     const char* name;
     int exitCode;
     bool phaseTwo;
+    // The line that says why.
+    QString logged;
 };
 
 // Cases show by name in test lists.
@@ -289,14 +341,19 @@ TEST_P(TidewellServerFailureTest, EndsWithItsCodeAndTheEndMessageAndResetsTheFla
     explorer.insert(explorer.end(), { kEnd, kEnd });
     EXPECT_EQ(DescribeMessages(details_), details);
     EXPECT_EQ(DescribeMessages(explorer_), explorer);
+    EXPECT_TRUE(home_.LogMessages().contains(GetParam().logged)) << home_.LogMessages().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, TidewellServerFailureTest,
-    testing::Values(ServerFailure { "UnreachableAccountsServer", SyncExitLoginFailed, false },
-        ServerFailure { "LoginFault302", SyncExitLoginFailed, false },
-        ServerFailure { "WrongPassword", SyncExitCredentialsRefused, false },
-        ServerFailure { "NoKnowledgeBaseServer", SyncExitNoKbServer, false },
-        ServerFailure { "UnreachableKnowledgeBaseServer", SyncExitKbServerUnreachable, true }),
+    testing::Values(ServerFailure { "UnreachableAccountsServer", SyncExitLoginFailed, false,
+                        u"Failed to connect to accounts server: 127.0.0.1"_s },
+        ServerFailure { "LoginFault302", SyncExitLoginFailed, false, u"Failed to call xml rpc: 302, later"_s },
+        ServerFailure { "WrongPassword", SyncExitCredentialsRefused, false,
+            u"Failed to call xml rpc: 301, Invalid user name or password"_s },
+        ServerFailure {
+            "NoKnowledgeBaseServer", SyncExitNoKbServer, false, u"Failed to get NuoPad Database server info!"_s },
+        ServerFailure { "UnreachableKnowledgeBaseServer", SyncExitKbServerUnreachable, true,
+            u"Failed to connect to server: 127.0.0.1"_s }),
     [](const testing::TestParamInfo<ServerFailure>& info) { return std::string(info.param.name); });
 
 class TidewellCommandLineTest : public TidewellStartupTest, public testing::WithParamInterface<CommandLineCase>

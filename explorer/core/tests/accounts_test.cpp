@@ -1,6 +1,8 @@
 #include "common/FileUtils.h"
 #include "database/AccountDatabase.h"
+#include "database/tests/DamagedIndex.h"
 #include "explorer/core/Accounts.h"
+#include "explorer/core/ExplorerStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +32,72 @@ TEST_F(Accounts, NoFolderNoAccount)
     EXPECT_TRUE(QFileInfo(GetAccountsFolder()).isDir()) << "the accounts folder is made when missing";
 }
 
-TEST_F(Accounts, AFolderIsListedWithItsStoredUserNameAndOneWhoseDatabaseFailsIsNot)
+// An account whose index cannot be used is listed with why, never left out: left out, it would be
+// offered for creation anew over its files. Neither the listing nor an attempt to create it anew
+// changes anything of it. An empty folder holds no account, and one can be made there.
+TEST_F(Accounts, AnAccountWhoseIndexCannotBeUsedIsListedWithWhyAndLeftAsItIs)
 {
-    const QString folder = GetAccountFolder(u"ann"_s);
+    const QString ann = GetAccountFolder(u"ann"_s);
     {
         AccountDatabase database;
-        ASSERT_TRUE(database.CreateFolder(folder));
+        ASSERT_TRUE(database.CreateFolder(ann));
         ASSERT_TRUE(database.SetUserName(u"ann@example.com"_s));
     }
-    // A folder whose "index.db" is a folder cannot be opened.
-    ASSERT_TRUE(QDir().mkpath(GetAccountFolder(u"broken"_s) + u"index.db"_s));
+    const QString empty = GetAccountFolder(u"empty"_s);
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString folder = GetAccountFolder(u"bob"_s);
+    const QString index = folder + u"index.db"_s;
+    for (const IndexDamageCase& c : kIndexDamages) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        {
+            AccountDatabase database;
+            ASSERT_TRUE(database.CreateFolder(folder));
+            ASSERT_TRUE(database.SetUserName(u"bob@example.com"_s));
+        }
+        ASSERT_TRUE(QDir().mkpath(folder + u"Notes"_s));
+        QFile dataFile(folder + u"Notes/Note.ouz"_s);
+        ASSERT_TRUE(dataFile.open(QIODevice::WriteOnly));
+        dataFile.close();
+        ASSERT_TRUE(DamageIndex(index, c.damage));
+        const QString before = DescribePathContent(index);
 
-    const AccountList list;
-    ASSERT_EQ(list.Accounts().size(), 1);
-    EXPECT_EQ(list.Accounts()[0], (AccountInfo { folder, u"ann"_s, u"ann@example.com"_s }));
+        AccountList list;
+        ASSERT_EQ(list.Accounts().size(), 2);
+        EXPECT_EQ(list.Accounts()[0], (AccountInfo { ann, u"ann"_s, u"ann@example.com"_s, {} }));
+        const AccountInfo& damaged = list.Accounts()[1];
+        EXPECT_EQ(damaged.folder, folder);
+        EXPECT_EQ(damaged.accountName, u"bob"_s);
+        EXPECT_EQ(damaged.userName, QString());
+        EXPECT_EQ(damaged.fault.problem, c.problem);
+        EXPECT_EQ(damaged.fault.path, index);
+
+        EXPECT_FALSE(list.CreateAccount(u"bob"_s, u"pw"_s));
+        EXPECT_EQ(DescribePathContent(index), before);
+    }
+    AccountList list;
+    ASSERT_TRUE(list.CreateAccount(u"empty"_s, u"pw"_s));
+    EXPECT_EQ(list.Accounts().size(), 3);
+}
+
+// The list says what is wrong in a line naming the file; choosing the account says it with the
+// file's path and what to do.
+TEST_F(Accounts, AnIndexThatCannotBeUsedIsNamedWithWhyAndWhatToDo)
+{
+    SetExplorerStringResources();
+    const QString folder = u"/home/ann/NuoVault/Data/ann/"_s;
+    const IndexFault damaged { IndexProblem::Damaged, folder + u"index.db"_s, u"database disk image is malformed"_s };
+    EXPECT_EQ(AccountProblemLine(damaged), u"index.db is damaged: database disk image is malformed"_s);
+    EXPECT_EQ(AccountProblemLine({ IndexProblem::Missing, folder, {} }), u"ann is missing"_s);
+    EXPECT_EQ(AccountProblemLine({}), QString());
+
+    const QStringList told = AccountOpenFailureText(folder, damaged).split(u"\n\n"_s);
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], u"Failed to open database: "_s + folder);
+    EXPECT_EQ(told[1], folder + u"index.db is damaged: database disk image is malformed."_s);
+    EXPECT_TRUE(told[2].startsWith(u"NuoVault leaves the file as it is."_s)) << told[2].toStdString();
+    EXPECT_TRUE(told[2].contains(folder)) << told[2].toStdString();
+    SetStringResources({});
 }
 
 TEST_F(Accounts, ACreatedAccountIsListedAtOnceWithItsPasswordStoredEncrypted)
@@ -54,7 +108,7 @@ TEST_F(Accounts, ACreatedAccountIsListedAtOnceWithItsPasswordStoredEncrypted)
     ASSERT_EQ(list.Accounts().size(), 2);
     EXPECT_EQ(list.Accounts()[0].userName, u"Al Smith"_s);
     EXPECT_EQ(list.Accounts()[1],
-        (AccountInfo { GetAccountFolder(u"bob@example.com"_s), u"bob@example.com"_s, u"bob@example.com"_s }));
+        (AccountInfo { GetAccountFolder(u"bob@example.com"_s), u"bob@example.com"_s, u"bob@example.com"_s, {} }));
 
     AccountDatabase database;
     ASSERT_TRUE(database.OpenFolder(list.Accounts()[1].folder));

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         GetTestEnvironment().ClearLog();
-        ASSERT_TRUE(database_.OpenFolder(folder_.path() + u'/'));
+        ASSERT_TRUE(database_.CreateFolder(folder_.path() + u'/'));
     }
 
     // A document as the sync stores one: version 1, its params' MD5 up to date.

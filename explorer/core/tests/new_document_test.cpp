@@ -45,7 +45,7 @@ protected:
     {
         SetExplorerStringResources();
         GetTestEnvironment().ClearLog();
-        ASSERT_TRUE(database_.OpenFolder(folder_.path() + u'/'));
+        ASSERT_TRUE(database_.CreateFolder(folder_.path() + u'/'));
     }
     void TearDown() override { SetStringResources({}); }
 

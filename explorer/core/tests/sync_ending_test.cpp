@@ -40,9 +40,12 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
             u"was sent or fetched, and your changes still wait."_s },
         { SyncExitFailed, u"Sync incomplete: some objects could not be synced and will be tried again."_s },
         { SyncExitCanceled, u"Sync stopped by you."_s },
+        { SyncExitIndexDamaged,
+            u"Sync failed: the account's index (index.db) is damaged. The log says what was found; the file is left as "
+            u"it is."_s },
         // No such codes in the table: a killed program (128 + the signal), or another program.
         { 128 + 9, u"Sync failed: the sync program ended unexpectedly (code 137)."_s },
-        { -11, u"Sync failed: the sync program ended unexpectedly (code -11)."_s },
+        { -12, u"Sync failed: the sync program ended unexpectedly (code -12)."_s },
         { 1, u"Sync failed: the sync program ended unexpectedly (code 1)."_s },
     };
     for (const auto& item : cases)
@@ -54,7 +57,7 @@ TEST_F(SyncEndingTest, TheLinesAreTranslated)
     const TestTranslations german("Sync stopped by you.=Vom Benutzer angehalten.\n"
                                   "Sync failed: the sync program ended unexpectedly (code %1).=Abbruch (%1).\n");
     EXPECT_EQ(SyncEndLine(SyncExitCanceled), u"Vom Benutzer angehalten."_s);
-    EXPECT_EQ(SyncEndLine(-11), u"Abbruch (-11)."_s);
+    EXPECT_EQ(SyncEndLine(-12), u"Abbruch (-12)."_s);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "database/tests/DamagedIndex.h"
 #include "explorer/core/DisplayText.h"
 #include "explorer/views/AccountListView.h"
 #include "explorer/views/ListRowPainting.h"
@@ -55,6 +56,20 @@ TEST(AccountListView, DrawsNamesWithTheirDirectionalControlsShown)
     list.setCurrentIndex(list.model()->index(0, 0));
     ASSERT_TRUE(list.GetSelectedAccount(chosen));
     EXPECT_EQ(chosen.userName, userName);
+}
+
+TEST(AccountListView, AnAccountWhoseIndexCannotBeUsedShowsItsFolderNameAboveWhy)
+{
+    {
+        TestKnowledgeBase account(u"ann@example.com"_s);
+        account.AddDocument(u"Kept"_s, u"/Notes/"_s, QDateTime::currentDateTime(), "zip");
+    }
+    ASSERT_TRUE(DamageIndex(GetAccountFolder(u"ann@example.com"_s) + u"index.db"_s, IndexDamage::Empty));
+    AccountListView list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(Strings(DrawnTextsOf(*list.viewport())),
+        (QStringList { u"ann@example.com"_s, u"index.db is empty (0 bytes)"_s }));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/gui/MessageBox.h"
+#include "database/tests/DamagedIndex.h"
 #include "explorer/core/ExplorerInstance.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/ResourceIds.h"
@@ -48,6 +49,18 @@ protected:
         SetStringResources({});
     }
 
+    // Notes the object name of every modal dialog shown from now on and cancels it.
+    void CancelEveryDialog()
+    {
+        QObject::connect(&dialogs_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown_ << dialog->objectName();
+                dialog->reject();
+            }
+        });
+        dialogs_.start(10);
+    }
+
     void AnswerNextDialog(std::function<void(QWidget&)> step)
     {
         QTimer::singleShot(0, [this, step = std::move(step)] {
@@ -59,6 +72,7 @@ protected:
     }
 
     QStringList shown_;
+    QTimer dialogs_;
 };
 
 TEST_F(ChoosingAccount, WithoutAccountsCreateAccountIsShownAndCancelEndsTheProgramWithMinusOne)
@@ -119,6 +133,67 @@ TEST_F(ChoosingAccount, AmongSeveralTheChosenOneIsTakenAndCancelChoosesNone)
     EXPECT_EQ(shown_, QStringList({ ControlName(IddChooseAccount), ControlName(IddChooseAccount) }));
 }
 
+// An account whose index cannot be used is neither dropped nor opened empty: taken as the only
+// account, the start says which file and why, offers no new account and ends; its files stay.
+TEST_F(ChoosingAccount, TheOnlyAccountWithADamagedIndexIsNamedWithWhyAndNotOpened)
+{
+    const QString folder = GetAccountFolder(u"ann@example.com"_s);
+    const QString index = folder + u"index.db"_s;
+    {
+        TestKnowledgeBase base(u"ann@example.com"_s);
+        base.AddDocument(u"Kept"_s, u"/Notes/"_s, QDateTime::currentDateTime(), "zip");
+    }
+    ASSERT_TRUE(DamageIndex(index, IndexDamage::ZeroedPage));
+    const QString before = DescribePathContent(index);
+    QStringList boxes;
+    SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+        boxes << request.text;
+        return int(IdOk);
+    });
+    CancelEveryDialog();
+
+    EXPECT_EQ(RunExplorer({}), -1);
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join(u' ').toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(u"Failed to open database: "_s + folder)) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(index + u" is damaged: "_s)) << boxes[0].toStdString();
+    EXPECT_EQ(DescribePathContent(index), before);
+}
+
+// Among several accounts one whose index cannot be used is listed; choosing it says why, and
+// another can be chosen still.
+TEST_F(ChoosingAccount, ChoosingAnAccountWhoseIndexIsMissingSaysWhyAndAnotherCanBeChosen)
+{
+    const QString bob = GetAccountFolder(u"bob@example.com"_s);
+    {
+        TestKnowledgeBase base(u"bob@example.com"_s);
+        base.AddDocument(u"Kept"_s, u"/Notes/"_s, QDateTime::currentDateTime(), "zip");
+    }
+    ASSERT_TRUE(AccountList().CreateAccount(u"ann@example.com"_s, u"pw"_s));
+    ASSERT_TRUE(DamageIndex(bob + u"index.db"_s, IndexDamage::Missing));
+    QStringList boxes;
+    SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+        boxes << request.text;
+        return int(IdOk);
+    });
+    AnswerNextDialog([&boxes](QWidget& dialog) {
+        auto* list = dialog.findChild<AccountListView*>(ControlName(IdcAccountList));
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+        EXPECT_EQ(boxes.size(), 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog stays";
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+    });
+    QString folder;
+    ASSERT_TRUE(ChooseAccount(folder));
+    EXPECT_EQ(folder, GetAccountFolder(u"ann@example.com"_s));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(bob + u"index.db is missing."_s)) << boxes[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(bob + u"index.db"_s));
+}
+
 // What the program writes to standard error while the step runs.
 QString StandardErrorOf(const std::function<void()>& step)
 {
@@ -159,14 +234,7 @@ TEST_F(ChoosingAccount, AsRootWithTheReadersSandboxOnItSaysWhatToDoAndEndsBefore
         GTEST_SKIP() << "the engine refuses only root";
     SetMessageBoxResponder([](const MessageBoxRequest&) { return int(IdOk); });
     // Had the start gone on, its first dialog would be shown: it is noted and cancelled.
-    QTimer dialogs;
-    QObject::connect(&dialogs, &QTimer::timeout, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            shown_ << dialog->objectName();
-            dialog->reject();
-        }
-    });
-    dialogs.start(10);
+    CancelEveryDialog();
     // The test programs turn the sandbox off for the engine they start as root.
     const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
