@@ -89,7 +89,7 @@ TEST_F(NoteDialogsTest, NewNoteFilesTheTypedLinesOnOkAndNothingOnCancel)
 TEST_F(NoteDialogsTest, ANoteThatCannotBeFiledKeepsTheDialogAndTheTextAndSaysWhy)
 {
     AccountDatabase database;
-    ASSERT_TRUE(database.OpenFolder(dir_.path() + u'/'));
+    ASSERT_TRUE(database.CreateFolder(dir_.path() + u'/'));
     database.SetBusyTimeout(100);
     AccountDatabase sync;
     ASSERT_TRUE(sync.OpenFolder(dir_.path() + u'/'));
