@@ -205,3 +205,13 @@ inline void StampParamMD5(QJsonObject& kb)
     }
     kb.insert(QStringLiteral("documents"), documents);
 }
+
+// The version the server lists a document at now, as a database holds it; "-2" for one it does not have.
+inline QString ServerDocumentVersion(StandInServer& server, const QString& guid)
+{
+    for (const QJsonValue& item : server.KnowledgeBase().value(QStringLiteral("documents")).toArray()) {
+        if (item.toObject().value(QStringLiteral("document_guid")).toString() == guid)
+            return QString::number(item.toObject().value(QStringLiteral("version")).toInteger());
+    }
+    return QStringLiteral("-2");
+}
