@@ -130,14 +130,20 @@ class StandIn:
         self.process.wait(10)
 
 
-def bare_sync(port):
-    """The calls of a first full sync with "Download all data" on; nothing is stored."""
+def bare_login(port):
+    """The accounts server, the members every call carries, and the knowledge-base server of a login."""
     accounts = xmlrpc.client.ServerProxy("http://127.0.0.1:%d/nuopad/xmlrpc" % port)
     password = "md5." + hashlib.md5(PASSWORD.encode("utf-8")).hexdigest()
     login = accounts.accounts.clientLogin({"email": USER, "password": password, "program_type": "normal",
                                            "client_type": "WM"})
     common = {"client_type": "WM", "token": login["token"], "kb_guid": login["kb_guid"]}
     kb = xmlrpc.client.ServerProxy("http://" + login["server"] + "/xmlrpc")
+    return accounts, common, kb
+
+
+def bare_sync(port):
+    """The calls of a first full sync with "Download all data" on; nothing is stored."""
+    accounts, common, kb = bare_login(port)
     fetched = 0
     for method in KINDS:
         start = 0
@@ -163,12 +169,7 @@ def bare_sync(port):
 
 def bare_fetch_all_data(port, documents, attachments):
     """document.getData and attachment.getData of the data alone, by GUID, as after "Download all data"."""
-    accounts = xmlrpc.client.ServerProxy("http://127.0.0.1:%d/nuopad/xmlrpc" % port)
-    password = "md5." + hashlib.md5(PASSWORD.encode("utf-8")).hexdigest()
-    login = accounts.accounts.clientLogin({"email": USER, "password": password, "program_type": "normal",
-                                           "client_type": "WM"})
-    common = {"client_type": "WM", "token": login["token"], "kb_guid": login["kb_guid"]}
-    kb = xmlrpc.client.ServerProxy("http://" + login["server"] + "/xmlrpc")
+    accounts, common, kb = bare_login(port)
     fetched = 0
     for guid in documents:
         data = kb.document.getData(dict(common, document_guid=guid, document_info=False, document_data=True,

@@ -92,61 +92,46 @@ bool FindMissingAttachmentFiles(AccountDatabase& database, qsizetype limit, Miss
     return true;
 }
 
-// Reads the row again inside the transaction that writes its file: the explorer may have deleted the
-// object or given it its file meanwhile, or made it a local change.
-bool StoreDocumentFile(AccountDatabase& database, const DocumentBundle& fetched, FileMoves& moves)
-{
-    bool exists = false;
-    DocumentRecord row;
-    if (!database.ObjectExists(fetched.guid, u"document"_s, exists)
-        || (exists && !database.DocumentFromGuid(fetched.guid, row))) {
-        WriteLog(FormatMessageText(u"Failed to find document: %1"_s, fetched.title));
-        return false;
-    }
-    const QString path = exists ? database.GetDocumentFileName(row) : QString();
-    if (!IsMissing(path))
-        return true;
-    if (!fetched.dataStream) {
-        WriteLog(FormatMessageText(u"Failed to save document data, NULL pointer: %1"_s, fetched.title));
-        return false;
-    }
-    return MayWriteServerData(row.guid, row.version, row.dataMD5, fetched.dataStream->data())
-        && moves.Save(path, *fetched.dataStream);
-}
-
-bool StoreAttachmentFile(AccountDatabase& database, const AttachmentBundle& fetched, FileMoves& moves)
-{
-    bool exists = false;
-    AttachmentRecord row;
-    if (!database.ObjectExists(fetched.guid, u"attachment"_s, exists)
-        || (exists && !database.AttachmentFromGuid(fetched.guid, row))) {
-        WriteLog(FormatMessageText(u"Failed to find attachment: %1"_s, fetched.name));
-        return false;
-    }
-    const QString path = exists ? AttachmentFileOf(database, row) : QString();
-    if (!IsMissing(path))
-        return true;
-    if (!fetched.dataStream) {
-        WriteLog(FormatMessageText(u"Failed to save attachment data, NULL pointer: %1"_s, fetched.name));
-        return false;
-    }
-    return MayWriteServerData(row.guid, row.version, row.dataMD5, fetched.dataStream->data())
-        && moves.Save(path, *fetched.dataStream);
-}
-
 // What differs between fetching documents' and attachments' files.
-template <typename Bundle> struct FetchSteps
+template <typename Record, typename Bundle> struct FetchSteps
 {
     QString kindNoun;
+    QString typeName;
     bool (*find)(AccountDatabase&, qsizetype, MissingFiles<Bundle>&);
     bool (*download)(KbServer&, Bundle&, DocumentPartFlags);
-    bool (*store)(AccountDatabase&, const Bundle&, FileMoves&);
+    bool (IndexBase::*read)(const QString&, Record&);
+    QString (*fileOf)(AccountDatabase&, const Record&);
     const QString& (*displayName)(const Bundle&);
 };
 
-template <typename Bundle>
+// Reads the row again inside the transaction that writes its file: the explorer may have deleted the
+// object or given it its file meanwhile, or made it a local change.
+template <typename Record, typename Bundle>
+bool StoreFile(
+    AccountDatabase& database, const Bundle& fetched, const FetchSteps<Record, Bundle>& steps, FileMoves& moves)
+{
+    bool exists = false;
+    Record row;
+    if (!database.ObjectExists(fetched.guid, steps.typeName, exists)
+        || (exists && !(database.*steps.read)(fetched.guid, row))) {
+        WriteLog(FormatMessageText(u"Failed to find %1: %2"_s, steps.typeName, steps.displayName(fetched)));
+        return false;
+    }
+    const QString path = exists ? steps.fileOf(database, row) : QString();
+    if (!IsMissing(path))
+        return true;
+    if (!fetched.dataStream) {
+        WriteLog(FormatMessageText(
+            u"Failed to save %1 data, NULL pointer: %2"_s, steps.typeName, steps.displayName(fetched)));
+        return false;
+    }
+    return MayWriteServerData(row.guid, row.version, row.dataMD5, fetched.dataStream->data())
+        && moves.Save(path, *fetched.dataStream);
+}
+
+template <typename Record, typename Bundle>
 bool FetchMissing(SyncEvents& events, AccountDatabase& database, KbServer& server, BackgroundFetch& fetch,
-    qsizetype limit, const FetchSteps<Bundle>& steps)
+    qsizetype limit, const FetchSteps<Record, Bundle>& steps)
 {
     MissingFiles<Bundle> missing;
     if (!steps.find(database, limit, missing)) {
@@ -181,7 +166,7 @@ bool FetchMissing(SyncEvents& events, AccountDatabase& database, KbServer& serve
             WriteLog(FormatMessageText(u"Failed to download object: %1"_s, name));
             allFetched = false;
         } else if (!StoreWithFileMoves(
-                       database, [&](FileMoves& moves) { return steps.store(database, fetched, moves); })) {
+                       database, [&](FileMoves& moves) { return StoreFile(database, fetched, steps, moves); })) {
             WriteLog(FormatMessageText(u"Failed to update object: %1"_s, name));
             allFetched = false;
         }
@@ -200,21 +185,27 @@ const QString& AttachmentName(const AttachmentBundle& attachment)
     return attachment.name;
 }
 
+QString DocumentFileOf(AccountDatabase& database, const DocumentRecord& document)
+{
+    return database.GetDocumentFileName(document);
+}
+
 } // namespace
 
 bool FetchMissingDocumentData(
     SyncEvents& events, AccountDatabase& database, KbServer& server, BackgroundFetch& fetch, qsizetype limit)
 {
-    static const FetchSteps<DocumentBundle> kSteps { u"documents"_s, FindMissingDocumentFiles, DownloadDocumentParts,
-        StoreDocumentFile, DocumentTitle };
+    static const FetchSteps<DocumentRecord, DocumentBundle> kSteps { u"documents"_s, u"document"_s,
+        FindMissingDocumentFiles, DownloadDocumentParts, &IndexBase::DocumentFromGuid, DocumentFileOf, DocumentTitle };
     return FetchMissing(events, database, server, fetch, limit, kSteps);
 }
 
 bool FetchMissingAttachmentData(
     SyncEvents& events, AccountDatabase& database, KbServer& server, BackgroundFetch& fetch, qsizetype limit)
 {
-    static const FetchSteps<AttachmentBundle> kSteps { u"attachments"_s, FindMissingAttachmentFiles,
-        DownloadAttachmentParts, StoreAttachmentFile, AttachmentName };
+    static const FetchSteps<AttachmentRecord, AttachmentBundle> kSteps { u"attachments"_s, u"attachment"_s,
+        FindMissingAttachmentFiles, DownloadAttachmentParts, &IndexBase::AttachmentFromGuid, AttachmentFileOf,
+        AttachmentName };
     return FetchMissing(events, database, server, fetch, limit, kSteps);
 }
 

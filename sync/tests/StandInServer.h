@@ -141,6 +141,16 @@ public:
             .toBool();
     }
 
+    // Objects of a kind ("documents", "tags", "deleted", ...) changed on the server: each replaces
+    // the one of its GUID or is added.
+    bool Add(const QString& kind, const QJsonArray& items)
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("add") }, { QStringLiteral("kind"), kind },
+                           { QStringLiteral("items"), items } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
     // The knowledge base as the server holds it now.
     QJsonObject KnowledgeBase()
     {

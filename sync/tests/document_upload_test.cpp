@@ -343,11 +343,7 @@ TEST_F(DocumentUploadTest, SentDocumentsTakeTheServersVersionByGuid)
     retitled[u"document_title"_s] = u"Retitled there"_s;
     retitled[u"info_md5"_s] = u"info-there"_s;
     retitled[u"version"_s] = 40;
-    ASSERT_TRUE(
-        server
-            .Command({ { u"cmd"_s, u"add"_s }, { u"kind"_s, u"documents"_s }, { u"items"_s, QJsonArray { retitled } } })
-            .value(u"ok"_s)
-            .toBool());
+    ASSERT_TRUE(server.Add(u"documents"_s, { retitled }));
     server.Clear();
 
     ASSERT_TRUE(TakeServerVersionsOfSentDocuments(events, database, *kb, true, 1));
