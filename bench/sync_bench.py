@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""First sync from the stand-in server: Tidewell beside a bare client, with and without an explorer.
+"""First and later syncs from the stand-in server: Tidewell beside a bare client, with and without an explorer.
 
 The knowledge base looks like a real one: documents of 10 KB (by default 2,000) in twenty folders,
 every one with tags and params, one in five with a style and one in fifty with an attachment,
@@ -11,6 +11,11 @@ stand-in, bench/report_receiver, that answers every report at once). The sides r
 alternating, against the same server; the report gives each side's best and median wall time, the
 ratio of the medians to the bare client's (targets: at most 1.15 alone, 1.2 with the windows),
 Tidewell's CPU time and its largest resident set, and the reports the windows received.
+
+Two later syncs follow, each against an account that a first sync filled: a run when nothing has
+changed, whose cost beside the lists is finding the data files that are missing (none), and the run
+after "Download all data" was ticked on an account first synced without it, which fetches every data
+file by GUID, beside the bare client's document.getData and attachment.getData of each (data only).
 
     bench/sync_bench.py [--build build/default] [--documents 2000] [--size 10240] [--runs 3]
 """
@@ -125,14 +130,20 @@ class StandIn:
         self.process.wait(10)
 
 
-def bare_sync(port):
-    """The calls of a first full sync with "Download all data" on; nothing is stored."""
+def bare_login(port):
+    """The accounts server, the members every call carries, and the knowledge-base server of a login."""
     accounts = xmlrpc.client.ServerProxy("http://127.0.0.1:%d/nuopad/xmlrpc" % port)
     password = "md5." + hashlib.md5(PASSWORD.encode("utf-8")).hexdigest()
     login = accounts.accounts.clientLogin({"email": USER, "password": password, "program_type": "normal",
                                            "client_type": "WM"})
     common = {"client_type": "WM", "token": login["token"], "kb_guid": login["kb_guid"]}
     kb = xmlrpc.client.ServerProxy("http://" + login["server"] + "/xmlrpc")
+    return accounts, common, kb
+
+
+def bare_sync(port):
+    """The calls of a first full sync with "Download all data" on; nothing is stored."""
+    accounts, common, kb = bare_login(port)
     fetched = 0
     for method in KINDS:
         start = 0
@@ -152,6 +163,21 @@ def bare_sync(port):
             if len(page) < COUNT_PER_PAGE:
                 break
             start = highest + 1
+    accounts.accounts.clientLogout(dict(common, kb_guid=""))
+    return fetched
+
+
+def bare_fetch_all_data(port, documents, attachments):
+    """document.getData and attachment.getData of the data alone, by GUID, as after "Download all data"."""
+    accounts, common, kb = bare_login(port)
+    fetched = 0
+    for guid in documents:
+        data = kb.document.getData(dict(common, document_guid=guid, document_info=False, document_data=True,
+                                        document_param=False))
+        fetched += len(data["document_zip_data"].data)
+    for guid in attachments:
+        data = kb.attachment.getData(dict(common, attachment_guid=guid, attachment_info=False, attachment_data=True))
+        fetched += len(data["attachment_zip_data"].data)
     accounts.accounts.clientLogout(dict(common, kb_guid=""))
     return fetched
 
@@ -184,7 +210,7 @@ class Receiver:
         return counts
 
 
-def make_home(build, port, work):
+def make_home(build, port, work, download_all=True):
     """A fresh home whose accounts server is the stand-in, with the bench account set up in it."""
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     shipped = os.path.join(build, "share", "nuovault", "NuoVault.ini")
@@ -194,8 +220,8 @@ def make_home(build, port, work):
             target.write("AccountsServer=http://127.0.0.1:%d\n" % port if line.startswith("AccountsServer=") else line)
     env = dict(os.environ, NUOVAULT_HOME=home, no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
     account = os.path.join(home, "Data", USER) + "/"
-    subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1"], input=PASSWORD + "\n",
-                   text=True, env=env, check=True)
+    subprocess.run([os.path.join(build, "bin", "nuo_account_setup"), account, USER, "1" if download_all else "0"],
+                   input=PASSWORD + "\n", text=True, env=env, check=True)
     return env, account
 
 
@@ -219,14 +245,39 @@ def run_tidewell(build, env, account, poll):
     return usage, peak_kb
 
 
+def timed_tidewell(build, env, account):
+    begin = time.perf_counter()
+    usage, peak_kb = run_tidewell(build, env, account, 0.02)
+    return time.perf_counter() - begin, usage, peak_kb
+
+
+def data_files(account):
+    return sum(len([name for name in names if name.endswith(".ouz")]) for _, _, names in os.walk(account))
+
+
+def later_syncs(build, port, work):
+    """A run with nothing changed after a first sync, and the run after "Download all data" was ticked on
+    an account first synced without it; the elapsed and CPU time of each, and the data files after it."""
+    env, account = make_home(build, port, work)
+    run_tidewell(build, env, account, 0.02)
+    unchanged, usage, _ = timed_tidewell(build, env, account)
+    env, later = make_home(build, port, work, download_all=False)
+    run_tidewell(build, env, later, 0.02)
+    before = data_files(later)
+    with sqlite3.connect(os.path.join(later, "index.db")) as db:
+        db.execute("update NUO_META set META_VALUE = '1' where META_NAME = 'SYNC' and META_KEY = 'DOWNLOADALL'")
+    turned_on, turned_on_usage, _ = timed_tidewell(build, env, later)
+    return {"unchanged": unchanged, "unchanged_cpu": usage.ru_utime + usage.ru_stime,
+            "turned_on": turned_on, "turned_on_cpu": turned_on_usage.ru_utime + turned_on_usage.ru_stime,
+            "files_before": before, "files_after": data_files(later)}
+
+
 def tidewell_sync(build, port, work, with_windows):
     env, account = make_home(build, port, work)
     receiver = Receiver(build, env, account) if with_windows else None
-    begin = time.perf_counter()
-    usage, peak_kb = run_tidewell(build, env, account, 0.02)
-    elapsed = time.perf_counter() - begin
+    elapsed, usage, peak_kb = timed_tidewell(build, env, account)
     counts = receiver.stop() if receiver else {}
-    files = sum(len([name for name in names if name.endswith(".ouz")]) for _, _, names in os.walk(account))
+    files = data_files(account)
     with sqlite3.connect(os.path.join(account, "index.db")) as db:
         changed = db.execute("select count(*) from NUO_DOCUMENT where NUO_VERSION = -1").fetchone()[0]
         linked = db.execute("select count(*) from NUO_DOCUMENT_TAG").fetchone()[0]
@@ -252,6 +303,8 @@ def main():
             json.dump(kb, stream)
         expected_links = sum(len(item["document_tags"]) for item in kb["documents"])
         expected_attachments = len(kb["attachments"])
+        document_guids = [item["document_guid"] for item in kb["documents"]]
+        attachment_guids = [item["attachment_guid"] for item in kb["attachments"]]
         del kb
         server = StandIn(data_file)
         try:
@@ -268,6 +321,12 @@ def main():
                         sys.exit("Tidewell stored %d data files, %d tag links, %d attachments" % (
                             run["files"], run["tag_links"], run["attachments"]))
                     runs.append(run)
+            bare_data, later = [], []
+            for _ in range(args.runs):
+                begin = time.perf_counter()
+                fetched_data = bare_fetch_all_data(server.port, document_guids, attachment_guids)
+                bare_data.append(time.perf_counter() - begin)
+                later.append(later_syncs(args.build, server.port, work))
         finally:
             server.stop()
 
@@ -283,6 +342,15 @@ def main():
                                  statistics.median(run["cpu"] for run in runs),
                                  max(run["max_rss_kb"] for run in runs)))
     print("reports received per window (last run): %s" % json.dumps(windowed[-1]["reports"], sort_keys=True))
+    print("later run, nothing changed: median %.2f s, CPU median %.2f s"
+          % (statistics.median(run["unchanged"] for run in later),
+             statistics.median(run["unchanged_cpu"] for run in later)))
+    print("bare data of every object by GUID: median %.2f s (%d bytes)" % (statistics.median(bare_data), fetched_data))
+    print("later run, \"Download all data\" ticked: median %.2f s, ratio %.2f, CPU median %.2f s; data files %d before, "
+          "%d after" % (statistics.median(run["turned_on"] for run in later),
+                        statistics.median(run["turned_on"] for run in later) / statistics.median(bare_data),
+                        statistics.median(run["turned_on_cpu"] for run in later),
+                        later[-1]["files_before"], later[-1]["files_after"]))
 
 
 if __name__ == "__main__":

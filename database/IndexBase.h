@@ -113,6 +113,7 @@ public:
 
     bool GetTagGroupTags(const QString& tagGroupGuid, TagList& tags);
     bool GetAllDeletedGuids(DeletedGuidList& list);
+    bool GetAllAttachments(AttachmentList& list);
 
     // True when the statement gives a row; false when it gives none or fails (logged).
     bool HasRecord(const SqlStatement& sql);
@@ -267,6 +268,14 @@ public:
     // data and param MD5 texts of the uploaded record, so a change made while the upload ran stays
     // a local change. True when the statement ran, whether or not the row was reset.
     bool SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint64 version);
+    // A row whose parts are the server's record's (the same MD5 texts) takes the record's version,
+    // so that it tells which state of the server's it holds, unless it is a local change (version
+    // -1), which keeps waiting for its upload. True when the statement ran, whether or not the row
+    // took it.
+    bool TakeServerVersion(const DocumentRecord& server);
+    bool TakeServerVersion(const AttachmentRecord& server);
+    // The GUIDs of the documents whose rows hold the version.
+    bool GetDocumentGuidsAtVersion(qint64 version, StringArray& guids);
     // The parts of a document as this side last had them from the server, while the document is a
     // local change: the MD5 texts its row held when it became one (the database keeps them itself,
     // whichever program made the change), or those of a later state of the server's that a sync
@@ -281,6 +290,9 @@ public:
     // Appends every document of exactly this location text but the one of that GUID (an empty
     // GUID leaves none out); only the two columns are read, as this runs for every stored document.
     bool GetDocumentPlaces(const QString& location, const QString& exceptGuid, QList<DocumentPlace>& places);
+    // Appends the GUID, location and data file name of every document, in the order stored; only
+    // those three columns are read, as this runs over the whole table.
+    bool GetDocumentFileRows(QList<DocumentFileRow>& rows);
     // Every location with its number of documents, in code-point order.
     bool GetAllLocationsWithCount(LocationCountList& list);
     // Calendar documents whose start or end lies in [start, end] or that span the whole range.

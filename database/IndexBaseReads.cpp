@@ -218,6 +218,12 @@ bool IndexBase::GetAllDeletedGuids(DeletedGuidList& list)
     return SQLToDeletedGuidList(FormatSelectSQL(table.Name(), table.Columns()), list);
 }
 
+bool IndexBase::GetAllAttachments(AttachmentList& list)
+{
+    const IndexTable& table = AttachmentTable();
+    return SQLToAttachmentList(FormatSelectSQL(table.Name(), table.Columns()), list);
+}
+
 bool IndexBase::HasRecord(const SqlStatement& sql)
 {
     try {

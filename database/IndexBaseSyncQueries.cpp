@@ -155,6 +155,43 @@ bool IndexBase::SetUploadedDocumentVersion(const DocumentRecord& uploaded, qint6
             }));
 }
 
+bool IndexBase::TakeServerVersion(const DocumentRecord& server)
+{
+    return ExecSQL(
+        SqlStatement(u"update NUO_DOCUMENT set NUO_VERSION=%s where DOCUMENT_GUID=%s and NUO_VERSION is not -1 "
+                     u"and NUO_VERSION is not %s and DOCUMENT_INFO_MD5 is %s and DOCUMENT_DATA_MD5 is %s "
+                     u"and DOCUMENT_PARAM_MD5 is %s"_s,
+            {
+                SqlValue::Int(server.version),
+                SqlValue::Text(server.guid),
+                SqlValue::Int(server.version),
+                SqlValue::Text(server.infoMD5),
+                SqlValue::Text(server.dataMD5),
+                SqlValue::Text(server.paramMD5),
+            }));
+}
+
+bool IndexBase::TakeServerVersion(const AttachmentRecord& server)
+{
+    return ExecSQL(SqlStatement(
+        u"update NUO_DOCUMENT_ATTACHMENT set NUO_VERSION=%s where ATTACHMENT_GUID=%s and NUO_VERSION is not -1 "
+        u"and NUO_VERSION is not %s and ATTACHMENT_INFO_MD5 is %s and ATTACHMENT_DATA_MD5 is %s"_s,
+        {
+            SqlValue::Int(server.version),
+            SqlValue::Text(server.guid),
+            SqlValue::Int(server.version),
+            SqlValue::Text(server.infoMD5),
+            SqlValue::Text(server.dataMD5),
+        }));
+}
+
+bool IndexBase::GetDocumentGuidsAtVersion(qint64 version, StringArray& guids)
+{
+    return SQLToStringList(
+        SqlStatement(u"select DOCUMENT_GUID from NUO_DOCUMENT where NUO_VERSION=%s"_s, { SqlValue::Int(version) }), 0,
+        guids);
+}
+
 bool IndexBase::SetAttachmentDocument(const QString& attachmentGuid, const QString& documentGuid)
 {
     return ExecSQL(SqlStatement(u"update NUO_DOCUMENT_ATTACHMENT set DOCUMENT_GUID=%s where ATTACHMENT_GUID=%s"_s,
@@ -170,6 +207,14 @@ bool IndexBase::GetDocumentPlaces(const QString& location, const QString& except
     return ForEachRow(sql, [&places](const CppSQLite3Query& query) {
         places.append({ query.GetStringField(0), query.GetStringField(1) });
     });
+}
+
+bool IndexBase::GetDocumentFileRows(QList<DocumentFileRow>& rows)
+{
+    return ForEachRow(u"select DOCUMENT_GUID, DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT"_s,
+        [&rows](const CppSQLite3Query& query) {
+            rows.append({ query.GetStringField(0), query.GetStringField(1), query.GetStringField(2) });
+        });
 }
 
 bool IndexBase::GetAllLocationsWithCount(LocationCountList& list)

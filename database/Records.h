@@ -179,6 +179,14 @@ struct DocumentPlace
     QString name;
 };
 
+// What names a document's data file: its location and the file's name.
+struct DocumentFileRow
+{
+    QString guid;
+    QString location;
+    QString name;
+};
+
 using DocumentParamList = QList<DocumentParamRecord>;
 
 // A document with what travels with it during a sync. Copies share the data stream.

@@ -128,8 +128,7 @@ bool SaveDocumentParts(AccountDatabase& database, const DocumentBundle& bundle, 
         return false;
     // A local change has now seen this state of the server's: the upload sends the parts changed
     // here since, and decides by time only those the server changed after it.
-    if (record.version == -1
-        && !database.SetServerPartsSeen(bundle.guid, DigestsOf(bundle)))
+    if (record.version == -1 && !database.SetServerPartsSeen(bundle.guid, DigestsOf(bundle)))
         return false;
     if (parts & DocumentPartParams) {
         DocumentRecord withParams = record;
@@ -264,8 +263,15 @@ bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const L
             return false;
         }
         const DocumentPartFlags parts = decision.toLocal;
-        if (parts == 0)
-            return true;
+        // Nothing to take, but the row may still hold another version of the same state: one
+        // uploaded from here (marked sent with version 0), or one whose version the server moved
+        // on without a change of its parts.
+        if (parts == 0) {
+            if (database.TakeServerVersion(bundle))
+                return true;
+            WriteLog(FormatMessageText(u"Failed to update object: %1"_s, displayName));
+            return false;
+        }
         if (!displayName.isEmpty())
             events.ReportStatus(displayName);
         const DocumentPartFlags wanted = WantedParts(parts, downloadAll);

@@ -41,16 +41,6 @@ QString AttachmentFileIn(const QString& attachmentsFolder, const AttachmentRecor
     return attachmentsFolder + name;
 }
 
-// The attachment's file as its row names it, creating nothing; empty when it has no place here.
-QString AttachmentFileOf(AccountDatabase& database, const AttachmentRecord& attachment)
-{
-    DocumentRecord document;
-    if (attachment.documentGuid.isEmpty() || !database.DocumentFromGuid(attachment.documentGuid, document))
-        return {};
-    const QString folder = GetAttachmentsFolder(database, document);
-    return folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
-}
-
 bool IsFileAt(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -122,6 +112,15 @@ bool SaveAttachmentStream(
 QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& document)
 {
     return database.GetAttachmentsFolder(document);
+}
+
+QString AttachmentFileOf(AccountDatabase& database, const AttachmentRecord& attachment)
+{
+    DocumentRecord document;
+    if (attachment.documentGuid.isEmpty() || !database.DocumentFromGuid(attachment.documentGuid, document))
+        return {};
+    const QString folder = GetAttachmentsFolder(database, document);
+    return folder.isEmpty() ? QString() : AttachmentFileIn(folder, attachment);
 }
 
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment)

@@ -28,6 +28,8 @@ QString GetAttachmentsFolder(AccountDatabase& database, const DocumentRecord& do
 // name made safe. Empty, creating nothing, when the document is not stored, has no path, or the
 // name cannot be made a file name.
 QString GetAttachmentFilePath(AccountDatabase& database, const AttachmentRecord& attachment);
+// The same, creating nothing: the attachment's file as its row names it.
+QString AttachmentFileOf(AccountDatabase& database, const AttachmentRecord& attachment);
 
 // Deletes the data file; false when there is none or it cannot be deleted.
 bool DeleteDocumentFile(AccountDatabase& database, const DocumentRecord& document);

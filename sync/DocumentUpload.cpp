@@ -5,6 +5,7 @@
 #include "common/Md5.h"
 #include "common/MessageText.h"
 #include "common/StreamUtils.h"
+#include "sync/DocumentData.h"
 #include "sync/DocumentParts.h"
 #include "sync/HttpClient.h"
 #include "sync/KbServer.h"
@@ -182,4 +183,34 @@ bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServ
     if (documents.isEmpty())
         return true;
     return UploadDocuments(events, database, server, documents);
+}
+
+bool TakeServerVersionsOfSentDocuments(
+    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, int countPerPage)
+{
+    StringArray sent;
+    if (!database.GetDocumentGuidsAtVersion(0, sent)) {
+        WriteLog(u"Failed to get the documents sent"_s);
+        return false;
+    }
+    bool allTaken = true;
+    for (qsizetype first = 0; first < sent.size(); first += countPerPage) {
+        ServerDocumentMap records;
+        if (!GetServerDocumentMap(server, sent.mid(first, countPerPage), records)) {
+            // Stopped by a cancel or a server gone silent, each of which says so itself.
+            return server.GetClient().WasStopped() && !server.GetClient().HasLostServer();
+        }
+        // In the order of the rows, whatever the order of the reply.
+        for (qsizetype i = first; i < std::min(first + countPerPage, sent.size()); ++i) {
+            if (events.IsCanceled())
+                return true;
+            if (server.GetClient().HasLostServer())
+                return false;
+            // One the server does not know (deleted there) waits for its deletion in the list.
+            const auto record = records.constFind(sent.at(i));
+            if (record != records.cend())
+                allTaken = UpdateLocalDocument(*record, events, database, server, downloadAll) && allTaken;
+        }
+    }
+    return allTaken;
 }

@@ -34,6 +34,17 @@ bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServ
 // ends it with false.
 bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& server, const DocumentList& documents);
 
+// The server's record of every document marked sent (version 0), asked for by GUID
+// (document.downloadList, a page of GUIDs at a time) and applied as a listed one is
+// (UpdateLocalDocument): a row whose parts are the server's takes its version, one the server has
+// changed since takes its parts. So a document uploaded by this run holds the server's version when
+// the run ends, and so does one an earlier run uploaded whose listing at that version the kind's
+// stored version has already passed. The kind's stored version is not touched: these objects come
+// by GUID, not by version. An object that fails fails alone, and the result is false; a cancel ends
+// it with true.
+bool TakeServerVersionsOfSentDocuments(
+    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, int countPerPage);
+
 // One document.downloadList call for all the documents' GUIDs.
 bool GetServerDocumentInfos(KbServer& server, const DocumentList& documents, ServerDocumentMap& map);
 bool GetServerDocumentMap(KbServer& server, const StringArray& guids, ServerDocumentMap& map);

@@ -1,11 +1,11 @@
 #include "sync/SingleDownload.h"
 
 #include "common/AppEnvironment.h"
-#include "common/Md5.h"
 #include "common/MessageText.h"
 #include "database/AccountDatabase.h"
 #include "sync/DocumentData.h"
 #include "sync/KbServer.h"
+#include "sync/MissingDataFiles.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
 
@@ -21,26 +21,13 @@ void WriteLog(const QString& text)
     GetAppEnvironment()->WriteLog(text);
 }
 
-// A row changed here (version -1) may hold an edit not uploaded yet: its file is written only with
-// the data the row names (as when only its info was changed here), never over the edit, which would
-// otherwise go up with the server's bytes under the edit's MD5. Any other row is the server's: its
-// file takes the server's current data, and the next sync brings the row up to it.
-bool MayWriteOver(const QString& guid, qint64 version, const QString& dataMD5, const QBuffer& stream)
-{
-    if (version != -1 || FormatMD5Words(stream.data()).compare(dataMD5, Qt::CaseInsensitive) == 0)
-        return true;
-    WriteLog(FormatMessageText(
-        u"%1 is changed here and the server's data is not its data: its file is left as it is"_s, guid));
-    return false;
-}
-
 // No stream: the server sent nothing, which the download has logged. The path is asked for only
 // once there is something to write. An empty path means the object has no place here (no document
 // row, a name or location the account's path rules refuse): nothing is created and the save fails.
 template <typename Record, typename PathOf>
 int SaveObjectFile(AccountDatabase& database, const Record& record, const MemoryStreamPtr& stream, PathOf pathOf)
 {
-    if (!stream || !MayWriteOver(record.guid, record.version, record.dataMD5, *stream))
+    if (!stream || !MayWriteServerData(record.guid, record.version, record.dataMD5, stream->data()))
         return SyncExitFailed;
     const QString path = pathOf();
     if (path.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
 #include "sync/KbServer.h"
+#include "sync/MissingDataFiles.h"
 #include "sync/ServerResults.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
@@ -226,6 +227,7 @@ struct ListOnlyKind
 {
     using Prefetch = NoPrefetch;
     template <typename List> static NoPrefetch MakePrefetch(SyncContext&, const List&) { return {}; }
+    static bool CatchUp(SyncContext&) { return true; }
 };
 
 // The kinds whose objects' parts are fetched one by one: the next ones' while the current one is
@@ -321,6 +323,18 @@ struct DocumentKind : DataKind<DocumentBundle, DownloadDocumentParts>
     {
         return SyncDocumentsToServer(context.events, context.database, context.server, Name());
     }
+    // What the list by version does not bring: the server's version of the documents sent, and
+    // with all data wanted, the data files that are missing here.
+    static bool CatchUp(SyncContext& context)
+    {
+        const bool versions = TakeServerVersionsOfSentDocuments(
+            context.events, context.database, context.server, context.downloadAll, GetCountPerPage());
+        if (!context.downloadAll || context.events.ReadCanceled() || context.ServerLost())
+            return versions;
+        return FetchMissingDocumentData(
+                   context.events, context.database, context.server, context.fetch, kMaxObjectsPerKind)
+            && versions;
+    }
 };
 
 struct AttachmentKind : DataKind<AttachmentBundle, DownloadAttachmentParts>
@@ -336,6 +350,12 @@ struct AttachmentKind : DataKind<AttachmentBundle, DownloadAttachmentParts>
     static bool ToServer(SyncContext& context)
     {
         return HasNoLocalChanges(context, &IndexBase::GetModifiedAttachments, Name());
+    }
+    static bool CatchUp(SyncContext& context)
+    {
+        return !context.downloadAll
+            || FetchMissingAttachmentData(
+                context.events, context.database, context.server, context.fetch, kMaxObjectsPerKind);
     }
 };
 
@@ -455,7 +475,8 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
 }
 
 // A kind that fails still offers its local changes: one object the server sends that cannot be
-// applied must not hold back every upload.
+// applied must not hold back every upload. Nor does a change that cannot go up hold back what the
+// kind catches up on afterwards.
 template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion)
 {
     if (context.events.ReadCanceled())
@@ -471,9 +492,13 @@ template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion
         return false;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
-        return false;
+        synced = false;
     }
-    return synced;
+    if (context.events.ReadCanceled())
+        return synced;
+    if (context.ServerLost())
+        return false;
+    return Kind::CatchUp(context) && synced;
 }
 
 struct KindStep

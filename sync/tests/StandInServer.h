@@ -141,6 +141,16 @@ public:
             .toBool();
     }
 
+    // Objects of a kind ("documents", "tags", "deleted", ...) changed on the server: each replaces
+    // the one of its GUID or is added.
+    bool Add(const QString& kind, const QJsonArray& items)
+    {
+        return Command({ { QStringLiteral("cmd"), QStringLiteral("add") }, { QStringLiteral("kind"), kind },
+                           { QStringLiteral("items"), items } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
     // The knowledge base as the server holds it now.
     QJsonObject KnowledgeBase()
     {
@@ -204,4 +214,14 @@ inline void StampParamMD5(QJsonObject& kb)
         item = document;
     }
     kb.insert(QStringLiteral("documents"), documents);
+}
+
+// The version the server lists a document at now, as a database holds it; "-2" for one it does not have.
+inline QString ServerDocumentVersion(StandInServer& server, const QString& guid)
+{
+    for (const QJsonValue& item : server.KnowledgeBase().value(QStringLiteral("documents")).toArray()) {
+        if (item.toObject().value(QStringLiteral("document_guid")).toString() == guid)
+            return QString::number(item.toObject().value(QStringLiteral("version")).toInteger());
+    }
+    return QStringLiteral("-2");
 }

@@ -40,14 +40,7 @@ protected:
     }
 
     // The server changes objects of a kind ("tags", "deleted", ...; see stand_in_server.py).
-    bool ServerAdds(const QString& kind, const QJsonArray& items)
-    {
-        return server
-            .Command({ { QStringLiteral("cmd"), QStringLiteral("add") }, { QStringLiteral("kind"), kind },
-                { QStringLiteral("items"), items } })
-            .value(QStringLiteral("ok"))
-            .toBool();
-    }
+    bool ServerAdds(const QString& kind, const QJsonArray& items) { return server.Add(kind, items); }
 
     // The version kept for a kind; empty when none is kept.
     QString StoredVersion(const QString& kindName)

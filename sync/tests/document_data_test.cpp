@@ -827,6 +827,55 @@ TEST_F(DocumentDataTest, AFailedDatabaseUpdateFailsTheObject)
     EXPECT_EQ(StoredDocument().title, u"Renamed"_s);
 }
 
+// Nothing of the server's object is new here but its version: the row of a document sent from here
+// holds 0, and a server may move an object's version on without changing it. The row takes the
+// server's version without a fetch, unless it is a local change, which keeps -1 and still goes up.
+struct VersionCase
+{
+    const char* name;
+    qint64 stored;
+    qint64 expected;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ServerVersionTest : public DocumentDataTest, public testing::WithParamInterface<VersionCase>
+{
+};
+
+TEST_P(ServerVersionTest, ARowWhosePartsAreTheServersTakesItsVersion)
+{
+    const VersionCase& c = GetParam();
+    StoreSample();
+    ASSERT_TRUE(ChangeStoredDocument([&](DocumentRecord& d) { d.version = c.stored; }));
+    AttachmentRecord attachment;
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    attachment.version = c.stored;
+    ASSERT_TRUE(database.UpdateAttachment(attachment));
+    QJsonObject document = ServerDocument();
+    document[u"version"_s] = 14;
+    QJsonObject serverAttachment = ServerAttachment();
+    serverAttachment[u"version"_s] = 14;
+    ASSERT_TRUE(Serve({ document }, { serverAttachment }));
+
+    ASSERT_TRUE(ApplyAll(true));
+    EXPECT_EQ(Methods(server.Requests()), (QStringList { u"document.getList"_s, u"attachment.getList"_s }));
+    EXPECT_EQ(StoredDocument().version, c.expected);
+    ASSERT_TRUE(database.AttachmentFromGuid(u"a1"_s, attachment));
+    EXPECT_EQ(attachment.version, c.expected);
+    DocumentList modified;
+    ASSERT_TRUE(database.GetModifiedDocuments(modified));
+    EXPECT_EQ(modified.size(), c.stored == -1 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentData, ServerVersionTest,
+    testing::Values(VersionCase { "SentFromHere", 0, 14 }, VersionCase { "AnOlderVersion", 2, 14 },
+        VersionCase { "ALocalChange", -1, -1 }),
+    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
 struct MoveCase
 {
     const char* name;

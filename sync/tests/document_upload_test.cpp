@@ -330,6 +330,32 @@ TEST_F(DocumentUploadTest, AChangeMadeWhileThePostRunsStaysALocalChange)
     EXPECT_EQ(StoredVersion(u"d1"_s), 0);
 }
 
+// After the post the row is marked sent; asked for by GUID, a page of GUIDs at a time, the server's
+// record gives it the server's version, and its parts too when the server changed them since.
+TEST_F(DocumentUploadTest, SentDocumentsTakeTheServersVersionByGuid)
+{
+    StoreAndEditSample("edited");
+    const DocumentRecord note = CreateNote(u"New note"_s, "new note");
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(StoredVersion(u"d1"_s), 0);
+    ASSERT_EQ(StoredVersion(note.guid), 0);
+    QJsonObject retitled = ServerDocumentNamed(note.guid);
+    retitled[u"document_title"_s] = u"Retitled there"_s;
+    retitled[u"info_md5"_s] = u"info-there"_s;
+    retitled[u"version"_s] = 40;
+    ASSERT_TRUE(server.Add(u"documents"_s, { retitled }));
+    server.Clear();
+
+    ASSERT_TRUE(TakeServerVersionsOfSentDocuments(events, database, *kb, true, 1));
+    EXPECT_EQ(Requests(u"document.downloadList"_s).size(), 2);
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_EQ(StoredVersion(u"d1"_s), ServerDocumentVersion(server, u"d1"_s).toLongLong());
+    EXPECT_EQ(StoredVersion(note.guid), 40);
+    DocumentRecord stored;
+    ASSERT_TRUE(database.DocumentFromGuid(note.guid, stored));
+    EXPECT_EQ(stored.title, u"Retitled there"_s);
+}
+
 TEST_F(DocumentUploadTest, AMissingDataFileFailsTheUploadBeforeAnyPost)
 {
     StoreAndEditSample("edited");

@@ -661,6 +661,58 @@ TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
     EXPECT_EQ(StoredVersion(u"tag"_s), u"20"_s);
 }
 
+// A note made here holds the server's version once its run ends, and the next run still asks for the
+// list that brings that version, so nothing listed beside it is passed over; a row that an older
+// build left at 0 past that list takes it by GUID; a later change here goes up once.
+TEST_F(EngineTest, AnUploadedNoteHoldsTheServersVersionFromTheRunThatSentIt)
+{
+    SyncSample();
+    DocumentRecord note;
+    ASSERT_TRUE(database.CreateDocumentShort(u"Note"_s, u"Note.ouz"_s, u"/My Notes/"_s, QString(), note));
+    const QString path = database.GetDocumentFileName(note);
+    ASSERT_TRUE(WriteFile(path, "typed here"));
+    ASSERT_TRUE(database.UpdateDocumentData(note, path));
+    const auto serverVersion = [&] { return ServerDocumentVersion(server, note.guid).toLongLong(); };
+    const auto rowVersion = [&] {
+        DocumentRecord row;
+        EXPECT_TRUE(database.DocumentFromGuid(note.guid, row));
+        return row.version;
+    };
+    const auto posts = [&] { return Methods(server.Requests()).count(u"document.postData"_s); };
+
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(posts(), 1);
+    const qint64 posted = serverVersion();
+    EXPECT_EQ(rowVersion(), posted);
+    EXPECT_LT(StoredVersion(u"document"_s).toLongLong(), posted);
+
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    const QStringList lists = Calls().filter(u"document.getList "_s);
+    ASSERT_FALSE(lists.isEmpty());
+    EXPECT_LE(lists.first().section(u' ', 1).toLongLong(), posted);
+    EXPECT_EQ(StoredVersion(u"document"_s), QString::number(posted));
+    EXPECT_EQ(rowVersion(), posted);
+    EXPECT_EQ(posts(), 0);
+
+    ASSERT_TRUE(database.SetObjectVersion(note.guid, u"document"_s, 0));
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(rowVersion(), posted);
+    EXPECT_EQ(posts(), 0);
+
+    note.title = u"Changed here"_s;
+    ASSERT_TRUE(database.UpdateDocumentInfo(note));
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(posts(), 1);
+    EXPECT_GT(serverVersion(), posted);
+    EXPECT_EQ(rowVersion(), serverVersion());
+    server.Clear();
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(posts(), 0);
+}
+
 // A document delete that fails must not leave the document half deleted: without its tags and
 // marked as changed here (version -1), it would be uploaded back to the server.
 TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)

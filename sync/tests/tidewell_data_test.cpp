@@ -163,10 +163,11 @@ protected:
     QString AttachmentFile() const { return folder_ + u"My Notes/Welcome_Attachments/notes.txt"_s; }
 
     // The explorer's edit: the data file, then its row, which becomes a local change.
-    void WriteNote(const QString& guid, const QByteArray& data)
+    void WriteNote(const QString& guid, const QByteArray& data) { WriteNoteIn(folder_, guid, data); }
+    void WriteNoteIn(const QString& folder, const QString& guid, const QByteArray& data)
     {
         AccountDatabase database;
-        ASSERT_TRUE(database.OpenFolder(folder_));
+        ASSERT_TRUE(database.OpenFolder(folder));
         DocumentRecord document;
         ASSERT_TRUE(database.DocumentFromGuid(guid, document));
         const QString path = database.GetDocumentFileName(document);
@@ -290,7 +291,7 @@ TEST_F(TidewellDataTest, ANoteOfSeveralMegabytesComesDownAndGoesUp)
     EXPECT_EQ(Run(), SyncExitSuccess);
     EXPECT_EQ(Posted(), QStringList { u"d1"_s });
     EXPECT_EQ(ServerData(u"d1"_s), edited);
-    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
 
     ASSERT_TRUE(QFile::remove(DataFile()));
     EXPECT_EQ(Run({ u"/ObjectGUID=d1"_s, u"/ObjectType=document"_s }), SyncExitSuccess);
@@ -360,6 +361,58 @@ TEST_F(TidewellDataTest, StoresEveryArchiveTheCommonToolsWriteAndUnzipsTheAttach
     EXPECT_EQ(DocumentVersion(u"z1"_s), u"100"_s);
 }
 
+// Two installs of one account, here two account folders: a note made on one and changed on the
+// other. After every run each row holds the version the server lists its document at, each change
+// has gone up once, and later runs post nothing.
+TEST_F(TidewellDataTest, TwoInstallsOfOneAccountHoldTheServersVersionOfEveryDocument)
+{
+    const QString other = home_.Path() + u"Data/other install/"_s;
+    CreateAccount(true);
+    home_.CreateAccount(other, u"demo@example.com"_s, u"demo"_s, true);
+    const auto run = [&](const QString& folder) {
+        const int exitCode = home_.Run({ u"/DatabasePath="_s + folder }).exitCode;
+        EXPECT_EQ(exitCode, SyncExitSuccess) << home_.LogMessages().join(u'\n').toStdString();
+        return exitCode;
+    };
+    const auto versions = [&](const QString& guid) {
+        const QString sql = u"SELECT NUO_VERSION FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = '%1'"_s.arg(guid);
+        return QStringList { QueryDatabase(folder_ + u"index.db"_s, sql).value(0),
+            QueryDatabase(other + u"index.db"_s, sql).value(0) };
+    };
+    ASSERT_EQ(run(folder_), SyncExitSuccess);
+    ASSERT_EQ(run(other), SyncExitSuccess);
+
+    const QByteArray made = DataFileWith("made on the first");
+    const QString note = CreateNote(u"Note"_s, made);
+    ASSERT_EQ(run(folder_), SyncExitSuccess);
+    EXPECT_EQ(versions(note).value(0), ServerDocumentVersion(server_, note));
+    ASSERT_EQ(run(other), SyncExitSuccess);
+    EXPECT_EQ(versions(note), QStringList(2, ServerDocumentVersion(server_, note)));
+
+    const QByteArray changed = DataFileWith("changed on the second");
+    WriteNoteIn(other, note, changed);
+    ASSERT_EQ(run(other), SyncExitSuccess);
+    EXPECT_EQ(versions(note).value(1), ServerDocumentVersion(server_, note));
+    ASSERT_EQ(run(folder_), SyncExitSuccess);
+    EXPECT_EQ(versions(note), QStringList(2, ServerDocumentVersion(server_, note)));
+    EXPECT_EQ(ReadFile(folder_ + u"My Notes/Note.ouz"_s), changed);
+    EXPECT_EQ(versions(u"d1"_s), QStringList(2, ServerDocumentVersion(server_, u"d1"_s)));
+    QList<QByteArray> posted;
+    for (const RecordedRequest& request : server_.Requests()) {
+        const QJsonObject document = request.Struct().value(u"document"_s).toObject();
+        if (request.method == u"document.postData"_s)
+            posted.append(QByteArray::fromBase64(
+                document.value(u"document_zip_data"_s).toObject().value(u"base64"_s).toString().toLatin1()));
+    }
+    EXPECT_EQ(posted, (QList<QByteArray> { made, changed }));
+
+    server_.Clear();
+    ASSERT_EQ(run(folder_), SyncExitSuccess);
+    ASSERT_EQ(run(other), SyncExitSuccess);
+    EXPECT_EQ(Posted(), QStringList());
+    EXPECT_EQ(versions(note), QStringList(2, ServerDocumentVersion(server_, note)));
+}
+
 // A data reply longer than this program takes fails its object alone, with a line that names the
 // object and the size; it is refused as soon as it says how long it is.
 TEST_F(TidewellDataTest, AReplyTooLargeFailsItsObjectAloneAndSaysSo)
@@ -404,7 +457,7 @@ TEST_F(TidewellDataTest, AnEditOfTheServersUnchangedCopyGoesUpThoughTheServersCl
     EXPECT_EQ(Run(), SyncExitSuccess);
     EXPECT_EQ(DataPosts(u"d1"_s), 1);
     EXPECT_EQ(ServerData(u"d1"_s), "edited a moment later");
-    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
 
     EXPECT_EQ(Run(), SyncExitSuccess);
     EXPECT_EQ(ReadFile(DataFile()), "edited a moment later");
@@ -559,7 +612,8 @@ TEST_P(TidewellUploadFailureTest, FailsAloneAndWaitsForTheNextRun)
         if (version == u"-1"_s) {
             waiting.append(guid);
         } else {
-            EXPECT_EQ(version, u"0"_s) << qPrintable(guid);
+            // Sent; asked for the server's version afterwards unless the server had gone.
+            EXPECT_EQ(version, failure.serverLost ? u"0"_s : ServerDocumentVersion(server_, guid)) << qPrintable(guid);
         }
     }
     if (failure.postReply.isEmpty()) {
@@ -587,7 +641,7 @@ TEST_P(TidewellUploadFailureTest, FailsAloneAndWaitsForTheNextRun)
     waiting.sort();
     EXPECT_EQ(postedNext, waiting);
     for (const QString& guid : { u"d1"_s, first, second })
-        EXPECT_EQ(DocumentVersion(guid), u"0"_s) << qPrintable(guid);
+        EXPECT_EQ(DocumentVersion(guid), ServerDocumentVersion(server_, guid)) << qPrintable(guid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Uploads, TidewellUploadFailureTest,

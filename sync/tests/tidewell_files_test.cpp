@@ -186,13 +186,14 @@ public:
     // A file some earlier event left in the account folder.
     void Leave(const QString& relativePath) { ASSERT_TRUE(WriteFile(folder_ + relativePath, "left behind")); }
 
-    // "Download all data" turned off, as on the sync page: rows may lack their files from then on.
-    void FetchDataOnDemand()
+    // "Download all data" ticked or not, as on the sync page: while it is off rows may lack their
+    // files; once it is on, the next run brings them all.
+    void SetDownloadAll(bool downloadAll)
     {
         AccountDatabase database;
         ASSERT_TRUE(database.OpenFolder(folder_));
-        ASSERT_TRUE(database.SetDownloadAll(false));
-        downloadAll_ = false;
+        ASSERT_TRUE(database.SetDownloadAll(downloadAll));
+        downloadAll_ = downloadAll;
     }
 
     QString Row(const QString& sql) const { return QueryDatabase(folder_ + u"index.db"_s, sql).value(0); }
@@ -392,7 +393,7 @@ std::vector<FilesCase> Cases()
                      Delete(kb, u"attachments"_s, u"a2"_s);
                      Add(kb, u"attachments"_s, Attachment(u"a3"_s, u"d1"_s, u"a.bin"_s, "not fetched"));
                  },
-                    [](TidewellFilesTest& t) { t.FetchDataOnDemand(); }, SyncExitSuccess } },
+                    [](TidewellFilesTest& t) { t.SetDownloadAll(false); }, SyncExitSuccess } },
             true, { u"A/d1_Attachments/a.bin"_s, u"A/d1_Attachments/a_2.bin"_s },
             [](TidewellFilesTest& t) {
                 EXPECT_EQ(t.Row(u"SELECT ATTACHMENT_NAME FROM NUO_DOCUMENT_ATTACHMENT"_s), u"a_3.bin"_s);
@@ -568,7 +569,7 @@ TEST_P(TidewellKillTest, OneRunAfterAKillAtAnyFileChangeLeavesEverythingWhole)
 
 // A run that moves a note with two attachments to another folder, renames an attachment, moves
 // one to another document, brings new data for a document, a new document with a new attachment,
-// and deletes a document.
+// and deletes a document; and one that fetches the files of rows that came without them.
 std::vector<FilesCase> KillCases()
 {
     const QJsonArray documents { Document(u"n"_s, u"/F/"_s, u"n.ouz"_s), Document(u"d"_s, u"/F/"_s, u"d.ouz"_s),
@@ -612,6 +613,9 @@ std::vector<FilesCase> KillCases()
     };
     return {
         { "WithoutAnEdit", documents, attachments, { { change, {}, SyncExitSuccess } }, true, {}, check },
+        // Ticked after a first run without it: the run writes every file the rows lack.
+        { "DownloadAllTurnedOn", documents, attachments,
+            { { {}, [](TidewellFilesTest& t) { t.SetDownloadAll(true); }, SyncExitSuccess } }, false, {}, {} },
         { "WithAnEditOfTheMovedNote", documents, attachments,
             { { change, [](TidewellFilesTest& t) { t.Edit(u"n"_s); }, SyncExitSuccess } }, true, {}, check },
     };

@@ -545,7 +545,7 @@ TEST_F(TidewellSyncTest, WithoutDownloadAllNoDataIsFetchedOrWritten)
     EXPECT_FALSE(QFile::exists(AttachmentFile()));
 }
 
-TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndMarkedSent)
+TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndTakesTheServersVersion)
 {
     CreateAccount(true);
     ASSERT_EQ(Run(), SyncExitSuccess);
@@ -565,9 +565,49 @@ TEST_F(TidewellSyncTest, LocalDocumentChangeIsPostedAndMarkedSent)
     EXPECT_EQ(document.value(u"document_guid"_s).toString(), u"d1"_s);
     EXPECT_TRUE(document.value(u"document_data"_s).toBool());
     EXPECT_EQ(Base64Member(document, u"document_zip_data"_s), changed);
-    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
     EXPECT_EQ(ServerDocumentData(), changed);
     EXPECT_EQ(ReadFile(DataFile()), changed);
+}
+
+// "Download all data" ticked after a first sync without it: the next sync fetches every missing data
+// file, and the explorer's window follows it as it follows any download.
+TEST_F(TidewellSyncTest, DownloadAllTurnedOnFetchesEveryMissingFileWithProgress)
+{
+    CreateAccount(false);
+    ASSERT_EQ(Run(), SyncExitSuccess);
+    ASSERT_FALSE(QFile::exists(DataFile()));
+    {
+        AccountDatabase database;
+        ASSERT_TRUE(database.OpenFolder(folder_));
+        ASSERT_TRUE(database.SetDownloadAll(true));
+    }
+    const size_t firstRun = details_.Messages().size();
+
+    EXPECT_EQ(Run(), SyncExitSuccess);
+    EXPECT_EQ(ReadFile(DataFile()), ServerDocumentData());
+    EXPECT_EQ(ReadFile(AttachmentFile()), "first entry");
+    qint32 phase = -1;
+    QStringList progress;
+    const std::vector<WindowMessage> messages = details_.Messages();
+    for (auto message = messages.cbegin() + qsizetype(firstRun); message != messages.cend(); ++message) {
+        SyncStatusPacket packet;
+        if (message->type != WindowMessage::Type::CopyData
+            || !ParseSyncStatusPacket(message->dataKind, message->data, packet))
+            continue;
+        if (packet.kind == SyncStatusKind::Phase)
+            phase = packet.a;
+        else if (packet.kind == SyncStatusKind::ItemProgress && phase == 7)
+            progress.append(u"items %1/%2"_s.arg(packet.b).arg(packet.c));
+        else if (packet.kind == SyncStatusKind::TransferProgress && phase == 7 && packet.b == packet.c && packet.c > 0)
+            progress.append(u"bytes"_s);
+        else if (packet.kind == SyncStatusKind::Status && phase == 7 && packet.text == u"Welcome"_s)
+            progress.append(packet.text);
+    }
+    progress.removeDuplicates();
+    EXPECT_EQ(progress.filter(u"items"_s).last(), u"items 1/1"_s);
+    EXPECT_TRUE(progress.contains(u"Welcome"_s));
+    EXPECT_TRUE(progress.contains(u"bytes"_s));
 }
 
 // A note made here and not uploaded yet at "/index.db/", and the server's document of the same name
@@ -606,7 +646,7 @@ TEST_F(TidewellSyncTest, ANoteNotUploadedKeepsItsFileBesideAServerDocumentInTheS
     EXPECT_EQ(posted.value(u"document_guid"_s).toString(), note.guid);
     EXPECT_EQ(Base64Member(posted, u"document_zip_data"_s), mine);
     EXPECT_EQ(Base64Member(ServerObject(u"documents"_s, u"document_guid"_s, note.guid), u"document_zip_data"_s), mine);
-    EXPECT_EQ(DocumentVersion(note.guid), u"0"_s);
+    EXPECT_EQ(DocumentVersion(note.guid), ServerDocumentVersion(server_, note.guid));
 }
 
 // A note changed in the explorer while the sync waits for the server's reply for it: the change
@@ -650,7 +690,7 @@ TEST_P(TidewellEditDuringSyncTest, AnEditMadeWhileTheReplyIsHeldSurvives)
         = CallsOf(server_.Requests(), u"document.postData"_s).value(0).Struct().value(u"document"_s).toObject();
     EXPECT_TRUE(posted.value(u"document_data"_s).toBool());
     EXPECT_EQ(ServerDocumentData(), edited);
-    EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tidewell, TidewellEditDuringSyncTest, testing::Bool(),

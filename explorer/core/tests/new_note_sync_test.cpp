@@ -56,8 +56,8 @@ TEST(NewNoteSyncTest, TheNextSyncUploadsTheNewNoteAndTheServerHoldsIt)
         data);
     EXPECT_EQ(QueryDatabase(folder + u"index.db"_s,
                   u"SELECT NUO_VERSION FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = '%1'"_s.arg(note.guid)),
-        QStringList { u"0"_s })
-        << "uploaded";
+        QStringList { ServerDocumentVersion(server, note.guid) })
+        << "uploaded, with the server's version";
 }
 
 } // namespace
