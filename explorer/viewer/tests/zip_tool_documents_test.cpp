@@ -7,6 +7,7 @@
 #include "explorer/reader/DataFileCache.h"
 #include "explorer/viewer/DocumentProtocolSession.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/viewer/tests/PageText.h"
 
 #include <QHash>
 #include <QSignalSpy>
@@ -17,22 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// The answer may come after the wait has given up, so it lands where the wait left it.
-QString ShownText(QWebEnginePage& page)
-{
-    const auto text = std::make_shared<std::optional<QString>>();
-    page.toPlainText([text](const QString& result) { *text = result; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text->has_value(); }, kWaitMs));
-    return text->value_or(QString());
-}
 
 TEST(ZipToolDocumentsTest, ShowsThePagesItReadsAndNamesWhyItCannotReadTheOthers)
 {
@@ -68,7 +59,7 @@ TEST(ZipToolDocumentsTest, ShowsThePagesItReadsAndNamesWhyItCannotReadTheOthers)
             return !loaded.isEmpty() && viewer.url().host() == guid && viewer.title() == u"Tool zip"_s;
         };
         ASSERT_TRUE(QTest::qWaitFor(arrived, kWaitMs)) << viewer.title().toStdString();
-        const QString shown = ShownText(*viewer.page());
+        const QString shown = ShownPageText(*viewer.page(), kWaitMs);
         switch (zip.page) {
         case ToolZipPage::Read:
             EXPECT_TRUE(shown.startsWith(u"Made by a zip tool"_s)) << shown.toStdString();

@@ -12,6 +12,7 @@
 #include "explorer/dialogs/PhotoCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/viewer/tests/PageText.h"
 #include "explorer/views/ImageView.h"
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
@@ -43,16 +44,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// The page's text, once the page has answered. Nothing is left asked when this returns: a page that
-// goes with its dialog answers every question still open with an empty text, into whatever asked.
-QString PlainText(const QWebEnginePage& page)
-{
-    const auto text = std::make_shared<std::optional<QString>>();
-    page.toPlainText([text](const QString& shown) { *text = shown; });
-    EXPECT_TRUE(QTest::qWaitFor([&text] { return text->has_value(); }, kWaitMs));
-    return text->value_or(QString());
-}
 
 // The camera: copies the picture to the photo's path, or takes none.
 class FakeCapture final : public PhotoCapture
@@ -121,7 +112,7 @@ protected:
         QSignalSpy loaded(&Viewer(), &DocumentViewer::loadFinished);
         Viewer().ShowDocument(guid);
         EXPECT_TRUE(loaded.wait(kWaitMs));
-        return PlainText(*Viewer().page());
+        return ShownPageText(*Viewer().page(), kWaitMs);
     }
 
     // A 120 x 80 picture, as the camera would write it.
@@ -321,7 +312,7 @@ TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForThe
         ASSERT_NE(viewer, nullptr);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                shown = PlainText(*viewer->page());
+                shown = ShownPageText(*viewer->page(), kWaitMs);
                 return shown == u"Dentist at ten"_s;
             },
             kWaitMs));
@@ -362,7 +353,7 @@ TEST_F(MainWindowNotes, AReminderNamesItsEventAndSaysSoWhenItsDocumentCannotBeSh
             EXPECT_EQ(notShown == nullptr, shown);
             if (viewer) {
                 EXPECT_TRUE(
-                    QTest::qWaitFor([&] { return PlainText(*viewer->page()) == u"Dentist at ten"_s; }, kWaitMs));
+                    QTest::qWaitFor([&] { return ShownPageText(*viewer->page(), kWaitMs) == u"Dentist at ten"_s; }, kWaitMs));
             }
             if (notShown) {
                 EXPECT_EQ(notShown->text(),

@@ -12,6 +12,7 @@
 #include "explorer/core/PageTable.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/viewer/tests/PageText.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/tests/ModelTexts.h"
@@ -47,7 +48,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -424,10 +424,7 @@ TEST_P(MainWindowDownloadTest, ADocumentWithoutItsDataFileIsFetchedAndShown)
     EXPECT_FALSE(window_->IsBusy());
     EXPECT_EQ(window_->CurrentPage(), ReadingPage);
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
-    std::optional<QString> text;
-    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
-    ASSERT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, kWaitMs));
-    EXPECT_EQ(*text, u"Welcome"_s);
+    EXPECT_EQ(ShownPageText(*viewer.page(), kWaitMs), u"Welcome"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, MainWindowDownloadTest, testing::Bool(),
@@ -464,17 +461,6 @@ bool WaitForShown(QSignalSpy& loaded)
         kWaitMs);
 }
 
-// The text shown, or none when the page gave no answer in time: a page replaced while it was asked
-// (the document opened anew) answers late or not at all, so the answer lands where the wait left
-// it, and the callers compare what came.
-QString ShownText(DocumentViewer& viewer)
-{
-    const auto text = std::make_shared<std::optional<QString>>();
-    viewer.page()->toPlainText([text](const QString& shown) { *text = shown; });
-    static_cast<void>(QTest::qWaitFor([&text] { return text->has_value(); }, kWaitMs));
-    return text->value_or(QString());
-}
-
 // A click on a link to a note takes the road of opening it from the list: its data file is fetched
 // when missing, and Back returns to the note of the link.
 TEST_F(MainWindowSyncTest, ALinkToADocumentWithoutItsDataFileFetchesItFirst)
@@ -486,7 +472,7 @@ TEST_F(MainWindowSyncTest, ALinkToADocumentWithoutItsDataFileFetchesItFirst)
     QSignalSpy loaded(&viewer, &DocumentViewer::loadFinished);
     OpenDocument(u"My Notes (2)"_s, u"Links"_s);
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
-    ASSERT_EQ(ShownText(viewer), u"Go to Welcome"_s);
+    ASSERT_EQ(ShownPageText(*viewer.page(), kWaitMs), u"Go to Welcome"_s);
     const QUrl links = viewer.url();
     Find<QPlainTextEdit>(IdcLog).clear();
 
@@ -505,13 +491,13 @@ TEST_F(MainWindowSyncTest, ALinkToADocumentWithoutItsDataFileFetchesItFirst)
     EXPECT_EQ(LogLines().mid(LogLines().lastIndexOf(u"Download document: Welcome"_s)).last(), u"Download Complete"_s);
     EXPECT_EQ(tidewell_.ExitCodes(), (QList<int> { SyncExitSuccess, SyncExitFailed, SyncExitSuccess }));
     EXPECT_EQ(window_->CurrentPage(), ReadingPage);
-    EXPECT_EQ(ShownText(viewer), u"Welcome"_s);
+    EXPECT_EQ(ShownPageText(*viewer.page(), kWaitMs), u"Welcome"_s);
 
     loaded.clear();
     viewer.back();
     ASSERT_TRUE(WaitForShown(loaded));
     EXPECT_EQ(viewer.url(), links);
-    EXPECT_EQ(ShownText(viewer), u"Go to Welcome"_s);
+    EXPECT_EQ(ShownPageText(*viewer.page(), kWaitMs), u"Go to Welcome"_s);
 }
 
 // A document whose data file is not here and cannot be fetched: the server does not give it, or
@@ -570,7 +556,7 @@ TEST_P(UnreadableDataFileTest, SaysSoAndIsFetchedAnewUnlessItHoldsALocalChange)
     auto& viewer = Find<DocumentViewer>(IdcHtmlViewer);
     const auto shownSaying = [&](const QString& text) {
         return QTest::qWaitFor(
-            [&] { return viewer.title() == u"Welcome"_s && ShownText(viewer).contains(text); }, kWaitMs);
+            [&] { return viewer.title() == u"Welcome"_s && ShownPageText(*viewer.page(), kWaitMs).contains(text); }, kWaitMs);
     };
 
     OpenDocument(u"My Notes (1)"_s, u"Welcome"_s);
@@ -587,7 +573,7 @@ TEST_P(UnreadableDataFileTest, SaysSoAndIsFetchedAnewUnlessItHoldsALocalChange)
     EXPECT_EQ(tidewell_.ExitCodes(), QList<int> { SyncExitSuccess });
     EXPECT_EQ(LogLines().last(), u"Download Complete"_s);
     EXPECT_EQ(DataFileBytes(), whole);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownText(viewer) == u"Welcome"_s; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownPageText(*viewer.page(), kWaitMs) == u"Welcome"_s; }, kWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnreadableDataFileTest, testing::Bool(),

@@ -7,6 +7,7 @@
 #include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
+#include "explorer/viewer/tests/PageText.h"
 #include "explorer/views/DocumentListView.h"
 #include "explorer/views/FolderTreeView.h"
 #include "explorer/views/tests/DialogAnswers.h"
@@ -37,7 +38,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -208,10 +208,7 @@ TEST_F(MainWindow, OpeningADocumentShowsTheReaderOnlyWhenItsDataFileIsThereOrCan
     EXPECT_TRUE(Key(true).isEnabled());
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
     EXPECT_TRUE(loaded.first().at(0).toBool());
-    std::optional<QString> text;
-    viewer.page()->toPlainText([&text](const QString& shown) { text = shown; });
-    ASSERT_TRUE(QTest::qWaitFor([&text] { return text.has_value(); }, 30000));
-    EXPECT_EQ(*text, u"Harbour walk"_s);
+    EXPECT_EQ(ShownPageText(*viewer.page(), 30000), u"Harbour walk"_s);
 }
 
 // Offscreen the page draws without OpenGL, so only the first check can fail there; CTest also runs
