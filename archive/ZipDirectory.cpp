@@ -20,7 +20,6 @@ constexpr qint64 kMaxCommentBytes = 0xFFFF;
 constexpr qint64 kZip64LocatorBytes = 20;
 constexpr qint64 kZip64EndRecordBytes = 56;
 constexpr qint64 kCentralRecordBytes = 46;
-constexpr qint64 kLocalHeaderBytes = 30;
 constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint16 kAesExtraId = 0x9901;
 constexpr quint16 kAesMethod = 99;
@@ -163,24 +162,23 @@ void ReadAesBlock(const QByteArray& extra, ZipDirectoryEntry& entry)
     });
 }
 
-void ReadEncryption(const QByteArray& extra, ZipDirectoryEntry& entry)
+void ReadEncryption(const QByteArray& extra, quint16 flags, ZipDirectoryEntry& entry)
 {
-    if (!(entry.flags & kEncryptedFlag))
+    if (!(flags & kEncryptedFlag))
         entry.encryption = ZipEncryption::None;
     else if (entry.method == kAesMethod)
         ReadAesBlock(extra, entry);
-    else if (entry.flags & kStrongEncryptionFlag)
+    else if (flags & kStrongEncryptionFlag)
         entry.encryption = ZipEncryption::Strong;
     else
         entry.encryption = ZipEncryption::ZipCrypto;
 }
 
-// The record at the position, which the caller has checked fits its fixed part; false when the
-// rest does not fit in the directory or its fields cannot be.
+// The record at the position; false when it does not fit in the directory or its fields cannot be.
 bool ReadCentralRecord(
     const QByteArray& records, qint64& at, qint64 shift, qint64 directoryStart, ZipDirectoryEntry& entry)
 {
-    if (At<quint32>(records, at) != kCentralSignature)
+    if (at + kCentralRecordBytes > records.size() || At<quint32>(records, at) != kCentralSignature)
         return false;
     const qint64 nameSize = At<quint16>(records, at + 28);
     const qint64 extraSize = At<quint16>(records, at + 30);
@@ -189,7 +187,6 @@ bool ReadCentralRecord(
     if (end > records.size())
         return false;
     entry.versionMadeBy = At<quint16>(records, at + 4);
-    entry.flags = At<quint16>(records, at + 8);
     entry.method = At<quint16>(records, at + 10);
     entry.dosDateTime = At<quint32>(records, at + 12);
     entry.crc = At<quint32>(records, at + 16);
@@ -199,13 +196,13 @@ bool ReadCentralRecord(
     if (!ReadZip64Fields(
             extra, entry, At<quint32>(records, at + 24), At<quint32>(records, at + 20), At<quint32>(records, at + 42)))
         return false;
-    ReadEncryption(extra, entry);
+    ReadEncryption(extra, At<quint16>(records, at + 8), entry);
     at = end;
     // The local header and the data it introduces lie before the directory.
-    if (entry.localHeaderOffset > directoryStart - shift - kLocalHeaderBytes)
+    if (entry.localHeaderOffset > directoryStart - shift - kZipLocalHeaderBytes)
         return false;
     entry.localHeaderOffset += shift;
-    return entry.compressedSize <= directoryStart - entry.localHeaderOffset - kLocalHeaderBytes;
+    return entry.compressedSize <= directoryStart - entry.localHeaderOffset - kZipLocalHeaderBytes;
 }
 
 } // namespace
@@ -237,8 +234,7 @@ ZipResult ListZipDirectory(
     qint64 at = 0;
     for (quint64 i = 0; i < place->entries; ++i) {
         ZipDirectoryEntry entry;
-        if (at + kCentralRecordBytes > records.size() || !ReadCentralRecord(records, at, shift, directoryStart, entry)
-            || !visit(entry))
+        if (!ReadCentralRecord(records, at, shift, directoryStart, entry) || !visit(entry))
             return ZipResult::OpenFailed;
     }
     return ZipResult::Success;

@@ -8,6 +8,9 @@
 
 class ZipSource;
 
+// The fixed part of an entry's local header, which with the entry's data lies before the directory.
+inline constexpr qint64 kZipLocalHeaderBytes = 30;
+
 // One entry as the central directory states it, with the zip64 sizes and offset its extra field
 // gives in place of the 32-bit ones.
 struct ZipDirectoryEntry
@@ -15,7 +18,6 @@ struct ZipDirectoryEntry
     // As stored: a name is text only to whoever reports it.
     QByteArray name;
     quint16 versionMadeBy = 0;
-    quint16 flags = 0;
     // Behind the encryption, for AES.
     quint16 method = 0;
     ZipEncryption encryption = ZipEncryption::None;

@@ -122,7 +122,13 @@ void ReadExtendedTimes(const QByteArray& extra, ZipEntryInfo& info)
 }
 
 constexpr quint32 kLocalSignature = 0x04034b50;
-constexpr qint64 kLocalHeaderBytes = 30;
+constexpr quint16 kStoredMethod = 0;
+
+// The methods this reader undoes.
+bool IsReadMethod(quint16 method)
+{
+    return method == kStoredMethod || method == Z_DEFLATED;
+}
 
 // Where an entry's data lies, as its local header places it.
 struct EntryData
@@ -139,12 +145,12 @@ ZipResult ReadLocalHeader(
     const ZipSource& source, const ZipDirectoryEntry& entry, qint64 directoryStart, EntryData& data, bool withExtra)
 {
     QByteArray header;
-    if (!source.ReadExactly(entry.localHeaderOffset, kLocalHeaderBytes, header)
+    if (!source.ReadExactly(entry.localHeaderOffset, kZipLocalHeaderBytes, header)
         || qFromLittleEndian<quint32>(header.constData()) != kLocalSignature)
         return ZipResult::Corrupt;
     const qint64 nameSize = qFromLittleEndian<quint16>(header.constData() + 26);
     const qint64 extraSize = qFromLittleEndian<quint16>(header.constData() + 28);
-    data.start = entry.localHeaderOffset + kLocalHeaderBytes + nameSize + extraSize;
+    data.start = entry.localHeaderOffset + kZipLocalHeaderBytes + nameSize + extraSize;
     if (data.start > directoryStart || entry.compressedSize > directoryStart - data.start)
         return ZipResult::Corrupt;
     if (withExtra) {
@@ -178,7 +184,7 @@ public:
     {
         if (entry.encryption != ZipEncryption::None)
             return ZipResult::PasswordRequired;
-        if (entry.method != kStoredMethod && entry.method != Z_DEFLATED)
+        if (!IsReadMethod(entry.method))
             return ZipResult::FlateFailed;
         if (entry.method == kStoredMethod && entry.compressedSize != entry.uncompressedSize)
             return ZipResult::Corrupt;
@@ -233,8 +239,6 @@ public:
     }
 
 private:
-    static constexpr quint16 kStoredMethod = 0;
-
     // The next stored bytes, at most as many as the entry has left.
     qint64 ReadInput(char* buffer, qint64 size)
     {
@@ -637,7 +641,7 @@ ZipResult ZipCheckArchive(const QByteArray& block)
 
 bool ZipCanExtract(const ZipEntryInfo& info)
 {
-    return info.encryption == ZipEncryption::None && (info.method == 0 || info.method == Z_DEFLATED);
+    return info.encryption == ZipEncryption::None && IsReadMethod(info.method);
 }
 
 QString ZipMethodName(quint16 method)
@@ -690,4 +694,9 @@ QString ZipEncryptionName(ZipEncryption encryption)
         return QStringLiteral("strong encryption");
     }
     return {};
+}
+
+QString ZipStoredAsName(const ZipEntryInfo& info)
+{
+    return info.encryption != ZipEncryption::None ? ZipEncryptionName(info.encryption) : ZipMethodName(info.method);
 }

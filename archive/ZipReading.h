@@ -51,6 +51,8 @@ bool ZipCanExtract(const ZipEntryInfo& info);
 QString ZipMethodName(quint16 method);
 // "ZipCrypto", "AES-256", ...; empty for none.
 QString ZipEncryptionName(ZipEncryption encryption);
+// Why an entry cannot be extracted: its encryption's name when it is encrypted, else its method's.
+QString ZipStoredAsName(const ZipEntryInfo& info);
 
 // Closes the archive and frees the handle.
 ZipResult ZipClose(ZipHandle* handle);

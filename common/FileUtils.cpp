@@ -83,6 +83,11 @@ bool IsTakenPath(const QString& path)
     return PathExists(path) || QFileInfo(path).isSymLink();
 }
 
+bool IsEmptyFolder(const QString& folder)
+{
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 qint64 GetFileLength(const QString& path)
 {
     QFile file(path);

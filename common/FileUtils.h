@@ -9,6 +9,8 @@ bool PathExists(const QString& path);
 // Whether anything is at the path, a link that points nowhere included: writing through it would
 // still land somewhere.
 bool IsTakenPath(const QString& path);
+// True when nothing at all, hidden entries included, is in the folder.
+bool IsEmptyFolder(const QString& folder);
 
 // The size of the file in bytes, taken from the opened file; 0 when it cannot be opened, is a
 // folder or is empty.

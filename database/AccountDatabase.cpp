@@ -7,7 +7,6 @@
 #include "common/PathUtils.h"
 #include "platform/PrivateFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -15,6 +14,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Encryption gives the empty text when it fails; storing that would erase the password.
+bool EncryptForStoring(const QString& password, QString& stored)
+{
+    stored = EncryptPassword(password);
+    return !stored.isEmpty() || password.isEmpty();
+}
 
 // The folder names of a location, however it separates them.
 QStringList LocationNames(const QString& location)
@@ -48,7 +54,7 @@ bool AccountDatabase::CreateFolder(const QString& folderPath)
         return OpenFolder(folder);
     folder_ = folder;
     // Files without their index are an account's, which a new, empty index would hide.
-    if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (!IsEmptyFolder(folder))
         return Refuse({ IndexProblem::Missing, databasePath, {} });
     return Create(databasePath, u"Deleted Items"_s) && locationFolders_.Attach(*this);
 }
@@ -80,11 +86,8 @@ QString AccountDatabase::GetPassword()
 
 bool AccountDatabase::SetPassword(const QString& password)
 {
-    // Encryption gives the empty text when it fails; storing that would erase the password.
-    const QString stored = EncryptPassword(password);
-    if (stored.isEmpty() && !password.isEmpty())
-        return false;
-    return SetEncryptedPassword(stored);
+    QString stored;
+    return EncryptForStoring(password, stored) && SetEncryptedPassword(stored);
 }
 
 bool AccountDatabase::GetDownloadAll()
@@ -101,8 +104,8 @@ bool AccountDatabase::SetTypedLogin(const QString& userName, const QString& pass
 {
     if (userName == GetUserName() && password == GetPassword())
         return ClearTypedLogin();
-    const QString stored = EncryptPassword(password);
-    if (stored.isEmpty() && !password.isEmpty())
+    QString stored;
+    if (!EncryptForStoring(password, stored))
         return false;
     // Both parts or neither: half a login would log in with the other half of another.
     return RunInTransaction([&] {

@@ -205,8 +205,9 @@ bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QStr
 {
     lastFailureCode_ = exception.ErrorCode();
     WriteExceptionLines(exception, context);
-    if (fault_.problem == IndexProblem::None && (exception.IsCorrupt() || exception.IsNotADatabase())) {
-        fault_ = { ProblemOf(exception), databasePath_, Utf8ToWide(exception.Detail()) };
+    if (const IndexProblem problem = ProblemOf(exception);
+        fault_.problem == IndexProblem::None && problem != IndexProblem::Unreadable) {
+        fault_ = { problem, databasePath_, Utf8ToWide(exception.Detail()) };
         GetAppEnvironment()->WriteLog(DescribeIndexFault(fault_));
     }
     return false;

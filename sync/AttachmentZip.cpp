@@ -29,11 +29,10 @@ bool UnzipItemToStream(ZipHandle* handle, int index, QIODevice& stream)
     if (!ZipIsReader(handle) || index < 0 || ZipGetEntry(handle, index, info) != ZipResult::Success)
         return false;
     if (!ZipCanExtract(info)) {
-        GetAppEnvironment()->WriteLog(info.encryption != ZipEncryption::None
-                ? FormatMessageText(u"Zip entry %1 is encrypted (%2); it cannot be unzipped without a password"_s,
-                    info.name, ZipEncryptionName(info.encryption))
-                : FormatMessageText(u"Zip entry %1 is compressed with %2, which cannot be unzipped here"_s, info.name,
-                    ZipMethodName(info.method)));
+        GetAppEnvironment()->WriteLog(FormatMessageText(info.encryption != ZipEncryption::None
+                ? u"Zip entry %1 is encrypted (%2); it cannot be unzipped without a password"_s
+                : u"Zip entry %1 is compressed with %2, which cannot be unzipped here"_s,
+            info.name, ZipStoredAsName(info)));
         return false;
     }
     if (info.uncompressedSize < 0 || info.uncompressedSize > kMaxAttachmentBytes) {

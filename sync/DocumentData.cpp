@@ -1,6 +1,7 @@
 #include "sync/DocumentData.h"
 
 #include "common/AppEnvironment.h"
+#include "common/Md5.h"
 #include "common/MessageText.h"
 #include "sync/DataPrefetch.h"
 #include "sync/KbServer.h"
@@ -322,4 +323,13 @@ DocumentPartFlags PartsToFetch(IndexBase& database, const DocumentBundle& bundle
 DocumentPartFlags PartsToFetch(IndexBase& database, const AttachmentBundle& bundle, bool downloadAll)
 {
     return WantedParts(DecideWithLocalAttachment(database, bundle).toLocal, downloadAll);
+}
+
+bool MayWriteServerData(const QString& guid, qint64 version, const QString& dataMD5, const QByteArray& data)
+{
+    if (version != -1 || FormatMD5Words(data).compare(dataMD5, Qt::CaseInsensitive) == 0)
+        return true;
+    WriteLog(FormatMessageText(
+        u"%1 is changed here and the server's data is not its data: its file is left as it is"_s, guid));
+    return false;
 }

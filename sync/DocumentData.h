@@ -48,3 +48,9 @@ bool SaveDownloadedDocument(
     AccountDatabase& database, const DocumentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped);
 bool SaveDownloadedAttachment(
     AccountDatabase& database, const AttachmentBundle& bundle, DocumentPartFlags parts, DocumentPartFlags dropped);
+
+// Whether the server's current data may become the file of a row: always for one that is no local
+// change (the server's is its data, and a later state of the server's brings the row up to it at the
+// next sync); for a local change (version -1), which may hold an edit not uploaded yet, only the data
+// its row names, never anything that would go up under the edit's MD5. Logged when not.
+bool MayWriteServerData(const QString& guid, qint64 version, const QString& dataMD5, const QByteArray& data);

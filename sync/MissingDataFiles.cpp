@@ -2,7 +2,6 @@
 
 #include "common/AppEnvironment.h"
 #include "common/FileUtils.h"
-#include "common/Md5.h"
 #include "common/MessageText.h"
 #include "database/AccountDatabase.h"
 #include "sync/DataPrefetch.h"
@@ -207,13 +206,4 @@ bool FetchMissingAttachmentData(
         FindMissingAttachmentFiles, DownloadAttachmentParts, &IndexBase::AttachmentFromGuid, AttachmentFileOf,
         AttachmentName };
     return FetchMissing(events, database, server, fetch, limit, kSteps);
-}
-
-bool MayWriteServerData(const QString& guid, qint64 version, const QString& dataMD5, const QByteArray& data)
-{
-    if (version != -1 || FormatMD5Words(data).compare(dataMD5, Qt::CaseInsensitive) == 0)
-        return true;
-    WriteLog(FormatMessageText(
-        u"%1 is changed here and the server's data is not its data: its file is left as it is"_s, guid));
-    return false;
 }

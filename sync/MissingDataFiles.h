@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,9 +24,3 @@ bool FetchMissingDocumentData(
     SyncEvents& events, AccountDatabase& database, KbServer& server, BackgroundFetch& fetch, qsizetype limit);
 bool FetchMissingAttachmentData(
     SyncEvents& events, AccountDatabase& database, KbServer& server, BackgroundFetch& fetch, qsizetype limit);
-
-// Whether the server's current data may become the file of a row: always for one that is no local
-// change (the server's is its data, and a later state of the server's brings the row up to it at the
-// next sync); for a local change (version -1), which may hold an edit not uploaded yet, only the data
-// its row names, never anything that would go up under the edit's MD5. Logged when not.
-bool MayWriteServerData(const QString& guid, qint64 version, const QString& dataMD5, const QByteArray& data);

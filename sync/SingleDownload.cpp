@@ -5,7 +5,6 @@
 #include "database/AccountDatabase.h"
 #include "sync/DocumentData.h"
 #include "sync/KbServer.h"
-#include "sync/MissingDataFiles.h"
 #include "sync/ServerSession.h"
 #include "sync/SyncEvents.h"
 

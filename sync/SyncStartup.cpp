@@ -42,10 +42,14 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
     const bool singleDownload = !request.guid.isEmpty() && !request.type.isEmpty();
     // A full sync is what the person asks for with what they typed on the Sync page; a document
     // opened asks for no login of its own, and takes the folder's.
-    QString userName = database.GetUserName();
-    QString password = database.GetPassword();
-    if (!singleDownload)
+    QString userName;
+    QString password;
+    if (singleDownload) {
+        userName = database.GetUserName();
+        password = database.GetPassword();
+    } else {
         database.GetNextLogin(userName, password);
+    }
     if (database.Fault().problem != IndexProblem::None)
         return SyncExitIndexDamaged;
     if (userName.isEmpty() || password.isEmpty()) {

@@ -9,7 +9,6 @@
 #include "explorer/core/ExplorerStrings.h"
 #include "platform/AppPaths.h"
 
-#include <QDir>
 
 #include <algorithm>
 
@@ -45,7 +44,7 @@ AccountList::AccountList()
 bool AccountList::Load()
 {
     for (QString folder : GetAccountFolders()) {
-        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (IsEmptyFolder(folder))
             continue;
         AppendTrailingBackslash(folder);
         AccountDatabase database;

@@ -94,7 +94,7 @@ ReadResult DataFileCache::Serve(DocumentDataFile& file, const ZipEntryInfo& entr
     // undo; they are named, not taken for missing.
     if (!ZipCanExtract(entry)) {
         const bool encrypted = entry.encryption != ZipEncryption::None;
-        const QString name = encrypted ? ZipEncryptionName(entry.encryption) : ZipMethodName(entry.method);
+        const QString name = ZipStoredAsName(entry);
         GetAppEnvironment()->WriteLog(encrypted
                 ? FormatMessageText(u"Data file entry is encrypted (%2): %1"_s, entry.name, name)
                 : FormatMessageText(

@@ -76,10 +76,10 @@ QImage ReadHeld(QImageReader& reader, const QString& path, const QSize& stored, 
     if (reader.format() == "jpeg") {
         // A progressive JPEG is decoded from coefficients the decoder holds for the whole picture.
         QFile file(path);
-        JpegFrame frame;
+        qint64 coefficientBytes = 0;
         held = HeldJpegSize(stored);
-        if (file.open(QIODevice::ReadOnly) && ReadJpegFrame(file, frame)
-            && frame.coefficientBytes + PixelCount(held) * kBytesPerPixel > kMaxReadBytes) {
+        if (file.open(QIODevice::ReadOnly) && ReadJpegCoefficientBytes(file, coefficientBytes)
+            && coefficientBytes + PixelCount(held) * kBytesPerPixel > kMaxReadBytes) {
             tooLarge = true;
             return {};
         }

@@ -29,42 +29,41 @@ qint64 DivideRoundingUp(qint64 value, qint64 divisor)
     return (value + divisor - 1) / divisor;
 }
 
-bool ReadFrameHeader(QIODevice& file, int length, bool progressive, JpegFrame& frame)
+bool ReadFrameHeader(QIODevice& file, int length, bool progressive, qint64& bytes)
 {
     std::array<uchar, 6> head {};
     if (length < 8 || !ReadBytes(file, head.data(), 6))
         return false;
-    frame.height = BigEndian16(&head[1]);
-    frame.width = BigEndian16(&head[3]);
-    frame.progressive = progressive;
+    const int height = BigEndian16(&head[1]);
+    const int width = BigEndian16(&head[3]);
     const int components = head[5];
     if (components < 1 || components > 4 || length < 8 + 3 * components)
         return false;
     std::array<uchar, 12> specs {};
     if (!ReadBytes(file, specs.data(), 3 * components))
         return false;
+    bytes = 0;
+    if (!progressive)
+        return true;
     int maxH = 1;
     int maxV = 1;
     for (int c = 0; c < components; ++c) {
         maxH = std::max(maxH, specs[3 * c + 1] >> 4);
         maxV = std::max(maxV, specs[3 * c + 1] & 0x0F);
     }
-    frame.coefficientBytes = 0;
-    if (!progressive)
-        return true;
     for (int c = 0; c < components; ++c) {
         const int h = std::max(1, specs[3 * c + 1] >> 4);
         const int v = std::max(1, specs[3 * c + 1] & 0x0F);
-        const qint64 blocksWide = DivideRoundingUp(DivideRoundingUp(qint64(frame.width) * h, maxH), 8);
-        const qint64 blocksHigh = DivideRoundingUp(DivideRoundingUp(qint64(frame.height) * v, maxV), 8);
-        frame.coefficientBytes += blocksWide * blocksHigh * 64 * 2;
+        const qint64 blocksWide = DivideRoundingUp(DivideRoundingUp(qint64(width) * h, maxH), 8);
+        const qint64 blocksHigh = DivideRoundingUp(DivideRoundingUp(qint64(height) * v, maxV), 8);
+        bytes += blocksWide * blocksHigh * 64 * 2;
     }
     return true;
 }
 
 } // namespace
 
-bool ReadJpegFrame(QIODevice& file, JpegFrame& frame)
+bool ReadJpegCoefficientBytes(QIODevice& file, qint64& bytes)
 {
     std::array<uchar, 2> start {};
     if (!ReadBytes(file, start.data(), 2) || start[0] != 0xFF || start[1] != 0xD8)
@@ -93,7 +92,7 @@ bool ReadJpegFrame(QIODevice& file, JpegFrame& frame)
         const int length = BigEndian16(size.data());
         if (IsFrameMarker(marker)) {
             const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            return ReadFrameHeader(file, length, progressive, frame);
+            return ReadFrameHeader(file, length, progressive, bytes);
         }
         if (length < 2 || file.skip(length - 2) != length - 2)
             return false;

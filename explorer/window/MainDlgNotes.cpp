@@ -22,8 +22,6 @@
 #include <QFile>
 #include <QScopeGuard>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,13 +36,16 @@ QWidget* DialogOwner(QWidget* window)
     return active ? active : window;
 }
 
-// Files the new document with the wait cursor shown.
-FilingFailure FileNewDocument(const std::function<bool(DocumentRecord&, FilingFailure&)>& create)
+using CreateDocument = bool (*)(
+    AccountDatabase&, const QString& folder, const QString& content, const QDateTime& now, DocumentRecord&, FilingFailure&);
+
+// Files the new document in the new documents' folder with the wait cursor shown.
+FilingFailure FileNewDocument(AccountDatabase& database, CreateDocument create, const QString& content)
 {
     const WaitCursor wait;
     DocumentRecord document;
     FilingFailure failure = FilingFailure::Other;
-    create(document, failure);
+    create(database, kNewDocumentsFolder.toString(), content, GetCurrentDateTime(), document, failure);
     return failure;
 }
 
@@ -53,12 +54,7 @@ FilingFailure FileNewDocument(const std::function<bool(DocumentRecord&, FilingFa
 void MainDlg::OnNewNote()
 {
     NewNoteDlg dialog(
-        [this](const QString& text) {
-            return FileNewDocument([&](DocumentRecord& document, FilingFailure& failure) {
-                return CreateNoteDocument(
-                    database_, kNewDocumentsFolder.toString(), text, GetCurrentDateTime(), document, failure);
-            });
-        },
+        [this](const QString& text) { return FileNewDocument(database_, CreateNoteDocument, text); },
         DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
         RefreshAll();
@@ -78,14 +74,7 @@ void MainDlg::OnPhoto()
     if (taken != PhotoCapture::Result::Taken)
         return;
     PhotoDlg dialog(
-        path,
-        [this, &path] {
-            return FileNewDocument([&](DocumentRecord& document, FilingFailure& failure) {
-                return CreatePhotoDocument(
-                    database_, kNewDocumentsFolder.toString(), path, GetCurrentDateTime(), document, failure);
-            });
-        },
-        DialogOwner(this));
+        path, [this, &path] { return FileNewDocument(database_, CreatePhotoDocument, path); }, DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
         RefreshAll();
 }
