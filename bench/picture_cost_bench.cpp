@@ -219,177 +219,95 @@ void ReadPicture(benchmark::State& state, const Case& c)
     QFile::remove(path);
 }
 
-JpegLayout Jpeg(const std::function<void(JpegLayout&)>& change)
+using Maker = std::function<QByteArray()>;
+
+Maker Jpeg(const QSize& size, const JpegLayout& layout = {})
 {
-    JpegLayout layout;
-    change(layout);
-    return layout;
+    return [=] { return MakeJpeg(size, layout); };
 }
 
-PngLayout Png(const std::function<void(PngLayout&)>& change)
+Maker Png(const QSize& size, const PngLayout& layout = {})
 {
-    PngLayout layout;
-    change(layout);
-    return layout;
+    return [=] { return MakePng(size, layout); };
 }
 
-QByteArray Cut(const QByteArray& file, double kept)
+Maker Bmp(const QSize& size, int bitsPerPixel)
 {
-    return file.left(qsizetype(double(file.size()) * kept));
+    return [=] { return MakeBmp(size, bitsPerPixel); };
 }
 
-const QByteArray kEmptyComment("\xFF\xFE\x00\x00", 4);
+Maker Gif(const QSize& canvas, const QRect& frame, bool restoreUnder = false)
+{
+    return [=] { return MakeGif(canvas, frame, true, restoreUnder); };
+}
+
+// The first half of the file.
+Maker Cut(const Maker& make)
+{
+    return [=] {
+        const QByteArray file = make();
+        return file.left(file.size() / 2);
+    };
+}
+
+Maker Bytes(const QByteArray& bytes)
+{
+    return [=] { return bytes; };
+}
 
 std::vector<Case> Cases()
 {
     const QSize twelve(4000, 3000);
     const QSize sixteen(4000, 4000);
+    const QSize largest(4096, 4096); // 16.8 megapixels, the most a picture is held with
     const QSize large(6500, 4900); // 31.9 megapixels
+    const QSize huge(16000, 15625); // 250 megapixels, the most read at all
+    const QRect whole(QPoint(0, 0), largest);
+    const QByteArray emptyComment("\xFF\xFE\x00\x00", 4);
     return {
-        { "jpeg/baseline-12MP", "jpeg", [=] { return MakeJpeg(twelve); } },
-        { "jpeg/baseline-48MP", "jpeg",
-            [] {
-                return MakeJpeg({ 8000, 6000 });
-            } },
-        { "jpeg/baseline-250MP", "jpeg",
-            [] {
-                return MakeJpeg({ 16000, 15625 });
-            } },
-        { "jpeg/baseline-65000x256", "jpeg",
-            [] {
-                return MakeJpeg({ 65000, 256 });
-            } },
-        { "jpeg/exif-turned-16MP", "jpeg",
-            [] {
-                return MakeJpeg({ 4608, 3456 }, Jpeg([](JpegLayout& l) { l.orientation = 6; }));
-            } },
-        { "jpeg/progressive-12MP", "jpeg",
-            [=] { return MakeJpeg(twelve, Jpeg([](JpegLayout& l) { l.progressive = true; })); } },
-        { "jpeg/progressive-444-16MP", "jpeg",
-            [=] {
-                return MakeJpeg(sixteen, Jpeg([](JpegLayout& l) {
-                    l.progressive = true;
-                    l.fullChroma = true;
-                }));
-            } },
-        { "jpeg/progressive-cmyk-16MP", "jpeg",
-            [=] {
-                return MakeJpeg(sixteen, Jpeg([](JpegLayout& l) {
-                    l.progressive = true;
-                    l.cmyk = true;
-                }));
-            } },
-        { "jpeg/arithmetic-12MP", "jpeg",
-            [=] { return MakeJpeg(twelve, Jpeg([](JpegLayout& l) { l.arithmetic = true; })); } },
-        { "jpeg/arithmetic-progressive-12MP", "jpeg",
-            [=] {
-                return MakeJpeg(twelve, Jpeg([](JpegLayout& l) {
-                    l.arithmetic = true;
-                    l.progressive = true;
-                }));
-            } },
-        { "jpeg/separate-scans-16MP", "jpeg",
-            [=] { return MakeJpeg(sixteen, Jpeg([](JpegLayout& l) { l.separateScans = true; })); } },
-        { "jpeg/comments-64MiB", "jpeg",
-            [=] { return MakeJpeg(twelve, Jpeg([](JpegLayout& l) { l.comments = 1024; })); } },
-        { "jpeg/truncated-12MP", "jpeg", [=] { return Cut(MakeJpeg(twelve), 0.5); } },
+        { "jpeg/baseline-12MP", "jpeg", Jpeg(twelve) },
+        { "jpeg/baseline-48MP", "jpeg", Jpeg({ 8000, 6000 }) },
+        { "jpeg/baseline-250MP", "jpeg", Jpeg(huge) },
+        { "jpeg/noisy-250MP", "jpeg", Jpeg(huge, { .noise = true }) },
+        { "jpeg/baseline-65000x256", "jpeg", Jpeg({ 65000, 256 }) },
+        { "jpeg/exif-turned-16MP", "jpeg", Jpeg({ 4608, 3456 }, { .orientation = 6 }) },
+        { "jpeg/progressive-12MP", "jpeg", Jpeg(twelve, { .progressive = true }) },
+        { "jpeg/noisy-progressive-12MP", "jpeg", Jpeg(twelve, { .progressive = true, .noise = true }) },
+        { "jpeg/progressive-444-16MP", "jpeg", Jpeg(sixteen, { .progressive = true, .fullChroma = true }) },
+        { "jpeg/progressive-cmyk-16MP", "jpeg", Jpeg(sixteen, { .progressive = true, .cmyk = true }) },
+        { "jpeg/arithmetic-12MP", "jpeg", Jpeg(twelve, { .arithmetic = true }) },
+        { "jpeg/arithmetic-progressive-12MP", "jpeg", Jpeg(twelve, { .progressive = true, .arithmetic = true }) },
+        { "jpeg/separate-scans-16MP", "jpeg", Jpeg(sixteen, { .separateScans = true }) },
+        { "jpeg/comments-64MiB", "jpeg", Jpeg(twelve, { .comments = 1024 }) },
+        { "jpeg/truncated-12MP", "jpeg", Cut(Jpeg(twelve)) },
         { "jpeg/progressive-20000-empty-comment", "jpeg",
-            [] {
-                return JpegHead(0xC2, { 20000, 20000 }, 3, false, 2, kEmptyComment);
-            } },
+            Bytes(JpegHead(0xC2, { 20000, 20000 }, 3, false, 2, emptyComment)) },
         { "jpeg/progressive-12000-empty-comment", "jpeg",
-            [] {
-                return JpegHead(0xC2, { 12000, 12000 }, 3, false, 2, kEmptyComment);
-            } },
-        { "png/rgba8-16MP", "png",
-            [] {
-                return MakePng({ 4096, 4096 });
-            } },
-        { "png/rgba16-16MP", "png",
-            [=] { return MakePng(sixteen, Png([](PngLayout& l) { l.pixels = PngLayout::Rgba16; })); } },
-        { "png/palette-36MP", "png",
-            [] {
-                return MakePng({ 6000, 6000 }, Png([](PngLayout& l) { l.pixels = PngLayout::Palette; }));
-            } },
-        { "png/grey-alpha-16MP", "png",
-            [=] { return MakePng(sixteen, Png([](PngLayout& l) { l.pixels = PngLayout::GreyAlpha; })); } },
-        { "png/interlaced-16MP", "png",
-            [] {
-                return MakePng({ 4096, 4096 }, Png([](PngLayout& l) { l.interlaced = true; }));
-            } },
-        { "png/interlaced-rgba16-16MP", "png",
-            [] {
-                return MakePng({ 4096, 4096 }, Png([](PngLayout& l) {
-                    l.interlaced = true;
-                    l.pixels = PngLayout::Rgba16;
-                }));
-            } },
-        { "png/interlaced-30MP", "png",
-            [] {
-                return MakePng({ 6000, 5000 }, Png([](PngLayout& l) { l.interlaced = true; }));
-            } },
+            Bytes(JpegHead(0xC2, { 12000, 12000 }, 3, false, 2, emptyComment)) },
+        { "png/rgba8-16MP", "png", Png(largest) },
+        { "png/rgba16-16MP", "png", Png(sixteen, { .pixels = PngLayout::Rgba16 }) },
+        { "png/palette-36MP", "png", Png({ 6000, 6000 }, { .pixels = PngLayout::Palette }) },
+        { "png/grey-alpha-16MP", "png", Png(sixteen, { .pixels = PngLayout::GreyAlpha }) },
+        { "png/interlaced-16MP", "png", Png(largest, { .interlaced = true }) },
+        { "png/interlaced-rgba16-16MP", "png", Png(largest, { .pixels = PngLayout::Rgba16, .interlaced = true }) },
+        { "png/interlaced-30MP", "png", Png({ 6000, 5000 }, { .interlaced = true }) },
         { "png/animated-text-16MP", "png",
-            [=] {
-                return MakePng(sixteen, Png([](PngLayout& l) {
-                    l.pixels = PngLayout::Palette;
-                    l.animated = true;
-                    l.textChunks = 2;
-                }));
-            } },
-        { "png/text-bomb-1GiB", "png",
-            [] {
-                return MakePng({ 100, 100 }, Png([](PngLayout& l) { l.textChunks = 1024; }));
-            } },
-        { "png/bilevel-250MP", "png",
-            [] {
-                return MakePng({ 16000, 15625 }, Png([](PngLayout& l) { l.pixels = PngLayout::Bilevel; }));
-            } },
-        { "png/bilevel-1600MP", "png",
-            [] {
-                return MakePng({ 40000, 40000 }, Png([](PngLayout& l) { l.pixels = PngLayout::Bilevel; }));
-            } },
-        { "png/bilevel-10000MP", "png",
-            [] {
-                return PngHead({ 100000, 100000 });
-            } },
-        { "png/wide-1000000x16", "png",
-            [] {
-                return MakePng({ 1000000, 16 });
-            } },
-        { "png/truncated-16MP", "png",
-            [] {
-                return Cut(MakePng({ 4096, 4096 }), 0.5);
-            } },
-        { "bmp/24bit-16MP", "bmp",
-            [] {
-                return MakeBmp({ 4096, 4096 }, 24);
-            } },
-        { "bmp/8bit-16MP", "bmp",
-            [] {
-                return MakeBmp({ 4096, 4096 }, 8);
-            } },
-        { "bmp/24bit-32MP", "bmp", [=] { return MakeBmp(large, 24); } },
-        { "bmp/truncated-16MP", "bmp",
-            [] {
-                return Cut(MakeBmp({ 4096, 4096 }, 24), 0.5);
-            } },
-        { "gif/16MP", "gif",
-            [] {
-                return MakeGif({ 4096, 4096 }, { 0, 0, 4096, 4096 }, true);
-            } },
-        { "gif/restores-under-16MP", "gif",
-            [] {
-                return MakeGif({ 4096, 4096 }, { 0, 0, 4096, 4096 }, true, true);
-            } },
-        { "gif/32MP", "gif", [=] { return MakeGif(large, QRect(QPoint(0, 0), large), true); } },
-        { "gif/tiny-frame-16MP-canvas", "gif",
-            [] {
-                return MakeGif({ 4096, 4096 }, { 0, 0, 1, 1 }, false);
-            } },
-        { "gif/truncated-16MP", "gif",
-            [] {
-                return Cut(MakeGif({ 4096, 4096 }, { 0, 0, 4096, 4096 }, true), 0.5);
-            } },
+            Png(sixteen, { .pixels = PngLayout::Palette, .textChunks = 2, .animated = true }) },
+        { "png/text-bomb-1GiB", "png", Png({ 100, 100 }, { .textChunks = 1024 }) },
+        { "png/bilevel-250MP", "png", Png(huge, { .pixels = PngLayout::Bilevel }) },
+        { "png/bilevel-1600MP", "png", Png({ 40000, 40000 }, { .pixels = PngLayout::Bilevel }) },
+        { "png/bilevel-10000MP", "png", Bytes(PngHead({ 100000, 100000 })) },
+        { "png/wide-1000000x16", "png", Png({ 1000000, 16 }) },
+        { "png/truncated-16MP", "png", Cut(Png(largest)) },
+        { "bmp/24bit-16MP", "bmp", Bmp(largest, 24) },
+        { "bmp/8bit-16MP", "bmp", Bmp(largest, 8) },
+        { "bmp/24bit-32MP", "bmp", Bmp(large, 24) },
+        { "bmp/truncated-16MP", "bmp", Cut(Bmp(largest, 24)) },
+        { "gif/16MP", "gif", Gif(largest, whole) },
+        { "gif/restores-under-16MP", "gif", Gif(largest, whole, true) },
+        { "gif/32MP", "gif", Gif(large, QRect(QPoint(0, 0), large)) },
+        { "gif/tiny-frame-16MP-canvas", "gif", Gif(largest, { 0, 0, 1, 1 }) },
+        { "gif/truncated-16MP", "gif", Cut(Gif(largest, whole)) },
     };
 }
 

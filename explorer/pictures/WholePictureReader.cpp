@@ -41,9 +41,13 @@ void LayOnWhite(QImage& image)
 
 bool ReadWhole(QIODevice& file, const char* format, PictureReading& reading)
 {
-    QImageReader reader(&file, format);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    // The reader goes before the picture is laid on white: its handler may keep the picture too,
+    // and a change would then copy it.
+    QImage image = [&file, format] {
+        QImageReader reader(&file, format);
+        reader.setAutoTransform(false);
+        return reader.read();
+    }();
     if (image.isNull())
         return reading.Refuse(PictureRefusal::NoPicture);
     LayOnWhite(image);

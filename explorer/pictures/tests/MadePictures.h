@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <jpeglib.h> // after cstdio, which declares the FILE it names
 #include <png.h>
+#include <random>
 #include <vector>
 
 // Where the bar is, and a point where the picture is clear, as fractions of its width and height.
@@ -56,6 +57,9 @@ struct JpegLayout
     QColor bar = Qt::black;
     // A red mark in the top left corner, an eighth of the width and height, so every turn shows.
     bool cornerMark = false;
+    // Grey noise across each row (the same in every row) rather than the bar: coded as a photo's
+    // detail is, in many bytes.
+    bool noise = false;
     int quality = 90;
 };
 
@@ -110,8 +114,13 @@ inline QByteArray MakeJpeg(const QSize& size, const JpegLayout& layout = {})
         jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()), 65533);
     // Every row is clear, or crosses the bar; the corner mark's rows cross that too.
     const int components = info.input_components;
+    std::minstd_rand noise(1);
     const auto makeRow = [&](bool bar, bool mark) {
         std::vector<JSAMPLE> row(size_t(size.width()) * size_t(components));
+        if (layout.noise) {
+            std::generate(row.begin(), row.end(), [&noise] { return JSAMPLE(noise() & 0xFF); });
+            return row;
+        }
         for (int x = 0; x < size.width(); ++x) {
             const QColor colour = mark && x < size.width() / 8 ? QColor(Qt::red)
                 : bar && x < size.width() / 2                  ? layout.bar.toRgb()

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -49,23 +48,6 @@ TEST_F(ImageFilesTest, SavesAJpegWholeOverThePath)
     EXPECT_FALSE(SaveImage(TwoColourPicture(30, 10), dir_.filePath(u"missing/photo.jpg"_s), "jpeg"));
 }
 
-JpegLayout Jpeg(std::function<void(JpegLayout&)> change)
-{
-    JpegLayout layout;
-    change(layout);
-    return layout;
-}
-
-PngLayout Png(PngLayout::Pixels pixels, bool interlaced = false, bool textAndAnimation = false)
-{
-    PngLayout layout;
-    layout.pixels = pixels;
-    layout.interlaced = interlaced;
-    layout.textChunks = textAndAnimation ? 2 : 0;
-    layout.animated = textAndAnimation;
-    return layout;
-}
-
 // Every kind of picture and every way its file can be laid out is read as it is seen: the bar in its
 // colour, what is transparent on white, at its own size, whole.
 TEST_F(ImageFilesTest, EveryKindAndLayoutIsReadAsSeenOnWhite)
@@ -78,31 +60,22 @@ TEST_F(ImageFilesTest, EveryKindAndLayoutIsReadAsSeenOnWhite)
         QColor bar = Qt::black;
     } cases[] = {
         { "baseline.jpg", MakeJpeg(size) },
-        { "fullChroma.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) { l.fullChroma = true; })) },
-        { "progressive.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) { l.progressive = true; })) },
-        { "arithmetic.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) { l.arithmetic = true; })) },
-        { "arithmeticProgressive.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) {
-             l.arithmetic = true;
-             l.progressive = true;
-         })) },
-        { "separateScans.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) { l.separateScans = true; })) },
-        { "grey.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) { l.grey = true; })) },
-        { "cmyk.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) {
-             l.cmyk = true;
-             l.bar = Qt::red;
-         })),
-            Qt::red },
-        { "comments.jpg", MakeJpeg(size, Jpeg([](JpegLayout& l) {
-             l.comments = 3;
-             l.orientation = 1;
-         })) },
-        { "rgba8.png", MakePng(size, Png(PngLayout::Rgba8)) },
-        { "rgba16.png", MakePng(size, Png(PngLayout::Rgba16)) },
-        { "palette.png", MakePng(size, Png(PngLayout::Palette)) },
-        { "greyAlpha.png", MakePng(size, Png(PngLayout::GreyAlpha)) },
-        { "bilevel.png", MakePng(size, Png(PngLayout::Bilevel)) },
-        { "interlaced.png", MakePng(size, Png(PngLayout::Rgba16, true)) },
-        { "textAndAnimation.png", MakePng(size, Png(PngLayout::Palette, false, true)) },
+        { "fullChroma.jpg", MakeJpeg(size, JpegLayout { .fullChroma = true }) },
+        { "progressive.jpg", MakeJpeg(size, JpegLayout { .progressive = true }) },
+        { "arithmetic.jpg", MakeJpeg(size, JpegLayout { .arithmetic = true }) },
+        { "arithmeticProgressive.jpg", MakeJpeg(size, JpegLayout { .progressive = true, .arithmetic = true }) },
+        { "separateScans.jpg", MakeJpeg(size, JpegLayout { .separateScans = true }) },
+        { "grey.jpg", MakeJpeg(size, JpegLayout { .grey = true }) },
+        { "cmyk.jpg", MakeJpeg(size, JpegLayout { .cmyk = true, .bar = Qt::red }), Qt::red },
+        { "comments.jpg", MakeJpeg(size, JpegLayout { .orientation = 1, .comments = 3 }) },
+        { "rgba8.png", MakePng(size, PngLayout { .pixels = PngLayout::Rgba8 }) },
+        { "rgba16.png", MakePng(size, PngLayout { .pixels = PngLayout::Rgba16 }) },
+        { "palette.png", MakePng(size, PngLayout { .pixels = PngLayout::Palette }) },
+        { "greyAlpha.png", MakePng(size, PngLayout { .pixels = PngLayout::GreyAlpha }) },
+        { "bilevel.png", MakePng(size, PngLayout { .pixels = PngLayout::Bilevel }) },
+        { "interlaced.png", MakePng(size, PngLayout { .pixels = PngLayout::Rgba16, .interlaced = true }) },
+        { "textAndAnimation.png",
+            MakePng(size, PngLayout { .pixels = PngLayout::Palette, .textChunks = 2, .animated = true }) },
         { "24bit.bmp", MakeBmp(size, 24) },
         { "8bit.bmp", MakeBmp(size, 8) },
         { "transparent.gif", MakeGif(size, QRect(QPoint(0, 0), size), true) },
@@ -138,12 +111,14 @@ TEST_F(ImageFilesTest, APictureWithMorePixelsThanItMayBeHeldWithIsReadScaledDown
         QSize held;
     } cases[] = {
         { "eighths.jpg", MakeJpeg({ 800, 600 }), ReadJpeg, 100000, { 300, 225 } },
-        { "turnedEighths.jpg", MakeJpeg({ 800, 600 }, Jpeg([](JpegLayout& l) { l.orientation = 6; })), ReadJpeg, 100000,
+        { "turnedEighths.jpg", MakeJpeg({ 800, 600 }, JpegLayout { .orientation = 6 }), ReadJpeg, 100000,
             { 225, 300 } },
-        { "any.png", MakePng({ 500, 400 }, Png(PngLayout::Palette)), ReadPng, 40000, { 223, 178 } },
-        { "greyAlpha.png", MakePng({ 500, 400 }, Png(PngLayout::GreyAlpha)), ReadPng, 40000, { 223, 178 } },
+        { "any.png", MakePng({ 500, 400 }, PngLayout { .pixels = PngLayout::Palette }), ReadPng, 40000, { 223, 178 } },
+        { "greyAlpha.png", MakePng({ 500, 400 }, PngLayout { .pixels = PngLayout::GreyAlpha }), ReadPng, 40000,
+            { 223, 178 } },
         // As wide as a JPEG can be, and no wider: the photo is filed as one.
-        { "wide.png", MakePng({ 100000, 30 }, Png(PngLayout::Bilevel)), ReadPng, kMaxHeldPicturePixels, { 65500, 19 } },
+        { "wide.png", MakePng({ 100000, 30 }, PngLayout { .pixels = PngLayout::Bilevel }), ReadPng,
+            kMaxHeldPicturePixels, { 65500, 19 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,10 +154,8 @@ TEST_F(ImageFilesTest, AnOrientationMarkTurnsThePictureAsTheToolkitDoes)
     const QSize size(80, 48);
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
-        const QString path = Write(u"turned.jpg"_s, MakeJpeg(size, Jpeg([orientation](JpegLayout& l) {
-            l.orientation = orientation;
-            l.cornerMark = true;
-        })));
+        const QString path
+            = Write(u"turned.jpg"_s, MakeJpeg(size, JpegLayout { .orientation = orientation, .cornerMark = true }));
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QImage expected = reader.read();
@@ -196,13 +169,6 @@ TEST_F(ImageFilesTest, AnOrientationMarkTurnsThePictureAsTheToolkitDoes)
                 ASSERT_TRUE(IsNear(picture.image.pixelColor(x, y), expected.pixelColor(x, y))) << x << ", " << y;
         }
     }
-}
-
-PngLayout StoredPng(bool interlaced)
-{
-    PngLayout layout = Png(PngLayout::Rgba8, interlaced);
-    layout.stored = true;
-    return layout;
 }
 
 QByteArray Cut(const QByteArray& file, double kept)
@@ -255,13 +221,11 @@ TEST_F(ImageFilesTest, APictureOnlyPartlyInItsFileIsReadAndSaidPartial)
     } cases[] = {
         { "baseline.jpg", CutJpegData(MakeJpeg(size), 0.5), white, kMissingGrey },
         // Between two scans: the picture shows what the scans before gave it.
-        { "progressive.jpg", CutBeforeScan(MakeJpeg(size, Jpeg([](JpegLayout& l) { l.progressive = true; })), 4), {},
-            {} },
+        { "progressive.jpg", CutBeforeScan(MakeJpeg(size, JpegLayout { .progressive = true }), 4), {}, {} },
         // The arithmetic decoder says nothing of data that breaks off: the file's end tells.
-        { "arithmetic.jpg", CutJpegData(MakeJpeg(size, Jpeg([](JpegLayout& l) { l.arithmetic = true; })), 0.5), white,
-            {} },
-        { "rows.png", Cut(MakePng(size, StoredPng(false)), 0.6), white, kMissingGrey },
-        { "interlaced.png", Cut(MakePng(size, StoredPng(true)), 0.6), {}, {} },
+        { "arithmetic.jpg", CutJpegData(MakeJpeg(size, JpegLayout { .arithmetic = true }), 0.5), white, {} },
+        { "rows.png", Cut(MakePng(size, PngLayout { .stored = true }), 0.6), white, kMissingGrey },
+        { "interlaced.png", Cut(MakePng(size, PngLayout { .interlaced = true, .stored = true }), 0.6), {}, {} },
         // Stored bottom row first: the top is what is missing.
         { "24bit.bmp", Cut(MakeBmp(size, 24), 0.5), kMissingGrey, white },
         { "transparent.gif", Cut(MakeGif(size, QRect(QPoint(0, 0), size), true), 0.5), white, white },
@@ -287,8 +251,7 @@ TEST_F(ImageFilesTest, APictureOnlyPartlyInItsFileIsReadAndSaidPartial)
         QByteArray file;
     } heads[] = {
         { "beforeItsScan.jpg", CutJpegData(MakeJpeg(size), 0) },
-        { "inATableBetweenScans.jpg",
-            CutInTables(MakeJpeg(size, Jpeg([](JpegLayout& l) { l.progressive = true; })), 4) },
+        { "inATableBetweenScans.jpg", CutInTables(MakeJpeg(size, JpegLayout { .progressive = true }), 4) },
         { "inItsHeader.png", MakePng(size).left(20) },
         { "beforeItsData.png", MakePng(size).left(60) },
         { "inItsColours.gif", MakeGif(size, QRect(QPoint(0, 0), size), false).left(300) },

@@ -307,9 +307,7 @@ TEST_F(MainWindowNotes, AChosenPictureOnlyPartlyInItsFileIsSaidSoBeforeItIsFiled
     const QSize size(300, 200);
     const QByteArray jpeg = MakeJpeg(size);
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
-    PngLayout stored;
-    stored.stored = true;
-    const QByteArray png = MakePng(size, stored);
+    const QByteArray png = MakePng(size, { .stored = true });
     const QString chosen[] = { dir_.filePath(u"cut.jpg"_s), dir_.filePath(u"cut.png"_s) };
     ASSERT_TRUE(WriteFileBytes(chosen[0], jpeg.left(scan + (jpeg.size() - scan) / 2)));
     ASSERT_TRUE(WriteFileBytes(chosen[1], png.left(png.size() / 2)));
