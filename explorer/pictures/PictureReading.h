@@ -2,7 +2,26 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRgb>
 #include <QSize>
+
+// How a picture is seen: what its file does not hold shows mid grey, as a JPEG decoder shows data
+// that is missing, and what is transparent lies on white, since a JPEG has no transparency.
+inline constexpr QRgb kMissingPixel = 0xFF808080;
+
+inline quint32 ChannelOnWhite(quint32 channel, quint32 alpha)
+{
+    return alpha == 255 ? channel : (channel * alpha + 255 * (255 - alpha) + 127) / 255;
+}
+
+inline QRgb PixelOnWhite(QRgb pixel)
+{
+    const auto alpha = quint32(qAlpha(pixel));
+    if (alpha == 255)
+        return pixel;
+    return qRgb(int(ChannelOnWhite(quint32(qRed(pixel)), alpha)), int(ChannelOnWhite(quint32(qGreen(pixel)), alpha)),
+        int(ChannelOnWhite(quint32(qBlue(pixel)), alpha)));
+}
 
 // Why a picture's file gave no picture.
 enum class PictureRefusal

@@ -21,9 +21,6 @@ namespace {
 // The decoder writes each pixel as the bytes of a QRgb of Format_RGB32, opaque.
 constexpr J_COLOR_SPACE kRgb32ColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
-// What the decoder shows where the coded data is missing: mid grey.
-constexpr QRgb kMissingPixel = 0xFF808080;
-
 constexpr size_t kFileBufferBytes = 64 * 1024;
 constexpr size_t kLongestSegment = 65535;
 

@@ -12,9 +12,6 @@
 
 namespace {
 
-// What is missing of a picture shows mid grey, as it does in a JPEG.
-constexpr QRgb kMissingPixel = 0xFF808080;
-
 // The chunks beside the picture that nothing here reads, skipped rather than held: text and colour
 // profiles are inflated to megabytes each, and a file may hold any number of them. tRNS, the
 // transparency, is read; chunks libpng does not know (an animation's frames) are skipped too.
@@ -85,40 +82,37 @@ public:
     PngFile(const PngFile&) = delete;
     PngFile& operator=(const PngFile&) = delete;
 
-    // Reads the chunks before the picture's data and sets its rows to come as the bytes of ARGB32
-    // QRgbs, combined pass by pass for an interlaced file. False when the file cannot be read so.
-    bool ReadInfoAsQRgb()
+    enum class Rows
     {
-        if (!info_ || setjmp(png_jmpbuf(png_)))
-            return false;
-        png_read_info(png_, info_);
-        NoteTransparency();
-        png_set_expand(png_);
-        png_set_strip_16(png_);
-        png_set_gray_to_rgb(png_);
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            png_set_bgr(png_);
-            png_set_add_alpha(png_, 0xFF, PNG_FILLER_AFTER);
-        } else {
-            png_set_swap_alpha(png_);
-            png_set_add_alpha(png_, 0xFF, PNG_FILLER_BEFORE);
-        }
-        if (png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE)
-            png_set_interlace_handling(png_);
-        png_read_update_info(png_, info_);
-        return png_get_rowbytes(png_, info_) == png_size_t(png_get_image_width(png_, info_)) * 4;
-    }
+        // The bytes of ARGB32 QRgbs, combined pass by pass for an interlaced file.
+        AsQRgb,
+        // 8 bits a channel, grey or RGB, with alpha after when the file has transparency.
+        AsChannels,
+    };
 
-    // Reads the chunks before the picture's data and sets its rows to come with 8 bits a channel, grey
-    // or RGB, with alpha after when the file has transparency: 1 to 4 channels, which it gives.
-    bool ReadInfoAsChannels(int& channels)
+    // Reads the chunks before the picture's data and sets its rows to come so, of the channels it
+    // gives. False when the file cannot be read so.
+    bool ReadInfo(Rows rows, int& channels)
     {
         if (!info_ || setjmp(png_jmpbuf(png_)))
             return false;
         png_read_info(png_, info_);
-        NoteTransparency();
+        transparent_ = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) != 0
+            || png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
         png_set_expand(png_);
         png_set_strip_16(png_);
+        if (rows == Rows::AsQRgb) {
+            png_set_gray_to_rgb(png_);
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                png_set_bgr(png_);
+                png_set_add_alpha(png_, 0xFF, PNG_FILLER_AFTER);
+            } else {
+                png_set_swap_alpha(png_);
+                png_set_add_alpha(png_, 0xFF, PNG_FILLER_BEFORE);
+            }
+            if (png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE)
+                png_set_interlace_handling(png_);
+        }
         png_read_update_info(png_, info_);
         channels = png_get_channels(png_, info_);
         return png_get_rowbytes(png_, info_) == png_size_t(png_get_image_width(png_, info_)) * png_size_t(channels);
@@ -155,12 +149,6 @@ private:
         }
     }
 
-    void NoteTransparency()
-    {
-        transparent_ = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) != 0
-            || png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
-    }
-
     static void OnRowRead(png_structp png, png_uint_32, int)
     {
         ++static_cast<PngFile*>(png_get_io_ptr(png))->rowsRead_;
@@ -174,25 +162,11 @@ private:
     quint64 rowsRead_ = 0;
 };
 
-// One channel of a pixel as it shows on white.
-quint32 OnWhite(quint32 channel, quint32 alpha)
-{
-    return alpha == 255 ? channel : (channel * alpha + 255 * (255 - alpha) + 127) / 255;
-}
-
-QRgb PixelOnWhite(QRgb pixel)
-{
-    const quint32 alpha = quint32(qAlpha(pixel));
-    if (alpha == 255)
-        return pixel;
-    return qRgb(int(OnWhite(quint32(qRed(pixel)), alpha)), int(OnWhite(quint32(qGreen(pixel)), alpha)),
-        int(OnWhite(quint32(qBlue(pixel)), alpha)));
-}
-
 // An interlaced file, read whole straight into the picture.
 bool ReadWhole(PngFile& png, QImage& image, PictureReading& reading)
 {
-    if (!png.ReadInfoAsQRgb())
+    int channels = 0;
+    if (!png.ReadInfo(PngFile::Rows::AsQRgb, channels) || channels != 4)
         return reading.Refuse(png.Failure());
     image.fill(kMissingPixel);
     std::vector<png_bytep> rows(size_t(image.height()));
@@ -222,7 +196,7 @@ template <int Channels> void AddRow(const png_byte* pixel, png_uint_32 width, co
     for (png_uint_32 x = 0; x < width; ++x, pixel += Channels) {
         quint64* sum = sums + size_t(columnOf[x]) * kSummed;
         for (int c = 0; c < kSummed; ++c)
-            sum[c] += kAlpha ? OnWhite(pixel[c], pixel[Channels - 1]) : pixel[c];
+            sum[c] += kAlpha ? ChannelOnWhite(pixel[c], pixel[Channels - 1]) : pixel[c];
     }
 }
 
@@ -230,7 +204,7 @@ template <int Channels> void AddRow(const png_byte* pixel, png_uint_32 width, co
 bool ReadScaled(PngFile& png, const QSize& stored, QImage& scaled, PictureReading& reading)
 {
     int channels = 0;
-    if (!png.ReadInfoAsChannels(channels))
+    if (!png.ReadInfo(PngFile::Rows::AsChannels, channels))
         return reading.Refuse(png.Failure());
     using AddRowFunction = void (*)(const png_byte*, png_uint_32, const int*, quint64*);
     constexpr AddRowFunction kAddRow[] = { AddRow<1>, AddRow<2>, AddRow<3>, AddRow<4> };

@@ -12,18 +12,6 @@
 
 namespace {
 
-// What is missing of a picture shows mid grey, as it does in a JPEG.
-constexpr QRgb kMissingPixel = 0xFF808080;
-
-QRgb PixelOnWhite(QRgb pixel)
-{
-    const int alpha = qAlpha(pixel);
-    if (alpha == 255)
-        return pixel;
-    const auto onWhite = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
-    return qRgb(onWhite(qRed(pixel)), onWhite(qGreen(pixel)), onWhite(qBlue(pixel)));
-}
-
 // The picture in Format_RGB32 as it shows on white: in place when the toolkit read it at 4 bytes a
 // pixel, else through one copy.
 void LayOnWhite(QImage& image)

@@ -34,6 +34,16 @@ protected:
         return path;
     }
 
+    // The file read as a photo is, a picture expected.
+    PictureReading Read(const char* name, const QByteArray& bytes)
+    {
+        PictureReading picture;
+        QString reason;
+        EXPECT_TRUE(LoadImageFromFile(Write(QString::fromLatin1(name), bytes), picture, reason))
+            << reason.toStdString();
+        return picture;
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -83,10 +93,7 @@ TEST_F(ImageFilesTest, EveryKindAndLayoutIsReadAsSeenOnWhite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PictureReading picture;
-        QString reason;
-        ASSERT_TRUE(LoadImageFromFile(Write(QString::fromLatin1(c.name), c.file), picture, reason))
-            << reason.toStdString();
+        const PictureReading picture = Read(c.name, c.file);
         EXPECT_EQ(picture.image.format(), QImage::Format_RGB32);
         EXPECT_EQ(picture.image.size(), size);
         EXPECT_EQ(picture.stored, size);
@@ -139,11 +146,7 @@ TEST_F(ImageFilesTest, APictureWithMorePixelsThanItMayBeHeldWithIsReadScaledDown
 // 36 MB of the picture. Only its first scan is there, so it shows grey.
 TEST_F(ImageFilesTest, AProgressiveJpegIsReadAtTheScaleItsCoefficientsLeaveRoomFor)
 {
-    PictureReading picture;
-    QString reason;
-    ASSERT_TRUE(
-        LoadImageFromFile(Write(u"progressive.jpg"_s, JpegHead(0xCA, { 4000, 4000 }, 3, false, 1)), picture, reason))
-        << reason.toStdString();
+    const PictureReading picture = Read("progressive.jpg", JpegHead(0xCA, { 4000, 4000 }, 3, false, 1));
     EXPECT_EQ(picture.stored, QSize(4000, 4000));
     EXPECT_EQ(picture.image.size(), QSize(3000, 3000));
 }
@@ -232,10 +235,7 @@ TEST_F(ImageFilesTest, APictureOnlyPartlyInItsFileIsReadAndSaidPartial)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PictureReading picture;
-        QString reason;
-        ASSERT_TRUE(LoadImageFromFile(Write(QString::fromLatin1(c.name), c.file), picture, reason))
-            << reason.toStdString();
+        const PictureReading picture = Read(c.name, c.file);
         EXPECT_TRUE(picture.partial);
         EXPECT_EQ(picture.image.size(), size);
         if (c.top) {
