@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6svg6
   libsqlite3-dev sqlite3
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev
   libssl-dev openssl
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

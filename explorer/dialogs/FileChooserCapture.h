@@ -18,6 +18,7 @@ private:
     QString title_;
 };
 
-// The picture at the target as a JPEG file: the file itself when it is one. False, with the
-// person's words on why (translated), when it cannot be read or written.
-bool CopyPictureAsJpeg(const QString& source, const QString& target, QString& reason);
+// The picture at the target as a JPEG file: the file itself when it is one (which is read when it is
+// shown). False, with the person's words on why (translated), when it cannot be read or written;
+// partial when it was made from a picture whose file holds only part of it.
+bool CopyPictureAsJpeg(const QString& source, const QString& target, bool& partial, QString& reason);

@@ -14,14 +14,16 @@ public:
     enum class Result
     {
         Taken,
+        // Taken from a picture whose file held only part of it, which the person is told.
+        TakenInPart,
         Cancelled,
         Failed,
     };
 
     virtual ~PhotoCapture() = default;
 
-    // Taken: the picture is a JPEG file at the path. Failed: the person's words on why (translated)
-    // are in the reason.
+    // Taken (or TakenInPart): the picture is a JPEG file at the path. Failed: the person's words on
+    // why (translated) are in the reason.
     virtual Result TakePhoto(QWidget* owner, const QString& path, QString& reason) = 0;
 };
 

@@ -4,12 +4,12 @@
 #include "common/Translator.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/ResourceIds.h"
-#include "explorer/views/ImageFiles.h"
+#include "explorer/pictures/ImageFiles.h"
 #include "explorer/views/ImageView.h"
 #include "explorer/views/SoftKeyMenuBar.h"
+#include "explorer/views/WaitCursor.h"
 
 #include <QBoxLayout>
-#include <QImageReader>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ QPushButton* MakeButton(int id, const QString& text, QWidget* parent)
 
 } // namespace
 
-PhotoDlg::PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* parent)
+PhotoDlg::PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* parent, bool madeFromPartOfAPicture)
     : ExplorerDialog(IddPhoto, u"Photo"_s, parent)
     , imagePath_(imagePath)
     , filePhoto_(std::move(filePhoto))
@@ -48,7 +48,11 @@ PhotoDlg::PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* paren
     UpdateFitButtonText();
 
     QString reason;
-    if (!view_->LoadImage(imagePath_, reason)) {
+    const bool loaded = [&] {
+        const WaitCursor wait;
+        return view_->LoadImage(imagePath_, reason);
+    }();
+    if (!loaded) {
         // Nothing to turn, and nothing to file but a page without its picture.
         ShowNotice(reason);
         for (QPushButton* button : { rotate90_, rotate180_, autoFit_ })
@@ -56,12 +60,16 @@ PhotoDlg::PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* paren
         MenuBar().EnableLeftKey(false);
         return;
     }
-    const QSize stored = QImageReader(imagePath_).size();
-    if (qint64(stored.width()) * stored.height() > kMaxHeldPicturePixels) {
-        const QSize held = view_->Image().size();
-        ShowNotice(FormatMessageText(GetTranslatedText(u"A turned photo this large is filed at %1 x %2 pixels."_s),
+    QStringList notices;
+    if (madeFromPartOfAPicture || view_->IsPartial())
+        notices.append(GetTranslatedText(u"Only part of this picture is in its file; the rest of it is missing."_s));
+    const QSize held = view_->Image().size();
+    if (held != view_->StoredSize()) {
+        notices.append(FormatMessageText(GetTranslatedText(u"A turned photo this large is filed at %1 x %2 pixels."_s),
             QString::number(held.width()), QString::number(held.height())));
     }
+    if (!notices.isEmpty())
+        ShowNotice(notices.join(u' '));
 }
 
 void PhotoDlg::Turn(double angle)

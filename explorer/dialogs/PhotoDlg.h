@@ -14,8 +14,9 @@ class QPushButton;
 // dialog is wider than high. Save writes a turned picture back over its file (an unturned one stays
 // as it was, byte for byte), then files it, and ends only once it is filed: whatever fails keeps
 // the dialog and the photo, with words on why above them. A picture too large to hold whole is
-// shown and turned scaled down, and said so; one that cannot be read is said so, and can only be
-// given up.
+// shown and turned scaled down, and said so; so is one whose file holds only part of it (the photo
+// at the path, or the picture it was made from, as the caller says); one that cannot be read is said
+// so, and can only be given up.
 class PhotoDlg final : public ExplorerDialog
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ class PhotoDlg final : public ExplorerDialog
 public:
     using FilePhoto = std::function<FilingFailure()>;
 
-    PhotoDlg(const QString& imagePath, FilePhoto filePhoto, QWidget* parent = nullptr);
+    PhotoDlg(
+        const QString& imagePath, FilePhoto filePhoto, QWidget* parent = nullptr, bool madeFromPartOfAPicture = false);
 
 protected:
     void OnOK() override;

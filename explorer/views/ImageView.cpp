@@ -1,7 +1,7 @@
 #include "explorer/views/ImageView.h"
 
 #include "explorer/core/ImageFit.h"
-#include "explorer/views/ImageFiles.h"
+#include "explorer/pictures/ImageFiles.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -18,10 +18,12 @@ ImageView::ImageView(QWidget* parent)
 
 bool ImageView::LoadImage(const QString& path, QString& reason)
 {
-    QImage image;
-    if (!LoadImageFromFile(path, image, reason))
+    PictureReading picture;
+    if (!LoadImageFromFile(path, picture, reason))
         return false;
-    image_ = std::move(image);
+    image_ = std::move(picture.image);
+    storedSize_ = picture.stored;
+    partial_ = picture.partial;
     modified_ = false;
     ResetScrollSizes();
     return true;

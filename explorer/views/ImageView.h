@@ -16,6 +16,9 @@ public:
     // The picture as LoadImageFromFile reads it: scaled down when it is too large to hold whole.
     // False, with the view unchanged and the person's words on why, when it cannot be read.
     bool LoadImage(const QString& path, QString& reason);
+    // The loaded picture's size in its file, as it is seen, and whether the file held only part of it.
+    QSize StoredSize() const { return storedSize_; }
+    bool IsPartial() const { return partial_; }
     // By the angle in degrees, clockwise; rotations add up. False, with the picture as it was,
     // without a picture or without the memory for the turned one.
     bool Rotate(double angle);
@@ -34,6 +37,8 @@ private:
     void ResetScrollSizes();
 
     QImage image_;
+    QSize storedSize_;
+    bool partial_ = false;
     bool modified_ = false;
     bool actualSize_ = false;
 };

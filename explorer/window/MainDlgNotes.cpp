@@ -36,8 +36,8 @@ QWidget* DialogOwner(QWidget* window)
     return active ? active : window;
 }
 
-using CreateDocument = bool (*)(
-    AccountDatabase&, const QString& folder, const QString& content, const QDateTime& now, DocumentRecord&, FilingFailure&);
+using CreateDocument = bool (*)(AccountDatabase&, const QString& folder, const QString& content, const QDateTime& now,
+    DocumentRecord&, FilingFailure&);
 
 // Files the new document in the new documents' folder with the wait cursor shown.
 FilingFailure FileNewDocument(AccountDatabase& database, CreateDocument create, const QString& content)
@@ -53,8 +53,7 @@ FilingFailure FileNewDocument(AccountDatabase& database, CreateDocument create, 
 
 void MainDlg::OnNewNote()
 {
-    NewNoteDlg dialog(
-        [this](const QString& text) { return FileNewDocument(database_, CreateNoteDocument, text); },
+    NewNoteDlg dialog([this](const QString& text) { return FileNewDocument(database_, CreateNoteDocument, text); },
         DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
         RefreshAll();
@@ -71,10 +70,11 @@ void MainDlg::OnPhoto()
     const PhotoCapture::Result taken = capture_->TakePhoto(this, path, reason);
     if (taken == PhotoCapture::Result::Failed)
         ShowMessageBox(reason, MbIconExclamation, this);
-    if (taken != PhotoCapture::Result::Taken)
+    if (taken != PhotoCapture::Result::Taken && taken != PhotoCapture::Result::TakenInPart)
         return;
     PhotoDlg dialog(
-        path, [this, &path] { return FileNewDocument(database_, CreatePhotoDocument, path); }, DialogOwner(this));
+        path, [this, &path] { return FileNewDocument(database_, CreatePhotoDocument, path); }, DialogOwner(this),
+        taken == PhotoCapture::Result::TakenInPart);
     if (dialog.exec() == IdOkCommand)
         RefreshAll();
 }

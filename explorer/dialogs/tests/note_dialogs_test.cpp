@@ -4,9 +4,10 @@
 #include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/dialogs/NewNoteDlg.h"
 #include "explorer/dialogs/PhotoDlg.h"
+#include "explorer/pictures/PictureBound.h"
+#include "explorer/pictures/tests/TestPictures.h"
 #include "explorer/views/ImageView.h"
 #include "explorer/views/tests/DialogAnswers.h"
-#include "explorer/views/tests/TestPictures.h"
 #include "sync/tests/TestFiles.h"
 
 #include <QDir>
@@ -194,9 +195,11 @@ TEST_F(NoteDialogsTest, AChosenPictureBecomesTheJpegPhoto)
     const QString target = dir_.filePath(u"photo_2.jpg"_s);
 
     QString reason;
-    ASSERT_TRUE(CopyPictureAsJpeg(jpeg, target, reason));
+    bool partial = true;
+    ASSERT_TRUE(CopyPictureAsJpeg(jpeg, target, partial, reason));
     EXPECT_EQ(FileBytes(target), FileBytes(jpeg)) << "a JPEG is copied as it is";
-    ASSERT_TRUE(CopyPictureAsJpeg(png, target, reason));
+    EXPECT_FALSE(partial);
+    ASSERT_TRUE(CopyPictureAsJpeg(png, target, partial, reason));
     QImageReader reader(target);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(20, 10));
@@ -204,7 +207,7 @@ TEST_F(NoteDialogsTest, AChosenPictureBecomesTheJpegPhoto)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("no picture");
     junk.close();
-    EXPECT_FALSE(CopyPictureAsJpeg(junk.fileName(), target, reason));
+    EXPECT_FALSE(CopyPictureAsJpeg(junk.fileName(), target, partial, reason));
     EXPECT_EQ(reason, u"This file holds no picture that can be read."_s);
 }
 
@@ -218,7 +221,9 @@ TEST_F(NoteDialogsTest, AChosenPictureIsWrittenAsSeenOnWhiteAndWithinTheBound)
         const QString png = dir_.filePath(u"chosen.png"_s);
         WriteBarPng(png, size);
         QString reason;
-        ASSERT_TRUE(CopyPictureAsJpeg(png, target, reason)) << reason.toStdString();
+        bool partial = true;
+        ASSERT_TRUE(CopyPictureAsJpeg(png, target, partial, reason)) << reason.toStdString();
+        EXPECT_FALSE(partial);
         const QImage jpeg(target);
         EXPECT_LE(qint64(jpeg.width()) * jpeg.height(), kMaxHeldPicturePixels);
         EXPECT_EQ(jpeg.width(), jpeg.height() * size.width() / size.height());

@@ -10,13 +10,13 @@
 #include "explorer/core/tests/TestTranslations.h"
 #include "explorer/dialogs/FileChooserCapture.h"
 #include "explorer/dialogs/PhotoCapture.h"
+#include "explorer/pictures/tests/TestPictures.h"
 #include "explorer/reader/tests/ReaderTestFiles.h"
 #include "explorer/viewer/DocumentViewer.h"
 #include "explorer/viewer/tests/PageText.h"
 #include "explorer/views/ImageView.h"
 #include "explorer/views/tests/DialogAnswers.h"
 #include "explorer/views/tests/TestKnowledgeBase.h"
-#include "explorer/views/tests/TestPictures.h"
 #include "explorer/window/MainDlg.h"
 #include "sync/tests/TestFiles.h"
 
@@ -299,6 +299,40 @@ TEST_F(MainWindowNotes, AChosenTransparentPictureIsFiledOnWhite)
     EXPECT_TRUE(boxes_.isEmpty());
 }
 
+// A chosen picture whose file holds only part of it is shown as far as it goes, and the Photo dialog
+// says so before it is filed, whether the picture is a JPEG, filed as it is, or another, filed as the
+// JPEG made of it.
+TEST_F(MainWindowNotes, AChosenPictureOnlyPartlyInItsFileIsSaidSoBeforeItIsFiled)
+{
+    const QSize size(300, 200);
+    const QByteArray jpeg = MakeJpeg(size);
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const QByteArray png = MakePng(size, { .stored = true });
+    const QString chosen[] = { dir_.filePath(u"cut.jpg"_s), dir_.filePath(u"cut.png"_s) };
+    ASSERT_TRUE(WriteFileBytes(chosen[0], jpeg.left(scan + (jpeg.size() - scan) / 2)));
+    ASSERT_TRUE(WriteFileBytes(chosen[1], png.left(png.size() / 2)));
+    window_->SetPhotoCapture(std::make_unique<FileChooserCapture>(u"Photo"_s));
+    for (const QString& path : chosen) {
+        SCOPED_TRACE(path.toStdString());
+        QString notice;
+        OnNextDialog([&](QWidget& chooser) {
+            OnNextDialog([&](QWidget& dialog) {
+                notice = dialog.findChild<QLabel*>(ControlName(IdcNotice))->text();
+                QTest::mouseClick(&Key(dialog, true), Qt::LeftButton);
+            });
+            auto& files = static_cast<QFileDialog&>(chooser);
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+        });
+        window_->OnCommand(IdmPhoto);
+        EXPECT_EQ(notice, u"Only part of this picture is in its file; the rest of it is missing."_s);
+    }
+    DocumentList documents;
+    ASSERT_TRUE(base_.Database().GetModifiedDocuments(documents));
+    EXPECT_EQ(documents.size(), 2) << "each is filed once the person was told";
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
 TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForTheNextSync)
 {
     const DocumentRecord event = AddEvent(u"Dentist"_s, NowInWholeSeconds().addSecs(900), u"b=FF0000/r=900/c=0"_s);
@@ -352,8 +386,8 @@ TEST_F(MainWindowNotes, AReminderNamesItsEventAndSaysSoWhenItsDocumentCannotBeSh
             EXPECT_EQ(viewer != nullptr, shown);
             EXPECT_EQ(notShown == nullptr, shown);
             if (viewer) {
-                EXPECT_TRUE(
-                    QTest::qWaitFor([&] { return ShownPageText(*viewer->page(), kWaitMs) == u"Dentist at ten"_s; }, kWaitMs));
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return ShownPageText(*viewer->page(), kWaitMs) == u"Dentist at ten"_s; }, kWaitMs));
             }
             if (notShown) {
                 EXPECT_EQ(notShown->text(),
