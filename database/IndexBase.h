@@ -12,6 +12,20 @@
 #include <functional>
 #include <optional>
 
+// A post of a document's parts as noted before it is sent (IndexBase::NoteDocumentPost).
+struct DocumentPostNote
+{
+    // The parts posted, as flags (info 1, data 2, params 4).
+    quint32 parts = 0;
+    // The row's parts as posted.
+    DocumentPartDigests posted;
+    // Whether the server had the document, and its parts then: those the post replaces.
+    bool serverKnown = false;
+    DocumentPartDigests replaced;
+
+    bool operator==(const DocumentPostNote&) const = default;
+};
+
 // The index database of one knowledge base: one SQLite file with the nine NUO_ tables. Both
 // programs may hold the same file open at once; SQLite's locks and the busy timeout are the only
 // coordination. What belongs together (one object's row, tag links and params; every step of one
@@ -282,7 +296,17 @@ public:
     // took in. Forgotten when the row is sent or deleted. found is false when they are not known,
     // as for a change an older build made; false when they cannot be read.
     bool GetServerPartsSeen(const QString& documentGuid, DocumentPartDigests& parts, bool& found);
+    // Also forgets a post noted for the document (NoteDocumentPost): this state of the server's is
+    // later than the post.
     bool SetServerPartsSeen(const QString& documentGuid, const DocumentPartDigests& parts);
+    // What an upload is about to post of a local change, written before the post, so that a post
+    // the server took is known as such even when the row cannot be marked sent afterwards (a full
+    // or read-only disk, another program holding the index's write lock, a run killed in between).
+    // Kept while the row is marked sent (version 0); forgotten when it takes another version or a
+    // later state of the server's (SetServerPartsSeen), or is deleted. found is false when there is
+    // none, or an entry of another form.
+    bool NoteDocumentPost(const QString& documentGuid, const DocumentPostNote& post);
+    bool GetDocumentPost(const QString& documentGuid, DocumentPostNote& post, bool& found);
     // An attachment the server moved to another document follows it (UpdateAttachment keeps the
     // document it had).
     bool SetAttachmentDocument(const QString& attachmentGuid, const QString& documentGuid);

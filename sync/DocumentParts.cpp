@@ -65,6 +65,44 @@ DocumentPartFlags DifferingParts(const DocumentRecord& local, const DocumentReco
     return parts;
 }
 
+const QString& PartOf(const DocumentPartDigests& digests, DocumentPartFlags part)
+{
+    return part == DocumentPartInfo ? digests.infoMD5 : part == DocumentPartData ? digests.dataMD5 : digests.paramMD5;
+}
+
+QString& PartOf(DocumentPartDigests& digests, DocumentPartFlags part)
+{
+    return part == DocumentPartInfo ? digests.infoMD5 : part == DocumentPartData ? digests.dataMD5 : digests.paramMD5;
+}
+
+constexpr DocumentPartFlags kEachPart[] = { DocumentPartInfo, DocumentPartData, DocumentPartParams };
+
+// A post whose result was not recorded reached the server unless the server still holds, in every
+// part posted, the state the post replaced. A server that did not have the document then has it
+// only through the post.
+bool PostLanded(const DocumentPostNote& post, const DocumentRecord& server)
+{
+    if (!post.serverKnown)
+        return true;
+    for (const DocumentPartFlags part : kEachPart) {
+        if ((post.parts & part) && PartOf(DigestsOf(server), part) != PartOf(post.replaced, part))
+            return true;
+    }
+    return false;
+}
+
+// The server's parts as last had here once the post landed: the posted ones, and for the others
+// what was known before it.
+DocumentPartDigests SeenAfterPost(const DocumentPostNote& post, const DocumentPartDigests* seenBefore)
+{
+    DocumentPartDigests seen = seenBefore ? *seenBefore : post.serverKnown ? post.replaced : post.posted;
+    for (const DocumentPartFlags part : kEachPart) {
+        if (post.parts & part)
+            PartOf(seen, part) = PartOf(post.posted, part);
+    }
+    return seen;
+}
+
 } // namespace
 
 DocumentPartDigests DigestsOf(const DocumentRecord& record)
@@ -87,14 +125,36 @@ PartsDecision DecideWithStoredDocument(IndexBase& database, const DocumentRecord
 {
     if (stored.version != -1) {
         const DocumentPartDigests own = DigestsOf(stored);
-        return DecideDocumentParts(stored, server, &own);
+        PartsDecision decision = DecideDocumentParts(stored, server, &own);
+        if (stored.version != 0 || decision.toLocal == 0)
+            return decision;
+        // Marked sent: a server that still holds, in every part posted, the state the post replaced
+        // (a replica behind, a write it lost) gives none of those parts back over the post.
+        DocumentPostNote post;
+        bool posted = false;
+        if (!database.GetDocumentPost(stored.guid, post, posted)) {
+            PartsDecision unknown;
+            unknown.undecided = DifferingParts(stored, server);
+            return unknown;
+        }
+        if (posted && !PostLanded(post, server))
+            decision.toLocal &= ~post.parts;
+        return decision;
     }
     DocumentPartDigests seen;
     bool found = false;
-    if (!database.GetServerPartsSeen(stored.guid, seen, found)) {
+    DocumentPostNote post;
+    bool posted = false;
+    if (!database.GetServerPartsSeen(stored.guid, seen, found) || !database.GetDocumentPost(stored.guid, post, posted)) {
         PartsDecision unknown;
         unknown.undecided = DifferingParts(stored, server);
         return unknown;
+    }
+    // A post the server took is the server's state as last had here, whether or not the row could
+    // be marked sent: a later change there is taken, not fought by time.
+    if (posted && PostLanded(post, server)) {
+        seen = SeenAfterPost(post, found ? &seen : nullptr);
+        found = true;
     }
     return DecideDocumentParts(stored, server, found ? &seen : nullptr);
 }

@@ -92,6 +92,37 @@ bool FillUploadBundle(AccountDatabase& database, DocumentPartFlags parts, Docume
     return true;
 }
 
+// What the post is about to send, in the index before it goes: a post the server takes counts as
+// sent from then on, even when the row cannot be marked sent afterwards. Without the note nothing
+// is sent.
+bool NotePost(AccountDatabase& database, const DocumentRecord& local, DocumentPartFlags parts,
+    const DocumentRecord* server)
+{
+    DocumentPostNote post;
+    post.parts = parts;
+    post.posted = DigestsOf(local);
+    post.serverKnown = server != nullptr;
+    if (server)
+        post.replaced = DigestsOf(*server);
+    if (database.NoteDocumentPost(local.guid, post))
+        return true;
+    WriteLog(FormatMessageText(u"%1 is not uploaded: what it is about to send cannot be noted in the index"_s,
+        local.title));
+    return false;
+}
+
+// The post was taken: the row is marked sent, unless it changed meanwhile. When the index cannot
+// say so, the run fails naming the document; the note of the post still counts it as sent.
+bool RecordPost(AccountDatabase& database, const DocumentRecord& local)
+{
+    if (database.SetUploadedDocumentVersion(local, 0))
+        return true;
+    WriteLog(FormatMessageText(u"The server took %1, but the index cannot record it as sent; the next sync counts "
+                               u"it as sent"_s,
+        local.title));
+    return false;
+}
+
 // The upload after a request that "Stop Sync" ended: it stops as at a cancel seen before the next
 // document. After one that found the server gone it fails. Either was logged once already.
 bool StoppedUpload(KbServer& server)
@@ -143,25 +174,31 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
             FormatMessageText(kUploadDocumentStringId, local.title, QString::number(i + 1), QString::number(count)));
 
         const auto found = serverDocuments.constFind(local.guid);
+        const DocumentRecord* serverRecord = found != serverDocuments.cend() ? &*found : nullptr;
         PartsDecision decision;
         decision.toServer = DocumentPartAll;
-        if (found != serverDocuments.cend())
-            decision = DecideWithStoredDocument(database, local, *found);
+        if (serverRecord)
+            decision = DecideWithStoredDocument(database, local, *serverRecord);
         // A document that cannot be decided, read or is refused fails alone: it keeps version -1
         // and is posted again next time, and the others go on.
         DocumentBundle bundle(local);
         if (decision.undecided) {
             LogUndecidedParts(decision.undecided, local.title);
             allPosted = false;
-        } else if (!FillUploadBundle(database, decision.toServer, bundle)) {
+        } else if (serverRecord && DigestsOf(local) == DigestsOf(*serverRecord)) {
+            // The server holds what the row does (a post an earlier run could not record, a change
+            // undone): there is nothing to post.
+            allPosted = RecordPost(database, local) && allPosted;
+        } else if (!FillUploadBundle(database, decision.toServer, bundle)
+            || !NotePost(database, local, decision.toServer, serverRecord)) {
             allPosted = false;
         } else if (server.PostDocumentData(bundle, decision.toServer)) {
-            // Version 0 marks the post; the next download brings the server's version. A change
-            // made while the post ran keeps -1, so it is posted next time. So does a part changed
-            // here that lost to a later change on the server, until the download takes the
-            // server's in its place.
+            // Version 0 marks the post; the server's version follows once its parts are seen to be
+            // the row's. A change made while the post ran keeps -1, so it is posted next time. So
+            // does a part changed here that lost to a later change on the server, until the
+            // download takes the server's in its place.
             if (!(decision.toLocal & decision.byTime))
-                database.SetUploadedDocumentVersion(local, 0);
+                allPosted = RecordPost(database, local) && allPosted;
         } else if (server.GetClient().WasStopped()) {
             return StoppedUpload(server) && allPosted;
         } else {
@@ -186,7 +223,7 @@ bool SyncDocumentsToServer(SyncEvents& events, AccountDatabase& database, KbServ
 }
 
 bool TakeServerVersionsOfSentDocuments(
-    SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, int countPerPage)
+    SyncEvents& events, AccountDatabase& database, KbServer& server, int countPerPage)
 {
     StringArray sent;
     if (!database.GetDocumentGuidsAtVersion(0, sent)) {
@@ -206,10 +243,15 @@ bool TakeServerVersionsOfSentDocuments(
                 return true;
             if (server.GetClient().HasLostServer())
                 return false;
-            // One the server does not know (deleted there) waits for its deletion in the list.
+            // One the server does not know (deleted there) waits for its deletion in the list. One
+            // whose parts are not the server's is left as it is: the server may not hold the post
+            // yet (a replica behind, a write it lost), and its state then is the one the post
+            // replaced. A later change there comes with the list.
             const auto record = records.constFind(sent.at(i));
-            if (record != records.cend())
-                allTaken = UpdateLocalDocument(*record, events, database, server, downloadAll) && allTaken;
+            if (record != records.cend() && !database.TakeServerVersion(*record)) {
+                WriteLog(FormatMessageText(u"Failed to update object: %1"_s, record->title));
+                allTaken = false;
+            }
         }
     }
     return allTaken;

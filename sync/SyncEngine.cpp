@@ -327,8 +327,8 @@ struct DocumentKind : DataKind<DocumentBundle, DownloadDocumentParts>
     // with all data wanted, the data files that are missing here.
     static bool CatchUp(SyncContext& context)
     {
-        const bool versions = TakeServerVersionsOfSentDocuments(
-            context.events, context.database, context.server, context.downloadAll, GetCountPerPage());
+        const bool versions
+            = TakeServerVersionsOfSentDocuments(context.events, context.database, context.server, GetCountPerPage());
         if (!context.downloadAll || context.events.ReadCanceled() || context.ServerLost())
             return versions;
         return FetchMissingDocumentData(

@@ -306,3 +306,52 @@ TEST_F(SyncQueries, CalendarDocumentsOverlappingTheRange)
     ASSERT_TRUE(db_.GetCalendarDocuments(dayStart, dayEnd, documents));
     EXPECT_EQ(Guids(documents), expected);
 }
+
+// What an upload noted before its post stays while the row is a local change or marked sent, and
+// goes once the row takes another version, a later state of the server's, or is deleted. Texts of
+// any form come back as noted.
+TEST_F(SyncQueries, APostsNoteLastsUntilTheServersStateOrAnotherVersionReplacesIt)
+{
+    const DocumentPostNote post { 3, { u"i|1"_s, u"d%2"_s, QString() }, true, { u"si"_s, u"sd"_s, u"sp"_s } };
+    const auto noted = [this](const QString& guid) {
+        DocumentPostNote read;
+        bool found = false;
+        EXPECT_TRUE(db_.GetDocumentPost(guid, read, found));
+        return found ? std::optional<DocumentPostNote>(read) : std::nullopt;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(DocumentRecord&)> after;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "marked sent", [this](DocumentRecord& d) { ASSERT_TRUE(db_.SetUploadedDocumentVersion(d, 0)); }, true },
+        { "sent, then the server's version",
+            [this](DocumentRecord& d) {
+                ASSERT_TRUE(db_.SetUploadedDocumentVersion(d, 0));
+                ASSERT_TRUE(db_.SetObjectVersion(d.guid, u"document"_s, 9));
+            },
+            false },
+        { "sent, then changed again",
+            [this](DocumentRecord& d) {
+                ASSERT_TRUE(db_.SetUploadedDocumentVersion(d, 0));
+                ASSERT_TRUE(db_.UpdateDocumentInfo(d));
+            },
+            false },
+        { "a later state of the server's",
+            [this](DocumentRecord& d) { ASSERT_TRUE(db_.SetServerPartsSeen(d.guid, { u"a"_s, u"b"_s, u"c"_s })); },
+            false },
+        { "deleted", [this](DocumentRecord& d) { ASSERT_TRUE(db_.DeleteDocument(d, false)); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentRecord document = StoredDocument(QString::fromUtf8(c.name), u"/A/"_s, -1);
+        ASSERT_TRUE(db_.InsertDocument(document));
+        EXPECT_EQ(noted(document.guid), std::nullopt);
+        ASSERT_TRUE(db_.NoteDocumentPost(document.guid, post));
+        EXPECT_EQ(noted(document.guid), post);
+        c.after(document);
+        EXPECT_EQ(noted(document.guid), c.kept ? std::optional<DocumentPostNote>(post) : std::nullopt);
+    }
+}

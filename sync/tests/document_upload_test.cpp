@@ -5,9 +5,15 @@
 #include "sync/DocumentData.h"
 #include "sync/DocumentUpload.h"
 #include "sync/HttpClient.h"
+#include "sync/SyncEngine.h"
+#include "sync/ServerSession.h"
 #include "sync/tests/DocumentSyncFixture.h"
 
+#include <QDateTime>
 #include <QProcess>
+
+#include <functional>
+#include <utility>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -172,7 +178,7 @@ TEST_F(DocumentUploadTest, APartTheServerChangedLaterWaitsForTheServersToReplace
     EXPECT_EQ(FileBytes(database.GetDocumentFileName(StoredDocument())), theirs);
     server.Clear();
     ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
-    EXPECT_EQ(PostedParts(Posts().value(0)), u"000"_s);
+    EXPECT_TRUE(Posts().isEmpty());
     EXPECT_EQ(StoredVersion(u"d1"_s), 0);
 }
 
@@ -331,7 +337,8 @@ TEST_F(DocumentUploadTest, AChangeMadeWhileThePostRunsStaysALocalChange)
 }
 
 // After the post the row is marked sent; asked for by GUID, a page of GUIDs at a time, the server's
-// record gives it the server's version, and its parts too when the server changed them since.
+// record gives it the server's version when it holds the row's parts. One whose parts differ is left
+// as it is: the server's change comes with the list.
 TEST_F(DocumentUploadTest, SentDocumentsTakeTheServersVersionByGuid)
 {
     StoreAndEditSample("edited");
@@ -346,14 +353,156 @@ TEST_F(DocumentUploadTest, SentDocumentsTakeTheServersVersionByGuid)
     ASSERT_TRUE(server.Add(u"documents"_s, { retitled }));
     server.Clear();
 
-    ASSERT_TRUE(TakeServerVersionsOfSentDocuments(events, database, *kb, true, 1));
+    ASSERT_TRUE(TakeServerVersionsOfSentDocuments(events, database, *kb, 1));
     EXPECT_EQ(Requests(u"document.downloadList"_s).size(), 2);
     EXPECT_TRUE(Posts().isEmpty());
     EXPECT_EQ(StoredVersion(u"d1"_s), ServerDocumentVersion(server, u"d1"_s).toLongLong());
-    EXPECT_EQ(StoredVersion(note.guid), 40);
+    EXPECT_EQ(StoredVersion(note.guid), 0);
     DocumentRecord stored;
     ASSERT_TRUE(database.DocumentFromGuid(note.guid, stored));
+    EXPECT_EQ(stored.title, u"New note"_s);
+
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 39, listed));
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_TRUE(UpdateLocalDocument(listed.at(0), events, database, *kb, true));
+    ASSERT_TRUE(database.DocumentFromGuid(note.guid, stored));
     EXPECT_EQ(stored.title, u"Retitled there"_s);
+    EXPECT_EQ(stored.version, 40);
+}
+
+// Plays another program on the index: once the server has the post, it runs its statements on a
+// connection of its own, before the upload can mark the document sent.
+class OnceThePostArrives final : public ProgressSink
+{
+public:
+    OnceThePostArrives(StandInServer& server, std::function<void()> action)
+        : server_(server)
+        , action_(std::move(action))
+    { }
+
+    int OnTransferProgress(quint32, quint32) override
+    {
+        if (done)
+            return 0;
+        for (const RecordedRequest& request : server_.Requests()) {
+            if (request.method == u"document.postData"_s) {
+                done = true;
+                action_();
+                break;
+            }
+        }
+        return 0;
+    }
+
+    bool done = false;
+
+private:
+    StandInServer& server_;
+    std::function<void()> action_;
+};
+
+struct RecordingFailure
+{
+    const char* name;
+    // Another program's statements on the index: while the post runs, and once the upload is over.
+    const char* during;
+    const char* after;
+    // Another install of the account edits the data on top of the post, its clock a little behind.
+    bool editedOnTop;
+};
+
+// The server takes the post, and the index cannot mark the document sent: the upload fails naming
+// it. The next sync counts it as sent: nothing is posted again, and a later change on the server is
+// taken, not fought by time.
+class PostNotRecordedTest : public DocumentUploadTest, public testing::WithParamInterface<RecordingFailure>
+{
+};
+
+TEST_P(PostNotRecordedTest, TheRunFailsNamingItAndTheNextCountsItAsSent)
+{
+    const RecordingFailure& c = GetParam();
+    CppSQLite3DB other;
+    OnceThePostArrives hook(server, [&] {
+        other.Open(account + u"index.db"_s, CppSQLite3DB::NewDatabase::Refuse);
+        other.ExecDML(SqlStatement(QString::fromLatin1(c.during)));
+    });
+    sink = &hook;
+    StoreAndEditSample("edited");
+    database.SetBusyTimeout(200);
+
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_TRUE(hook.done);
+    EXPECT_EQ(ServerZip(), "edited");
+    EXPECT_TRUE(Logged(u"The server took Welcome, but the index cannot record it as sent"_s));
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+    other.ExecDML(SqlStatement(QString::fromLatin1(c.after)));
+    other.Close();
+
+    QByteArray expected = "edited";
+    if (c.editedOnTop) {
+        QJsonObject theirs = ServerDocumentNamed(u"d1"_s);
+        theirs[u"document_zip_data"_s]
+            = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, u"theirs"_s } } } };
+        ASSERT_TRUE(server.Add(u"documents"_s, { theirs }));
+        expected = ServerZip();
+        theirs[u"document_zip_data"_s] = QJsonObject { { u"base64"_s, QString::fromLatin1(expected.toBase64()) } };
+        theirs[u"data_md5"_s] = FormatMD5Words(expected);
+        const QString behind = QDateTime::currentDateTime().addSecs(-60).toString(u"yyyyMMdd'T'HH:mm:ss"_s);
+        theirs[u"dt_data_modified"_s] = QJsonObject { { u"datetime"_s, behind } };
+        theirs[u"version"_s] = 50;
+        ASSERT_TRUE(server.Add(u"documents"_s, { theirs }));
+    }
+    server.Clear();
+    database.SetBusyTimeout(CppSQLite3DB::kDefaultBusyTimeoutMs);
+    EXPECT_EQ(SyncAll(events, *kb, database, true), SyncExitSuccess);
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_EQ(ServerZip(), expected);
+    EXPECT_EQ(FileBytes(database.GetDocumentFileName(StoredDocument())), expected);
+    EXPECT_EQ(StoredVersion(u"d1"_s), ServerDocumentVersion(server, u"d1"_s).toLongLong());
+}
+
+constexpr const char* kHoldTheWriteLock = "begin immediate";
+constexpr const char* kLetGo = "rollback";
+// Any write of the row fails, as on a full or read-only disk.
+constexpr const char* kRefuseWrites = "create trigger refuse_writes before update on NUO_DOCUMENT begin "
+                                      "select raise(abort, 'database or disk is full'); end";
+constexpr const char* kAllowWrites = "drop trigger refuse_writes";
+
+INSTANTIATE_TEST_SUITE_P(Upload, PostNotRecordedTest,
+    testing::Values(RecordingFailure { "LockHeldPastTheTimeout", kHoldTheWriteLock, kLetGo, false },
+        RecordingFailure { "LockHeldEditedOnTop", kHoldTheWriteLock, kLetGo, true },
+        RecordingFailure { "WriteFails", kRefuseWrites, kAllowWrites, false },
+        RecordingFailure { "WriteFailsEditedOnTop", kRefuseWrites, kAllowWrites, true }),
+    [](const testing::TestParamInfo<RecordingFailure>& info) { return std::string(info.param.name); });
+
+// What is about to be sent is noted first: without the note nothing goes, and a note whose post
+// never reached the server (a run killed in between) does not stop the next post.
+TEST_F(DocumentUploadTest, APostGoesOnlyOnceNotedAndANotedOneTheServerLacksGoesAgain)
+{
+    StoreAndEditSample("edited");
+    database.SetBusyTimeout(200);
+    CppSQLite3DB other;
+    other.Open(account + u"index.db"_s, CppSQLite3DB::NewDatabase::Refuse);
+    other.ExecDML(SqlStatement(QString::fromLatin1(kHoldTheWriteLock)));
+    EXPECT_FALSE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    other.ExecDML(SqlStatement(QString::fromLatin1(kLetGo)));
+    other.Close();
+    EXPECT_TRUE(Posts().isEmpty());
+    EXPECT_TRUE(Logged(u"Welcome is not uploaded: what it is about to send cannot be noted in the index"_s));
+    EXPECT_EQ(StoredVersion(u"d1"_s), -1);
+
+    DocumentList listed;
+    ASSERT_TRUE(kb->GetDocumentList(200, 0, listed));
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_TRUE(database.NoteDocumentPost(
+        u"d1"_s, { DocumentPartData, DigestsOf(StoredDocument()), true, DigestsOf(listed.at(0)) }));
+    server.Clear();
+    ASSERT_TRUE(SyncDocumentsToServer(events, database, *kb, u"document"_s));
+    ASSERT_EQ(Posts().size(), 1);
+    EXPECT_EQ(PostedParts(Posts()[0]), u"010"_s);
+    EXPECT_EQ(ServerZip(), "edited");
+    EXPECT_EQ(StoredVersion(u"d1"_s), 0);
 }
 
 TEST_F(DocumentUploadTest, AMissingDataFileFailsTheUploadBeforeAnyPost)

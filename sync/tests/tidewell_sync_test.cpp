@@ -649,52 +649,124 @@ TEST_F(TidewellSyncTest, ANoteNotUploadedKeepsItsFileBesideAServerDocumentInTheS
     EXPECT_EQ(DocumentVersion(note.guid), ServerDocumentVersion(server_, note.guid));
 }
 
-// A note changed in the explorer while the sync waits for the server's reply for it: the change
-// stays, file and row, and the upload sends it, whether the reply carries the server's data or
-// the data is left to be fetched on demand.
-class TidewellEditDuringSyncTest : public TidewellSyncTest, public testing::WithParamInterface<bool>
+// How the explorer's edit of d1 meets the run that sends it.
+enum class EditWay
+{
+    // While the run waits for the server's newer copy of d1.
+    WhileItsNewerCopyIsFetched,
+    // While the run waits for the reply for d1, which names another document.
+    WhileAReplyNamesAnotherDocument,
+    // Before the run, which brings d1 moved to another folder on the server.
+    BeforeTheServerMovesIt,
+};
+
+struct EditCase
+{
+    const char* name;
+    EditWay way;
+    bool downloadAll;
+    // The server keeps the post; otherwise it answers it with success but lists its earlier copy
+    // still, as a replica behind or a write lost.
+    bool serverKeepsThePost;
+};
+
+// A note changed in the explorer in the run that sends it: the change stays, file and row, and goes
+// up once. Whether or not the server keeps the post, the run never puts the copy the edit replaced
+// in its place, nor does the next one; the row takes the server's version once the server lists
+// the post.
+class TidewellEditDuringSyncTest : public TidewellSyncTest, public testing::WithParamInterface<EditCase>
 {
 };
 
-TEST_P(TidewellEditDuringSyncTest, AnEditMadeWhileTheReplyIsHeldSurvives)
+TEST_P(TidewellEditDuringSyncTest, TheEditSurvivesAndGoesUpOnce)
 {
-    CreateAccount(GetParam());
+    const EditCase& c = GetParam();
+    CreateAccount(c.downloadAll);
     ASSERT_EQ(Run(), SyncExitSuccess);
     QJsonObject changed = ServerObject(u"documents"_s, u"document_guid"_s, u"d1"_s);
-    changed[u"document_title"_s] = u"Renamed"_s;
-    changed[u"info_md5"_s] = u"info-2"_s;
-    changed[u"data_md5"_s] = u"data-2"_s;
-    changed[u"document_zip_data"_s]
-        = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, u"the server's page"_s } } } };
+    if (c.way == EditWay::BeforeTheServerMovesIt) {
+        changed[u"document_category"_s] = u"/Archive/"_s;
+        changed[u"info_md5"_s] = u"info-2"_s;
+    } else {
+        changed[u"document_title"_s] = u"Renamed"_s;
+        changed[u"info_md5"_s] = u"info-2"_s;
+        changed[u"data_md5"_s] = u"data-2"_s;
+        changed[u"document_zip_data"_s]
+            = QJsonObject { { u"zip"_s, QJsonArray { QJsonArray { u"index.html"_s, u"the server's page"_s } } } };
+    }
     changed[u"version"_s] = 20;
-    ASSERT_TRUE(
-        server_
-            .Command({ { u"cmd"_s, u"add"_s }, { u"kind"_s, u"documents"_s }, { u"items"_s, QJsonArray { changed } } })
-            .value(u"ok"_s)
-            .toBool());
+    ASSERT_TRUE(server_.Add(u"documents"_s, { changed }));
+    const QByteArray replaced = ServerDocumentData();
     server_.Clear();
-    ASSERT_TRUE(server_.Inject(u"document.getData"_s, { { u"hold"_s, u"d1"_s } }));
+    if (!c.serverKeepsThePost) {
+        ASSERT_TRUE(server_.Inject(u"document.postData"_s,
+            { { u"body"_s,
+                u"<?xml version=\"1.0\"?><methodResponse><params><param><value><struct></struct></value>"
+                u"</param></params></methodResponse>"_s } },
+            1, 0));
+    }
+    const QByteArray edited = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
+    QJsonObject hold { { u"hold"_s, u"d1"_s } };
+    if (c.way == EditWay::WhileAReplyNamesAnotherDocument)
+        hold.insert(u"members"_s, QJsonObject { { u"document_guid"_s, u"d2"_s } });
+    const QString md5Query = u"SELECT DOCUMENT_DATA_MD5 FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'd1'"_s;
+    QStringList editedMD5;
+    if (c.way == EditWay::BeforeTheServerMovesIt) {
+        EditAsTheExplorerDoes(edited);
+        editedMD5 = Query(md5Query);
+    } else {
+        ASSERT_TRUE(server_.Inject(u"document.getData"_s, hold));
+    }
 
     QProcess process;
     TidewellHome::Start(process, { u"/DatabasePath="_s + folder_ });
-    ASSERT_TRUE(server_.WaitUntilHeld(u"d1"_s));
-    const QByteArray edited = ReadFile(QStringLiteral(NUO_TEST_DATA_DIR "/sample_kb.py"));
-    EditAsTheExplorerDoes(edited);
-    ASSERT_TRUE(server_.Release(u"d1"_s));
-    EXPECT_EQ(TidewellHome::Finish(process, 120000).exitCode, SyncExitSuccess);
+    if (c.way != EditWay::BeforeTheServerMovesIt) {
+        ASSERT_TRUE(server_.WaitUntilHeld(u"d1"_s));
+        EditAsTheExplorerDoes(edited);
+        editedMD5 = Query(md5Query);
+        ASSERT_TRUE(server_.Release(u"d1"_s));
+    }
+    const int exitCode = TidewellHome::Finish(process, 120000).exitCode;
+    EXPECT_EQ(exitCode, c.way == EditWay::WhileAReplyNamesAnotherDocument ? SyncExitFailed : SyncExitSuccess);
 
-    EXPECT_EQ(ReadFile(DataFile()), edited);
-    EXPECT_EQ(
-        Query(u"SELECT DOCUMENT_TITLE FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'd1'"_s), QStringList { u"Renamed"_s });
-    const QJsonObject posted
-        = CallsOf(server_.Requests(), u"document.postData"_s).value(0).Struct().value(u"document"_s).toObject();
-    EXPECT_TRUE(posted.value(u"document_data"_s).toBool());
-    EXPECT_EQ(ServerDocumentData(), edited);
-    EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
+    const QString file
+        = c.way == EditWay::BeforeTheServerMovesIt ? folder_ + u"Archive/Welcome.ouz"_s : DataFile();
+    const auto edit = [&] {
+        EXPECT_EQ(ReadFile(file), edited);
+        EXPECT_EQ(Query(md5Query), editedMD5);
+    };
+    edit();
+    if (c.way == EditWay::WhileItsNewerCopyIsFetched) {
+        EXPECT_EQ(Query(u"SELECT DOCUMENT_TITLE FROM NUO_DOCUMENT WHERE DOCUMENT_GUID = 'd1'"_s),
+            QStringList { u"Renamed"_s });
+    }
+    const QList<RecordedRequest> posts = CallsOf(server_.Requests(), u"document.postData"_s);
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_TRUE(posts.at(0).Struct().value(u"document"_s).toObject().value(u"document_data"_s).toBool());
+    if (c.serverKeepsThePost) {
+        EXPECT_EQ(ServerDocumentData(), edited);
+        EXPECT_EQ(DocumentVersion(u"d1"_s), ServerDocumentVersion(server_, u"d1"_s));
+    } else {
+        EXPECT_EQ(ServerDocumentData(), replaced);
+        EXPECT_EQ(DocumentVersion(u"d1"_s), u"0"_s);
+    }
+
+    // The next run: the server's listing of the copy the edit replaced, come again after a failed
+    // reply, is not taken for a later one.
+    server_.Clear();
+    Run();
+    edit();
+    EXPECT_TRUE(CallsOf(server_.Requests(), u"document.postData"_s).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tidewell, TidewellEditDuringSyncTest, testing::Bool(),
-    [](const testing::TestParamInfo<bool>& info) { return info.param ? "DownloadAll" : "DataOnDemand"; });
+INSTANTIATE_TEST_SUITE_P(Tidewell, TidewellEditDuringSyncTest,
+    testing::Values(EditCase { "FetchedWithAllData", EditWay::WhileItsNewerCopyIsFetched, true, true },
+        EditCase { "FetchedOnDemand", EditWay::WhileItsNewerCopyIsFetched, false, true },
+        EditCase { "FetchedPostNotKept", EditWay::WhileItsNewerCopyIsFetched, true, false },
+        EditCase { "AnotherDocumentsReplyPostNotKept", EditWay::WhileAReplyNamesAnotherDocument, true, false },
+        EditCase { "MovedPostKept", EditWay::BeforeTheServerMovesIt, true, true },
+        EditCase { "MovedPostNotKept", EditWay::BeforeTheServerMovesIt, true, false }),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TidewellSyncTest, SingleDownloadWritesOnlyTheDataFile)
 {
