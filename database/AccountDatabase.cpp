@@ -318,7 +318,8 @@ bool AccountDatabase::MakeUniqueAttachmentName(
     // location that leads to it.
     QSet<QString> attachments;
     FolderDataFiles dataFiles;
-    if (!AddAttachmentFileNamesIn(folder, attachment.guid, attachments) || !dataFileNames_.FilesIn(*this, folder, dataFiles))
+    if (!AddAttachmentFileNamesIn(folder, attachment.guid, attachments)
+        || !dataFileNames_.FilesIn(*this, folder, dataFiles))
         return false;
     const auto taken = [&](const QString& file) { return attachments.contains(file) || dataFiles.HasDataFile(file); };
     // A name numbered around another row's file is kept while that row is there and after it has

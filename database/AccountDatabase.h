@@ -122,7 +122,8 @@ private:
 
     QString folder_;
     LocationFolders locationFolders_ { [this](const QString& location) { return GetLocationFolder(location); } };
-    DataFileNames dataFileNames_ { locationFolders_, [this](const QString& location) { return GetLocationFolder(location); },
+    DataFileNames dataFileNames_ { locationFolders_,
+        [this](const QString& location) { return GetLocationFolder(location); },
         [this](const QString& folder, const QString& name) {
             return MakeSafeAccountName(name, AccountEntry::DataFile, folder == folder_);
         } };

@@ -50,7 +50,8 @@ public:
     // known of an earlier one. False (logged) when the connection refuses.
     bool Attach(IndexBase& database);
 
-    // The data files of every stored document whose location leads to the folder. False (logged) when the rows cannot be read.
+    // The data files of every stored document whose location leads to the folder. False (logged)
+    // when the rows cannot be read.
     bool FilesIn(IndexBase& database, const QString& folder, FolderDataFiles& files);
 
 private:

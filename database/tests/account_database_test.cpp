@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <string_view>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -455,7 +454,9 @@ TEST_F(AccountDatabaseTest, FileNamesFollowEveryChangeOfTheRows)
         { "moved back", [&] { return db_.UpdateDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s)); }, u"x.ouz"_s,
             u"x_2.ouz"_s },
         { "a rolled-back deletion",
-            [&] { return !rolledBack([&] { return db_.DeleteDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s), false); }); },
+            [&] {
+                return !rolledBack([&] { return db_.DeleteDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s), false); });
+            },
             u"x.ouz"_s, u"x_2.ouz"_s },
         { "a rolled-back insertion",
             [&] { return !rolledBack([&] { return db_.InsertDocument(Document(u"e"_s, u"/F/"_s, u"y.ouz"_s)); }); },

@@ -498,7 +498,8 @@ TEST_F(AttachmentZipTest, TheDirectoryIsBoundedAsADataFilesIs)
         stream->write(item.archive);
         EXPECT_EQ(ExtractFirstZipItem(stream), item.taken);
         EXPECT_EQ(stream->data(), item.taken ? QByteArray("first") : item.archive);
-        EXPECT_EQ(GetTestEnvironment().LogContains(u"The attachment's zip lists more than 65535 entries or 8388608 bytes of them"_s),
+        EXPECT_EQ(GetTestEnvironment().LogContains(
+                      u"The attachment's zip lists more than 65535 entries or 8388608 bytes of them"_s),
             !item.taken);
     }
 }
