@@ -15,7 +15,7 @@ once as a note's data file. The data file is stored (its directory is only check
 is refused, as its directory is past the bounds a data file's has for the reader, and so costs no
 more than the data file: both peaks are given beside the idle run's, as a multiple of the zip's size.
 
-    bench/large_note_bench.py [--build build/default] [--sizes 4 60] [--records 3400000]
+    bench/large_note_bench.py [--build build/default] [--sizes [4 60]] [--records 3400000]
 """
 
 import argparse
@@ -172,7 +172,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                                          "build", "default"))
-    parser.add_argument("--sizes", type=float, nargs="+", default=[4, 60], help="note sizes in MB")
+    parser.add_argument("--sizes", type=float, nargs="*", default=[4, 60],
+                        help="note sizes in MB (none: the listing zip alone)")
     parser.add_argument("--records", type=int, default=3400000, help="directory records of the listing zip")
     args = parser.parse_args()
     print("%-10s %12s %15s %13s %15s %22s" % ("note", "data file", "download peak", "upload peak", "idle run peak",
