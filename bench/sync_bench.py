@@ -133,7 +133,8 @@ class StandIn:
     def stop(self):
         self.command(cmd="stop")
         self.process.stdin.close()
-        self.process.wait(10)
+        # A server that held a large knowledge base takes a while to go on a busy machine.
+        self.process.wait(120)
 
 
 def bare_login(port):
