@@ -104,6 +104,13 @@ struct ZipDirectoryBounds
     qint64 bytes = std::numeric_limits<qint64>::max();
 };
 
+// What the central directory of a data file, or of an attachment's zip, may hold for either program
+// to open it: every entry is listed, name and all, as the archive is opened. A phone's note holds a
+// page and its pictures, a kept web page a few hundred entries; a directory of millions would take
+// a gigabyte and many seconds. At the bounds a directory costs a few dozen megabytes and a fraction
+// of a second.
+inline constexpr ZipDirectoryBounds kDocumentDirectoryBounds { 65535, 8 * 1024 * 1024 };
+
 // The last result of the reader functions and of the writer functions, one value per side for the
 // whole program. Safe to read from any thread.
 ZipResult ZipLastReaderResult();

@@ -17,7 +17,13 @@ changed, whose cost beside the lists is finding the data files that are missing 
 after "Download all data" was ticked on an account first synced without it, which fetches every data
 file by GUID, beside the bare client's document.getData and attachment.getData of each (data only).
 
+A folder's size must not change what a new document costs. A first sync of one folder of documents
+is timed beside the same documents spread over 200 folders (target: at most 1.5 times), at two sizes;
+and 100 new documents coming into a folder that holds many, beside the same 100 into an empty
+folder of an account as large (target: at most 2 times), at two sizes.
+
     bench/sync_bench.py [--build build/default] [--documents 2000] [--size 10240] [--runs 3]
+                        [--one-folder 2000 8000] [--into-folder 20000 80000] [--folders-only]
 """
 
 import argparse
@@ -127,7 +133,8 @@ class StandIn:
     def stop(self):
         self.command(cmd="stop")
         self.process.stdin.close()
-        self.process.wait(10)
+        # A server that held a large knowledge base takes a while to go on a busy machine.
+        self.process.wait(120)
 
 
 def bare_login(port):
@@ -225,8 +232,9 @@ def make_home(build, port, work, download_all=True):
     return env, account
 
 
-def run_tidewell(build, env, account, poll):
-    """Runs Tidewell to its end: its resource usage and its largest resident set in KB. Exits when it fails."""
+def run_tidewell(build, env, account, poll, check=True):
+    """Runs Tidewell to its end: its resource usage and its largest resident set in KB. Exits when it fails,
+    unless check is false."""
     process = subprocess.Popen([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env)
     # The child's own usage: the stand-in and the receiver are children too. Its largest resident
     # set is read from /proc while it runs: the one wait4 gives also counts this (large) process,
@@ -239,7 +247,7 @@ def run_tidewell(build, env, account, poll):
         peak_kb = max(peak_kb, resident_peak_kb(process.pid))
         time.sleep(poll)
     code = os.waitstatus_to_exitcode(status)
-    if code != 0:
+    if code != 0 and check:
         sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(env["NUOVAULT_HOME"],
                                                                               "NuoVault_log.txt")))
     return usage, peak_kb
@@ -288,13 +296,114 @@ def tidewell_sync(build, port, work, with_windows):
             "files": files, "tag_links": linked, "attachments": attached, "reports": counts}
 
 
+ONE_FOLDER, SPREAD_FOLDERS, NEW_DOCUMENTS = "/One Folder/", 200, 100
+
+
+def plain_documents(count, folder_of, first, size=1024):
+    """Documents with a small data file each; folder_of gives the location of the index-th."""
+    generator = random.Random(first)
+    time_value = {"datetime": "20091205T14:03:09"}
+    items = []
+    for index in range(first, first + count):
+        items.append({
+            "document_guid": "plain-%06d" % index, "document_title": "Note %d" % index,
+            "document_category": folder_of(index), "document_filename": "Note %d.ouz" % index,
+            "document_seo": "", "document_url": "", "document_author": "", "document_keywords": "",
+            "document_type": "note", "document_owner": USER, "document_filetype": ".htm", "document_styleguid": "",
+            "dt_created": time_value, "dt_modified": time_value, "dt_accessed": time_value,
+            "document_iconindex": 0, "document_protected": 0, "document_readcount": 0,
+            "document_attachment_count": 0, "dt_info_modified": time_value, "info_md5": "info-%d" % index,
+            "dt_data_modified": time_value, "data_md5": "data-%d" % index, "dt_param_modified": time_value,
+            "param_md5": md5_words(""), "document_tags": [], "document_params": [],
+            "document_zip_data": {"zip": [["index.html", "<html><body>Note %d</body></html>" % index],
+                                          ["index_files/data.bin",
+                                           {"base64": base64.b64encode(generator.randbytes(size)).decode()}]]},
+            "version": index + 1,
+        })
+    return items
+
+
+def plain_kb(documents):
+    return {"users": [{"email": USER, "password": PASSWORD, "token": "token-bench", "kb_guid": "kb-bench",
+                       "expried_time": {"datetime": "20301231T23:59:59"}}], "documents": documents}
+
+
+def serve(work, name, kb):
+    path = os.path.join(work, name)
+    with open(path, "w", encoding="utf-8") as stream:
+        json.dump(kb, stream)
+    return StandIn(path)
+
+
+def one_folder_sync(build, work, count, spread, runs):
+    """The median time of a first sync of the documents, in one folder or spread over many."""
+    folder_of = (lambda index: "/Folder %d/" % (index % SPREAD_FOLDERS)) if spread else (lambda index: ONE_FOLDER)
+    server = serve(work, "one-folder.json", plain_kb(plain_documents(count, folder_of, 0)))
+    try:
+        times = []
+        for _ in range(runs):
+            env, account = make_home(build, server.port, work)
+            times.append(timed_tidewell(build, env, account)[0])
+            if data_files(account) != count:
+                sys.exit("Tidewell stored %d data files of %d" % (data_files(account), count))
+    finally:
+        server.stop()
+    return statistics.median(times)
+
+
+def into_folder_sync(build, work, count, into_full, runs):
+    """The median time of a sync that brings new documents into ONE_FOLDER of an account that a
+    first sync (without data) filled with count documents, there or in another folder."""
+    stored = plain_documents(count, lambda index: ONE_FOLDER if into_full else "/Elsewhere/", 0, 16)
+    server = serve(work, "into-folder.json", plain_kb(stored))
+    try:
+        env, account = make_home(build, server.port, work, download_all=False)
+        run_tidewell(build, env, account, 0.05)
+        times = []
+        for run in range(runs):
+            server.command(cmd="add", kind="documents",
+                           items=plain_documents(NEW_DOCUMENTS, lambda index: ONE_FOLDER,
+                                                 count + run * NEW_DOCUMENTS, 16))
+            times.append(timed_tidewell(build, env, account)[0])
+        with sqlite3.connect(os.path.join(account, "index.db")) as db:
+            stored_rows = db.execute("select count(*) from NUO_DOCUMENT").fetchone()[0]
+        if stored_rows != count + runs * NEW_DOCUMENTS:
+            sys.exit("Tidewell stored %d documents of %d" % (stored_rows, count + runs * NEW_DOCUMENTS))
+    finally:
+        server.stop()
+    return statistics.median(times)
+
+
+def folder_shapes(args, work):
+    for count in args.one_folder:
+        one = one_folder_sync(args.build, work, count, False, args.runs)
+        spread = one_folder_sync(args.build, work, count, True, args.runs)
+        print("first sync of %d documents: one folder median %.2f s, over %d folders %.2f s, ratio %.2f "
+              "(target: at most 1.5)" % (count, one, SPREAD_FOLDERS, spread, one / spread))
+    for count in args.into_folder:
+        full = into_folder_sync(args.build, work, count, True, args.runs)
+        empty = into_folder_sync(args.build, work, count, False, args.runs)
+        print("%d new documents: into a folder of %d median %.2f s, into an empty folder %.2f s, ratio %.2f "
+              "(target: at most 2)" % (NEW_DOCUMENTS, count, full, empty, full / empty))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
     parser.add_argument("--documents", type=int, default=2000)
     parser.add_argument("--size", type=int, default=10240)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--one-folder", type=int, nargs="*", default=[2000, 8000],
+                        help="documents of a first sync into one folder")
+    parser.add_argument("--into-folder", type=int, nargs="*", default=[20000, 80000],
+                        help="documents already in the folder new ones come into")
+    parser.add_argument("--folders-only", action="store_true", help="only the folder shapes")
     args = parser.parse_args()
+
+    if args.folders_only:
+        with tempfile.TemporaryDirectory(prefix="sync-bench-") as work:
+            folder_shapes(args, work)
+        return
 
     with tempfile.TemporaryDirectory(prefix="sync-bench-") as work:
         data_file = os.path.join(work, "kb.json")
@@ -351,6 +460,8 @@ def main():
                         statistics.median(run["turned_on"] for run in later) / statistics.median(bare_data),
                         statistics.median(run["turned_on_cpu"] for run in later),
                         later[-1]["files_before"], later[-1]["files_after"]))
+    with tempfile.TemporaryDirectory(prefix="sync-bench-") as work:
+        folder_shapes(args, work)
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ bool AccountDatabase::OpenFolder(const QString& folderPath)
     AppendTrailingBackslash(folder_);
     if (folder_.isEmpty() || !QFileInfo(folder_).isDir())
         return Refuse({ IndexProblem::Missing, folder_, {} });
-    return Open(folder_ + kIndexDatabaseName.toString(), u"Deleted Items"_s) && locationFolders_.Attach(*this);
+    return Open(folder_ + kIndexDatabaseName.toString(), u"Deleted Items"_s) && AttachKeptNames();
 }
 
 bool AccountDatabase::CreateFolder(const QString& folderPath)
@@ -56,7 +56,12 @@ bool AccountDatabase::CreateFolder(const QString& folderPath)
     // Files without their index are an account's, which a new, empty index would hide.
     if (!IsEmptyFolder(folder))
         return Refuse({ IndexProblem::Missing, databasePath, {} });
-    return Create(databasePath, u"Deleted Items"_s) && locationFolders_.Attach(*this);
+    return Create(databasePath, u"Deleted Items"_s) && AttachKeptNames();
+}
+
+bool AccountDatabase::AttachKeptNames()
+{
+    return locationFolders_.Attach(*this) && dataFileNames_.Attach(*this);
 }
 
 QString AccountDatabase::GetUserName()
@@ -208,29 +213,6 @@ QString AccountDatabase::GetAttachmentsFolder(const DocumentRecord& document)
     return ExtractFileFolder(path) + AttachmentsFolderName(ExtractFileName(path)) + u'/';
 }
 
-bool AccountDatabase::GetDocumentPlacesIn(
-    const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places)
-{
-    StringArray locations;
-    if (!locationFolders_.LocationsIn(*this, folder, locations))
-        return false;
-    for (const QString& location : std::as_const(locations)) {
-        if (!GetDocumentPlaces(location, exceptGuid, places))
-            return false;
-    }
-    return true;
-}
-
-bool AccountDatabase::AddDocumentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names)
-{
-    QList<DocumentPlace> places;
-    if (!GetDocumentPlacesIn(folder, exceptGuid, places))
-        return false;
-    for (const DocumentPlace& place : std::as_const(places))
-        names.insert(MakeSafeAccountName(place.name, AccountEntry::DataFile, folder == folder_));
-    return true;
-}
-
 bool AccountDatabase::AddAttachmentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names)
 {
     // Only a folder named "<title>_Attachments" can be a document's attachments folder, which spares
@@ -241,15 +223,13 @@ bool AccountDatabase::AddAttachmentFileNamesIn(const QString& folder, const QStr
         return true;
     QString parent = folder;
     TrimToParentFolder(parent);
-    QList<DocumentPlace> owners;
-    if (!GetDocumentPlacesIn(parent, {}, owners))
+    FolderDataFiles owners;
+    if (!dataFileNames_.FilesIn(*this, parent, owners))
         return false;
-    for (const DocumentPlace& owner : std::as_const(owners)) {
-        if (AttachmentsFolderName(MakeSafeAccountName(owner.name, AccountEntry::DataFile, parent == folder_))
-            != folderName)
-            continue;
+    const QList<QString> ownerGuids = owners.attachmentsFolders.values(folderName);
+    for (const QString& owner : QSet<QString>(ownerGuids.cbegin(), ownerGuids.cend())) {
         AttachmentList attachments;
-        if (!GetDocumentAttachments(owner.guid, attachments))
+        if (!GetDocumentAttachments(owner, attachments))
             return false;
         for (const AttachmentBundle& attachment : std::as_const(attachments)) {
             if (attachment.guid != exceptGuid)
@@ -267,26 +247,24 @@ bool AccountDatabase::MakeUniqueDocumentName(const DocumentRecord& document, boo
     const QString safeName = MakeSafeAccountName(document.name, AccountEntry::DataFile, inAccountFolder);
     if (folder.isEmpty() || safeName.isEmpty())
         return true;
-    QSet<QString> dataFiles;
     QSet<QString> attachmentFiles;
     QSet<QString> subfolders;
-    if (!AddDocumentFileNamesIn(folder, document.guid, dataFiles)
-        || !AddAttachmentFileNamesIn(folder, {}, attachmentFiles)
-        || !locationFolders_.AddSubfolderNames(*this, folder, subfolders))
+    FolderDataFiles dataFiles;
+    if (!AddAttachmentFileNamesIn(folder, {}, attachmentFiles)
+        || !locationFolders_.SubfolderNames(*this, folder, subfolders)
+        || !dataFileNames_.FilesIn(*this, folder, dataFiles))
         return false;
     // Beside its data file each document has its attachments folder, named by the file's title: two
     // data files of one title ("n.ouz", "n.txt") would share it, and a file may not take the name of
     // a folder nor a folder the name of a file.
-    QSet<QString> attachmentFolders;
-    for (const QString& dataFile : std::as_const(dataFiles))
-        attachmentFolders.insert(AttachmentsFolderName(dataFile));
     const auto isFree = [&](const QString& candidate) {
         // A location's folder there, made or to be made, is neither the file nor its attachments folder.
         const QString ownFolder = AttachmentsFolderName(candidate);
         if (subfolders.contains(candidate) || subfolders.contains(ownFolder))
             return false;
         for (const QString& entry : { candidate, ownFolder }) {
-            if (dataFiles.contains(entry) || attachmentFiles.contains(entry) || attachmentFolders.contains(entry)
+            if (dataFiles.HasDataFile(entry, document.guid) || attachmentFiles.contains(entry)
+                || dataFiles.HasAttachmentsFolder(entry, document.guid)
                 || (avoidExistingFiles && IsTakenPath(folder + entry)))
                 return false;
         }
@@ -311,10 +289,11 @@ bool AccountDatabase::GetRowFileInTheWay(const QString& folder, QString& file)
     for (auto path = missing.crbegin(); path != missing.crend(); ++path) {
         QString parent = *path;
         TrimToParentFolder(parent);
+        FolderDataFiles dataFiles;
         QSet<QString> files;
-        if (!AddDocumentFileNamesIn(parent, {}, files) || !AddAttachmentFileNamesIn(parent, {}, files))
+        if (!dataFileNames_.FilesIn(*this, parent, dataFiles) || !AddAttachmentFileNamesIn(parent, {}, files))
             return false;
-        if (files.contains(ExtractFolderName(*path))) {
+        if (const QString name = ExtractFolderName(*path); dataFiles.HasDataFile(name) || files.contains(name)) {
             file = *path;
             file.chop(1);
             return true;
@@ -337,13 +316,16 @@ bool AccountDatabase::MakeUniqueAttachmentName(
         return true;
     // The attachments of every document whose attachments folder this is, and the data files of a
     // location that leads to it.
-    QSet<QString> taken;
-    if (!AddAttachmentFileNamesIn(folder, attachment.guid, taken) || !AddDocumentFileNamesIn(folder, {}, taken))
+    QSet<QString> attachments;
+    FolderDataFiles dataFiles;
+    if (!AddAttachmentFileNamesIn(folder, attachment.guid, attachments)
+        || !dataFileNames_.FilesIn(*this, folder, dataFiles))
         return false;
+    const auto taken = [&](const QString& file) { return attachments.contains(file) || dataFiles.HasDataFile(file); };
     // A name numbered around another row's file is kept while that row is there and after it has
     // gone, so the file stays where it is: the file there is the row's own.
     const QString kept = MakeSafeAccountName(keptName, kEntry, false);
-    if (!kept.isEmpty() && !taken.contains(kept)
+    if (!kept.isEmpty() && !taken(kept)
         && NumberedAccountName(kept, 2, kEntry) == NumberedAccountName(safeName, 2, kEntry)) {
         name = kept;
         return true;
@@ -351,7 +333,7 @@ bool AccountDatabase::MakeUniqueAttachmentName(
     // Any other file there is no row's, such as one an attachment deleted on the server left: it is
     // never taken over.
     name = safeName;
-    for (int number = 2; taken.contains(name) || IsTakenPath(folder + name); ++number)
+    for (int number = 2; taken(name) || IsTakenPath(folder + name); ++number)
         name = NumberedAccountName(safeName, number, kEntry);
     return true;
 }
@@ -360,9 +342,11 @@ bool AccountDatabase::IsRowFile(const QString& path, bool& named)
 {
     named = false;
     const QString folder = ExtractFileFolder(path);
-    QSet<QString> names;
-    if (!AddDocumentFileNamesIn(folder, {}, names) || !AddAttachmentFileNamesIn(folder, {}, names))
+    FolderDataFiles dataFiles;
+    QSet<QString> attachments;
+    if (!dataFileNames_.FilesIn(*this, folder, dataFiles) || !AddAttachmentFileNamesIn(folder, {}, attachments))
         return false;
-    named = names.contains(ExtractFileName(path));
+    const QString name = ExtractFileName(path);
+    named = dataFiles.HasDataFile(name) || attachments.contains(name);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/AccountFileNames.h"
+#include "database/DataFileNames.h"
 #include "database/IndexBase.h"
 #include "database/LocationFolders.h"
 
@@ -113,14 +114,17 @@ public:
     bool IsRowFile(const QString& path, bool& named);
 
 private:
-    // Appends the documents but exceptGuid whose location leads to the folder on disk.
-    bool GetDocumentPlacesIn(const QString& folder, const QString& exceptGuid, QList<DocumentPlace>& places);
-    // Adds the data file names of those documents.
-    bool AddDocumentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names);
+    // Sets the freshly opened connection up for what is kept of its rows.
+    bool AttachKeptNames();
     // Adds the file names of the attachments but exceptGuid of the documents whose attachments
     // folder is the folder.
     bool AddAttachmentFileNamesIn(const QString& folder, const QString& exceptGuid, QSet<QString>& names);
 
     QString folder_;
     LocationFolders locationFolders_ { [this](const QString& location) { return GetLocationFolder(location); } };
+    DataFileNames dataFileNames_ { locationFolders_,
+        [this](const QString& location) { return GetLocationFolder(location); },
+        [this](const QString& folder, const QString& name) {
+            return MakeSafeAccountName(name, AccountEntry::DataFile, folder == folder_);
+        } };
 };

@@ -179,6 +179,7 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
     if (!run(outermost ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT "_s + savepoint))
         return false;
     const auto undo = [&] {
+        ++rollbacks_;
         if (outermost)
             run(u"ROLLBACK"_s);
         else if (run(u"ROLLBACK TO "_s + savepoint))

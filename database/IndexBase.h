@@ -79,6 +79,9 @@ public:
     // when the steps succeed and the transaction commits; otherwise nothing of the steps stays.
     // Called inside another transaction it keeps its own steps whole within it (a savepoint).
     bool RunInTransaction(const std::function<bool()>& steps);
+    // How many transactions (or steps within one) RunInTransaction has rolled back on this
+    // connection: what was read inside them may be gone.
+    int RolledBackTransactions() const { return rollbacks_; }
     // Two log lines, the SQLite message and the context; always false. Keeps the failure's code.
     // Damage the exception reports becomes the index's fault, named in a third line, when it has
     // none yet.
@@ -317,6 +320,8 @@ public:
     // Appends the GUID, location and data file name of every document, in the order stored; only
     // those three columns are read, as this runs over the whole table.
     bool GetDocumentFileRows(QList<DocumentFileRow>& rows);
+    // The same of the rows of one GUID (the empty one included).
+    bool GetDocumentFileRowsOf(const QString& documentGuid, QList<DocumentFileRow>& rows);
     // Every location with its number of documents, in code-point order.
     bool GetAllLocationsWithCount(LocationCountList& list);
     // Calendar documents whose start or end lies in [start, end] or that span the whole range.
@@ -346,5 +351,6 @@ private:
     QString deletedItemsLocation_;
     // How many RunInTransaction calls are running, one inside the other.
     int transactionDepth_ = 0;
+    int rollbacks_ = 0;
     int lastFailureCode_ = 0;
 };

@@ -217,6 +217,17 @@ bool IndexBase::GetDocumentFileRows(QList<DocumentFileRow>& rows)
         });
 }
 
+bool IndexBase::GetDocumentFileRowsOf(const QString& documentGuid, QList<DocumentFileRow>& rows)
+{
+    // The empty GUID reaches the statement as NULL, which equals nothing.
+    const SqlStatement sql(u"select DOCUMENT_LOCATION, DOCUMENT_NAME from NUO_DOCUMENT "
+                           u"where DOCUMENT_GUID=coalesce(%s, '')"_s,
+        { SqlValue::Text(documentGuid) });
+    return ForEachRow(sql, [&](const CppSQLite3Query& query) {
+        rows.append({ documentGuid, query.GetStringField(0), query.GetStringField(1) });
+    });
+}
+
 bool IndexBase::GetAllLocationsWithCount(LocationCountList& list)
 {
     return ForEachRow(u"select DOCUMENT_LOCATION, count(*) as DOCUMENT_COUNT from NUO_DOCUMENT "

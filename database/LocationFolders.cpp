@@ -34,6 +34,7 @@ bool LocationFolders::Attach(IndexBase& database)
     dataVersion_.clear();
     known_.clear();
     byFolder_.clear();
+    subfolders_.clear();
     return database.ExecSQL(kNoteStoredLocations);
 }
 
@@ -45,14 +46,11 @@ bool LocationFolders::LocationsIn(IndexBase& database, const QString& folder, St
     return true;
 }
 
-bool LocationFolders::AddSubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names)
+bool LocationFolders::SubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names)
 {
     if (!Refresh(database))
         return false;
-    for (auto known = byFolder_.cbegin(); known != byFolder_.cend(); ++known) {
-        if (known.key().size() > folder.size() && known.key().startsWith(folder))
-            names.insert(known.key().sliced(folder.size()).section(u'/', 0, 0));
-    }
+    names = subfolders_.value(folder);
     return true;
 }
 
@@ -72,6 +70,7 @@ bool LocationFolders::Refresh(IndexBase& database)
             return false;
         known_.clear();
         byFolder_.clear();
+        subfolders_.clear();
         dataVersion_ = version;
     } else if (!database.SQLToStringList(Compiled(u"select LOCATION from nuo_stored_location"_s), 0, locations)
         || (!locations.isEmpty() && !database.ExecSQL(Compiled(u"delete from nuo_stored_location"_s)))) {
@@ -87,6 +86,15 @@ void LocationFolders::Add(const QString& location)
     if (known_.contains(location))
         return;
     known_.insert(location);
-    if (const QString folder = folderOf_(location); !folder.isEmpty())
-        byFolder_[folder].append(location);
+    const QString folder = folderOf_(location);
+    if (folder.isEmpty())
+        return;
+    StringArray& locations = byFolder_[folder];
+    locations.append(location);
+    if (locations.size() > 1)
+        return;
+    // A new folder: each folder above it has the next name on the way down below it.
+    for (qsizetype slash = folder.indexOf(u'/'); slash >= 0 && slash + 1 < folder.size();
+         slash = folder.indexOf(u'/', slash + 1))
+        subfolders_[folder.first(slash + 1)].insert(folder.sliced(slash + 1).section(u'/', 0, 0));
 }

@@ -33,9 +33,10 @@ public:
     // The location texts of the stored documents (and perhaps of a few that are gone) that lead to
     // the folder. False (logged) when they cannot be read.
     bool LocationsIn(IndexBase& database, const QString& folder, StringArray& locations);
-    // Adds the name of every folder right below the folder that a stored location leads to or
-    // through, whether it is on disk yet or not. False (logged) when the locations cannot be read.
-    bool AddSubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names);
+    // The name of every folder right below the folder (with its trailing '/') that a stored
+    // location leads to or through, whether it is on disk yet or not. False (logged) when the
+    // locations cannot be read.
+    bool SubfolderNames(IndexBase& database, const QString& folder, QSet<QString>& names);
 
 private:
     bool Refresh(IndexBase& database);
@@ -46,4 +47,6 @@ private:
     QString dataVersion_;
     QSet<QString> known_;
     QHash<QString, StringArray> byFolder_;
+    // The names right below each folder above (or at) one of byFolder_'s.
+    QHash<QString, QSet<QString>> subfolders_;
 };

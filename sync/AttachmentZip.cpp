@@ -66,9 +66,16 @@ bool ExtractFirstZipItem(const MemoryStreamPtr& stream)
 {
     if (!stream)
         return false;
-    const std::unique_ptr<ZipHandle, ZipCloser> archive(ZipOpenMemory(stream->data()));
-    if (!archive)
+    // Only the first entry is taken, but opening lists the whole directory: it is bounded as a data
+    // file's is.
+    const std::unique_ptr<ZipHandle, ZipCloser> archive(ZipOpenMemory(stream->data(), kDocumentDirectoryBounds));
+    if (!archive) {
+        if (ZipLastReaderResult() == ZipResult::DirectoryTooLarge)
+            GetAppEnvironment()->WriteLog(FormatMessageText(
+                u"The attachment's zip lists more than %1 entries or %2 bytes of them"_s,
+                QString::number(kDocumentDirectoryBounds.entries), QString::number(kDocumentDirectoryBounds.bytes)));
         return false;
+    }
     MemoryStreamPtr extracted = CreateMemoryStream();
     if (!UnzipItemToStream(archive.get(), 0, *extracted)) {
         GetAppEnvironment()->WriteLog(u"Failed to extract attachment from zip file!"_s);

@@ -15,8 +15,8 @@ inline constexpr qint64 kMaxAttachmentBytes = 256 * 1024 * 1024;
 bool HoldsZipArchive(const QBuffer& stream);
 
 // Replaces the stream's contents, a zip archive, with the bytes of its first entry. False (the
-// stream unchanged) when there is no stream, it holds no readable archive, or the entry cannot
-// be extracted whole.
+// stream unchanged) when there is no stream, it holds no readable archive, its directory is beyond
+// a data file's bounds (kDocumentDirectoryBounds, logged), or the entry cannot be extracted whole.
 bool ExtractFirstZipItem(const MemoryStreamPtr& stream);
 
 // Appends the entry of an open archive to the stream. The entry must be one this program can

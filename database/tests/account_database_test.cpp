@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -412,6 +414,66 @@ TEST_F(AccountDatabaseTest, EveryLocationThatLeadsToAFolderCountsForItsFileNames
                 ASSERT_TRUE(db_.DeleteDocument(stored, false));
             }
         }
+    }
+}
+
+// The names a folder's documents have are read once and then followed: whatever changes a row's
+// name, its folder or its being there, the next name chosen sees the change, and a change rolled
+// back is seen gone. Each step is checked against a connection that has read nothing yet.
+TEST_F(AccountDatabaseTest, FileNamesFollowEveryChangeOfTheRows)
+{
+    ASSERT_TRUE(db_.InsertDocument(Document(u"d"_s, u"/F/"_s, u"note.ouz"_s)));
+    const auto nameFor = [](AccountDatabase& database, const QString& guid, const QString& wanted) {
+        DocumentRecord placed = Document(guid, u"\\F\\"_s, wanted);
+        QString name;
+        EXPECT_TRUE(database.MakeUniqueDocumentName(placed, false, name));
+        return name;
+    };
+    // The change is read inside its transaction, which is then rolled back.
+    const auto rolledBack = [&](const std::function<bool()>& change) {
+        return db_.RunInTransaction([&] {
+            EXPECT_TRUE(change());
+            nameFor(db_, u"new"_s, u"y.ouz"_s);
+            return false;
+        });
+    };
+    const struct
+    {
+        const char* step;
+        std::function<bool()> change;
+        QString wanted;
+        QString expected;
+    } steps[] = {
+        { "stored", [] { return true; }, u"note.ouz"_s, u"note_2.ouz"_s },
+        { "its own name", [] { return true; }, u"note.ouz"_s, u"note.ouz"_s },
+        { "renamed", [&] { return db_.UpdateDocument(Document(u"d"_s, u"/F/"_s, u"x.ouz"_s)); }, u"note.ouz"_s,
+            u"note.ouz"_s },
+        { "the new name taken", [] { return true; }, u"x_Attachments"_s, u"x_Attachments_2"_s },
+        { "moved away", [&] { return db_.UpdateDocument(Document(u"d"_s, u"/G/"_s, u"x.ouz"_s)); }, u"x.ouz"_s,
+            u"x.ouz"_s },
+        { "moved back", [&] { return db_.UpdateDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s)); }, u"x.ouz"_s,
+            u"x_2.ouz"_s },
+        { "a rolled-back deletion",
+            [&] {
+                return !rolledBack([&] { return db_.DeleteDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s), false); });
+            },
+            u"x.ouz"_s, u"x_2.ouz"_s },
+        { "a rolled-back insertion",
+            [&] { return !rolledBack([&] { return db_.InsertDocument(Document(u"e"_s, u"/F/"_s, u"y.ouz"_s)); }); },
+            u"y.ouz"_s, u"y.ouz"_s },
+        { "deleted", [&] { return db_.DeleteDocument(Document(u"d"_s, u"F"_s, u"x.ouz"_s), false); }, u"x.ouz"_s,
+            u"x.ouz"_s },
+        { "a row without a GUID", [&] { return db_.InsertDocument(Document({}, u"/F/"_s, u"z.ouz"_s)); }, u"z.ouz"_s,
+            u"z_2.ouz"_s },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(step.change());
+        const QString guid = std::string_view(step.step) == "its own name" ? u"d"_s : u"new"_s;
+        EXPECT_EQ(nameFor(db_, guid, step.wanted), step.expected);
+        AccountDatabase fresh;
+        ASSERT_TRUE(fresh.OpenFolder(folder_));
+        EXPECT_EQ(nameFor(fresh, guid, step.wanted), step.expected);
     }
 }
 

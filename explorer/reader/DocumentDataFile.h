@@ -15,12 +15,6 @@
 // The largest data file the reader opens, as the sync program bounds what it stores.
 inline constexpr qint64 kMaxDocumentDataBytes = 256 * 1024 * 1024;
 
-// What a data file's central directory may hold for the reader to open it: every entry is listed,
-// name and all, as the file is opened. A phone's note holds a page and its pictures, a kept web
-// page a few hundred entries; a directory of millions would take the explorer a gigabyte and many
-// seconds. At the bounds a directory costs a few dozen megabytes and a fraction of a second.
-inline constexpr ZipDirectoryBounds kDocumentDirectoryBounds { 65535, 8 * 1024 * 1024 };
-
 // A file as it stood when looked at: another size or modification time means another content.
 struct FileStamp
 {

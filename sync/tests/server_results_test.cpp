@@ -1,5 +1,6 @@
 // Server structs read into records: which members each kind needs, what the data calls replace
 // and keep, and attachments taken out of the zip archives they travel in.
+#include "archive/tests/CraftedZip.h"
 #include "common/Base64.h"
 #include "common/testing/TestEnvironment.h"
 #include "sync/AttachmentZip.h"
@@ -465,6 +466,42 @@ TEST_F(AttachmentZipTest, DamagedArchivesLeaveTheStreamAlone)
     EXPECT_FALSE(ExtractFirstZipItem(nullptr));
     MemoryStreamPtr target = CreateMemoryStream();
     EXPECT_FALSE(UnzipItemToStream(nullptr, 0, *target));
+}
+
+// Only the first entry is taken, yet the whole directory is listed: it is bounded as a data file's
+// is, by its entries and by its bytes.
+TEST_F(AttachmentZipTest, TheDirectoryIsBoundedAsADataFilesIs)
+{
+    const auto listing = [](qint64 entries, const QByteArray& name) {
+        CraftedZip zip;
+        const qint64 data = zip.AddData(name, CraftedContent::Stored("first"));
+        for (qint64 i = 0; i < entries; ++i)
+            zip.AddEntry(name, data);
+        return zip.Finish();
+    };
+    const QByteArray longName(60000, 'n');
+    const qint64 longEntry = 46 + longName.size();
+    const struct
+    {
+        const char* name;
+        QByteArray archive;
+        bool taken;
+    } cases[] = {
+        { "entries past the bound", listing(kDocumentDirectoryBounds.entries + 1, "page.htm"), false },
+        { "bytes at the bound", listing(kDocumentDirectoryBounds.bytes / longEntry, longName), true },
+        { "bytes past the bound", listing(kDocumentDirectoryBounds.bytes / longEntry + 1, longName), false },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        GetTestEnvironment().ClearLog();
+        MemoryStreamPtr stream = CreateMemoryStream();
+        stream->write(item.archive);
+        EXPECT_EQ(ExtractFirstZipItem(stream), item.taken);
+        EXPECT_EQ(stream->data(), item.taken ? QByteArray("first") : item.archive);
+        EXPECT_EQ(GetTestEnvironment().LogContains(
+                      u"The attachment's zip lists more than 65535 entries or 8388608 bytes of them"_s),
+            !item.taken);
+    }
 }
 
 TEST_F(AttachmentZipTest, AttachmentDataIsTheFirstFile)
