@@ -3,6 +3,7 @@
 #include "database/SqlValueText.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -12,6 +13,8 @@ qint64 ClockReading(qint64 moment)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(moment).toLocalTime();
     return QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
 }
+
+constexpr qint64 kSecondsPerDay = 24 * 3600;
 
 // A zone is never more than fourteen hours off UTC, and no zone has left out more than a day: the
 // moment sought lies within this many seconds of the clock reading taken as UTC.
@@ -30,12 +33,21 @@ QDateTime WallClockMoment(QDate date, QTime time)
 {
     if (!date.isValid() || !time.isValid())
         return {};
-    const QDateTime shown(date, time, Qt::LocalTime);
-    if (shown.isValid() && shown.date() == date && shown.time() == time)
-        return shown;
+    const qint64 wanted = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    // The clock shows the time at the moment it names less the offset then in force. Near a change
+    // of offset that may be the offset of either side, which a day before and a day after give;
+    // a time shown twice is shown at both, the first counts. (The C library's own choice between
+    // the two depends on what it was last asked.)
+    std::optional<qint64> first;
+    for (const qint64 near : { wanted - kSecondsPerDay, wanted, wanted + kSecondsPerDay }) {
+        const qint64 moment = wanted - QDateTime::fromSecsSinceEpoch(near).toLocalTime().offsetFromUtc();
+        if (ClockReading(moment) == wanted && (!first || moment < *first))
+            first = moment;
+    }
+    if (first)
+        return QDateTime::fromSecsSinceEpoch(*first).toLocalTime();
     // The clock skips it: the first moment whose reading is at or past it. Around a skipped time the
     // reading only grows, so halving the span finds that moment.
-    const qint64 wanted = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
     qint64 before = wanted - kSearchSeconds;
     qint64 after = wanted + kSearchSeconds;
     while (after - before > 1) {
