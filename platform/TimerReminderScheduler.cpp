@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
-TimerReminderScheduler::TimerReminderScheduler(DueHandler onDue)
+TimerReminderScheduler::TimerReminderScheduler(DueHandler onDue, WallClock clock, std::chrono::milliseconds recheck)
     : onDue_(std::move(onDue))
+    , clock_(std::move(clock))
+    , recheck_(recheck)
 {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { OnTimer(); });
@@ -32,15 +33,13 @@ void TimerReminderScheduler::Arm()
         timer_.stop();
         return;
     }
-    // A timer's interval has 31 bits of milliseconds, some 24 days: a later reminder is looked at
-    // again when that much has passed.
-    const qint64 wait = QDateTime::currentDateTime().msecsTo(reminders_.begin()->first);
-    timer_.start(std::chrono::milliseconds(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
+    const qint64 wait = clock_().msecsTo(reminders_.begin()->first);
+    timer_.start(std::chrono::milliseconds(std::clamp<qint64>(wait, 0, recheck_.count())));
 }
 
 void TimerReminderScheduler::OnTimer()
 {
-    const auto due = reminders_.upper_bound(QDateTime::currentDateTime());
+    const auto due = reminders_.upper_bound(clock_());
     QStringList guids;
     std::transform(reminders_.begin(), due, std::back_inserter(guids), [](const auto& item) { return item.second; });
     reminders_.erase(reminders_.begin(), due);

@@ -4,16 +4,25 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <map>
 
-// Reminders kept by the running explorer itself: one timer, armed for the earliest reminder, calls
-// the handler for every reminder that is due when it fires. The reminders go with the process.
+// Reminders kept by the running explorer itself: one timer calls the handler for every reminder
+// that is due when it fires. The timer counts time the machine is awake, while reminders are set
+// on the wall clock, which a suspend and resume, a clock set by hand or a time synchronisation
+// moves apart from it: so the timer never waits longer than the re-check interval before the wall
+// clock is read again, and a reminder such a change made due comes within that interval. The
+// reminders go with the process.
 class TimerReminderScheduler final : public ReminderScheduler
 {
 public:
     using DueHandler = std::function<void(const QString& documentGuid)>;
+    using WallClock = std::function<QDateTime()>;
 
-    explicit TimerReminderScheduler(DueHandler onDue);
+    static constexpr std::chrono::milliseconds kRecheckInterval = std::chrono::minutes(1);
+
+    explicit TimerReminderScheduler(DueHandler onDue, WallClock clock = &QDateTime::currentDateTime,
+        std::chrono::milliseconds recheck = kRecheckInterval);
 
     void Clear() override;
     bool Schedule(const QString& documentGuid, const QDateTime& time) override;
@@ -23,6 +32,8 @@ private:
     void OnTimer();
 
     DueHandler onDue_;
+    WallClock clock_;
+    std::chrono::milliseconds recheck_;
     std::multimap<QDateTime, QString> reminders_;
     QTimer timer_;
 };

@@ -3,21 +3,41 @@
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
 #include "database/IndexBase.h"
-#include "database/SqlValueText.h"
+#include "explorer/core/WallClock.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
+// A time of an event: what the clock shows, and the moment it shows it.
+struct EventTime
+{
+    QDate date;
+    QTime time;
+    QDateTime moment;
+
+    // Events are ordered as their times are written: an event's end may not come before its start
+    // even when both fall into an hour the clock skips and so share one moment.
+    bool operator<(const EventTime& other) const
+    {
+        return date != other.date ? date < other.date : time < other.time;
+    }
+};
+
+EventTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
 {
     QString text;
     database.GetDocumentParam(documentGuid, name.toString(), text);
-    QDateTime time = now;
+    EventTime read;
     QString message;
-    if (!text.isEmpty() && !StringToTime(text, time, message))
+    if (!text.isEmpty() && ReadWallClockText(text, read.date, read.time, message)) {
+        read.moment = WallClockMoment(read.date, read.time);
+        return read;
+    }
+    if (!text.isEmpty())
         GetAppEnvironment()->WriteLog(message);
-    return time;
+    const QDateTime local = now.toLocalTime();
+    return { local.date(), local.time(), now };
 }
 
 } // namespace
@@ -44,29 +64,16 @@ bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, Cale
     const QDateTime now = NowInWholeSeconds();
     event.documentGuid = document.guid;
     event.title = document.title;
-    event.start = ReadEventTime(database, document.guid, kCalendarStartParam, now);
-    event.end = ReadEventTime(database, document.guid, kCalendarEndParam, now);
-    if (event.start >= event.end)
+    const EventTime start = ReadEventTime(database, document.guid, kCalendarStartParam, now);
+    const EventTime end = ReadEventTime(database, document.guid, kCalendarEndParam, now);
+    if (!(start < end))
         return false;
+    event.start = start.moment;
+    event.end = end.moment;
     QString info;
     database.GetDocumentParam(document.guid, kCalendarInfoParam.toString(), info);
     ParseCalendarInfo(event, info);
     return true;
-}
-
-bool WriteCalendarEvent(IndexBase& database, DocumentRecord& document, const CalendarEvent& event)
-{
-    // The params and their stamp go in together: params without the stamp would never be uploaded.
-    DocumentRecord changed = document;
-    const bool written = database.RunInTransaction([&] {
-        return database.SetDocumentParam(changed, kCalendarStartParam.toString(), TimeToString(event.start), false)
-            && database.SetDocumentParam(changed, kCalendarEndParam.toString(), TimeToString(event.end), false)
-            && database.SetDocumentParam(changed, kCalendarInfoParam.toString(), FormatCalendarInfo(event), false)
-            && database.UpdateDocumentParamMD5(changed);
-    });
-    if (written)
-        document = changed;
-    return written;
 }
 
 bool MarkEventCompleted(IndexBase& database, DocumentRecord& document)
@@ -77,5 +84,15 @@ bool MarkEventCompleted(IndexBase& database, DocumentRecord& document)
     if (event.completed)
         return true;
     event.completed = true;
-    return WriteCalendarEvent(database, document, event);
+    // Only the info changes: the start and end stay as they were served, also where the clock
+    // skips them. The param and its stamp go in together: a param without the stamp would never
+    // be uploaded.
+    DocumentRecord changed = document;
+    const bool written = database.RunInTransaction([&] {
+        return database.SetDocumentParam(changed, kCalendarInfoParam.toString(), FormatCalendarInfo(event), false)
+            && database.UpdateDocumentParamMD5(changed);
+    });
+    if (written)
+        document = changed;
+    return written;
 }

@@ -15,12 +15,12 @@ class IndexBase;
 bool LoadCalendarEvents(IndexBase& database, const QDateTime& from, const QDateTime& to, QList<CalendarEvent>& events);
 
 // The document's event: a missing or unreadable start or end is taken as now (an unreadable one
-// logged). False when the start is not before the end.
+// logged). The start and end are read as the local clock shows them; a time the clock skips is
+// taken as the first moment it shows after it. False when the start, as written, is not before
+// the end.
 bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, CalendarEvent& event);
 
-// Writes the three params and stamps the params' MD5 in one transaction, so a change is uploaded
-// by the next sync; on failure nothing of it is stored and the document is left as it was.
-bool WriteCalendarEvent(IndexBase& database, DocumentRecord& document, const CalendarEvent& event);
-
-// Sets the event's completed flag; true at once for an event completed already.
+// Sets the event's completed flag and stamps the params' MD5 in one transaction, so the change is
+// uploaded by the next sync; on failure nothing of it is stored and the document is left as it
+// was. True at once for an event completed already.
 bool MarkEventCompleted(IndexBase& database, DocumentRecord& document);

@@ -8,6 +8,7 @@
 #include "explorer/window/StartedSyncPrograms.h"
 #include "platform/WindowChannel.h"
 
+#include <QSet>
 #include <QUrl>
 #include <QWidget>
 
@@ -148,6 +149,8 @@ private:
     QTimer* syncButtonTimer_ = nullptr;
     MessageWindow window_;
     std::unique_ptr<ReminderScheduler> reminders_;
+    // The events whose reminder dialog is open.
+    QSet<QString> remindersOnScreen_;
     std::unique_ptr<PhotoCapture> capture_;
     SyncWindowRegistration syncRegistration_;
     QString syncProgram_ = GetSyncProgramPath();

@@ -5,8 +5,8 @@
 #include "common/TickCount.h"
 #include "common/gui/MessageBox.h"
 #include "database/AccountDatabase.h"
-#include "explorer/core/CalendarEvents.h"
 #include "explorer/core/NewDocument.h"
+#include "explorer/core/ReminderAnswer.h"
 #include "explorer/core/ReminderSchedule.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/dialogs/NewNoteDlg.h"
@@ -25,9 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// "1" once a document's reminder has been shown, "0" after it was cancelled.
-const QString kEventNotified = u"EventNotified"_s;
 
 // Dialogs belong to the window the user is in, which may be another dialog.
 QWidget* DialogOwner(QWidget* window)
@@ -101,13 +98,14 @@ void MainDlg::ScheduleReminders()
 
 void MainDlg::ShowReminder(const QString& documentGuid)
 {
-    // A reminder is shown once per notification: a second one for the same event finds it marked.
-    if (database_.GetMeta(kEventNotified, documentGuid) == u"1"_s)
+    // One dialog per event: a notification while its dialog is on screen shows nothing.
+    if (remindersOnScreen_.contains(documentGuid))
         return;
-    database_.SetMeta(kEventNotified, documentGuid, u"1"_s);
     DocumentRecord document;
-    if (!database_.DocumentFromGuid(documentGuid, document))
+    if (!database_.DocumentFromGuid(documentGuid, document) || IsReminderAnswered(database_, document))
         return;
+    remindersOnScreen_.insert(documentGuid);
+    const auto offScreen = qScopeGuard([this, &documentGuid] { remindersOnScreen_.remove(documentGuid); });
     bool ensured = false;
     {
         const WaitCursor wait;
@@ -118,7 +116,7 @@ void MainDlg::ShowReminder(const QString& documentGuid)
     // Without its data file the reader would show an empty page: the dialog says why instead.
     ReminderDlg dialog(ensured ? session_.get() : nullptr, documentGuid, document.title, DialogOwner(this));
     if (dialog.exec() == IdOkCommand)
-        MarkEventCompleted(database_, document);
+        AnswerReminderCompleted(database_, document);
     else
-        database_.SetMeta(kEventNotified, documentGuid, u"0"_s);
+        AnswerReminderCancelled(database_, documentGuid);
 }

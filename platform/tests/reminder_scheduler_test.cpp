@@ -55,6 +55,32 @@ TEST(TimerReminderSchedulerTest, CallsEachReminderWhenItIsDueAndNoClearedOne)
     EXPECT_FALSE(WaitFor([&] { return shown.size() > 2; }, 500)) << shown.join(u", "_s).toStdString();
 }
 
+// The timer counts time the machine is awake; the wall clock the reminders are set on may jump
+// ahead of it (a suspend and resume, a clock set by hand). The clock here is the test's own.
+TEST(TimerReminderSchedulerTest, AReminderAWallClockJumpMadeDueComesAtTheNextLook)
+{
+    QDateTime wallClock(QDate(2027, 3, 28), QTime(1, 0), Qt::UTC);
+    QStringList shown;
+    TimerReminderScheduler scheduler([&shown](const QString& guid) { shown << guid; },
+        [&wallClock] { return wallClock; }, std::chrono::milliseconds(20));
+    EXPECT_TRUE(scheduler.Schedule(u"in 45 minutes"_s, wallClock.addSecs(45 * 60)));
+    EXPECT_TRUE(scheduler.Schedule(u"tomorrow"_s, wallClock.addDays(1)));
+    EXPECT_FALSE(WaitFor([&] { return !shown.isEmpty(); }, 200)) << "nothing is due on the wall clock yet";
+
+    // Resumed 45 minutes later by the wall clock, at once by the timer's.
+    wallClock = wallClock.addSecs(45 * 60);
+    ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }, 5000)) << "the jump was not noticed";
+    EXPECT_EQ(shown, QStringList { u"in 45 minutes"_s });
+
+    // Set back by hand: what is due comes when the wall clock shows its time again, and only then.
+    wallClock = wallClock.addSecs(-3600);
+    EXPECT_TRUE(scheduler.Schedule(u"again"_s, wallClock.addSecs(1800)));
+    EXPECT_FALSE(WaitFor([&] { return shown.size() > 1; }, 200));
+    wallClock = wallClock.addSecs(1800);
+    ASSERT_TRUE(WaitFor([&] { return shown.size() > 1; }, 5000));
+    EXPECT_EQ(shown, QStringList({ u"in 45 minutes"_s, u"again"_s }));
+}
+
 // Runs only where the user's service manager takes requests; there it makes real timers, of this
 // test home's prefix alone, and clears them.
 class SystemdReminderSchedulerTest : public testing::Test

@@ -153,12 +153,14 @@ TEST_F(RunningExplorer, ASecondStartWithoutArgumentsEndsWithZeroAndWritesNoComma
 TEST_F(RunningExplorer, ASecondStartHandsTheReminderGuidToTheFirstAndTheValueIsGone)
 {
     const DocumentRecord event
-        = base_.AddDocument(u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)));
+        = base_.AddDocument(u"Dentist"_s, u"/My Events/"_s, QDateTime(QDate(2009, 3, 1), QTime(9, 0)), "zip");
+    WriteDataFile(base_.Database().GetDocumentFileName(event), { { u"index.html"_s, "<p>Dentist at ten</p>" } });
     EXPECT_EQ(StartAgain({ u"/ReminderDocumentGUID="_s + event.guid }), 0);
     EXPECT_TRUE(LoadCommandLine().isEmpty());
-    EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, event.guid), u"1"_s)
-        << "the running explorer's reminder was shown for the handed-over GUID";
     EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_TRUE(Terminate(first_));
+    EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, event.guid), u"0"_s)
+        << "the running explorer showed the reminder of the handed-over GUID, ended unanswered";
 }
 
 // A second start whose runtime folder cannot be used (here another's link in its place) can neither
@@ -239,12 +241,11 @@ TEST(QuillmereEnd, ATerminatedExplorerShowingAReminderClosesItsWindow)
             ASSERT_TRUE(second.waitForFinished(30000));
             EXPECT_EQ(second.exitCode(), 0);
         }
-        // Noted just before its dialog opens.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
         QThread::msleep(500);
         EXPECT_TRUE(Terminate(explorer));
         EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+        // Ended unanswered: the next start shows it again.
+        EXPECT_EQ(base.Database().GetMeta(u"EventNotified"_s, event.guid), u"0"_s);
     }
 }
 
@@ -354,9 +355,8 @@ TEST(QuillmereEnd, ATerminatedExplorerEndsPromptlyWhateverItsPageCosts)
             "<style>b{display:block;padding:4px;filter:drop-shadow(8px 8px 12px #000);will-change:transform}</style>"
                 + QByteArray("<b>").repeated(50) + "shadows" } });
     QProcess explorer;
+    // Its reminder is on screen once the window answers.
     ASSERT_NO_FATAL_FAILURE(StartExplorer(explorer, { u"/ReminderDocumentGUID="_s + event.guid }));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return base.Database().GetMeta(u"EventNotified"_s, event.guid) == u"1"_s; }, 30000));
     QThread::msleep(3000);
     QElapsedTimer ending;
     ending.start();
@@ -367,4 +367,5 @@ TEST(QuillmereEnd, ATerminatedExplorerEndsPromptlyWhateverItsPageCosts)
     EXPECT_EQ(explorer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(qint8(explorer.exitCode()), 2);
     EXPECT_TRUE(ExistingRuntimeFolder().isEmpty()) << ExistingRuntimeFolder().toStdString();
+    EXPECT_EQ(base.Database().GetMeta(u"EventNotified"_s, event.guid), u"0"_s) << "the reminder was on screen";
 }

@@ -2,7 +2,10 @@
 #include "database/AccountDatabase.h"
 #include "explorer/core/CalendarEvent.h"
 #include "explorer/core/CalendarEvents.h"
+#include "explorer/core/ReminderAnswer.h"
 #include "explorer/core/ReminderSchedule.h"
+#include "explorer/core/WallClock.h"
+#include "platform/tests/ScopedTimeZone.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -57,6 +60,44 @@ INSTANTIATE_TEST_SUITE_P(Info, CalendarInfoCases,
         InfoCase {
             "BeyondThirtyTwoBits", u"r=99999999999"_s, 0xDDF8D5, 2147483647, false, u"b=D5F8DD/r=2147483647/c=0"_s }),
     [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
+
+struct WallClockCase
+{
+    const char* name;
+    const char* zone;
+    QDateTime shown;
+    QDateTime moment;
+};
+
+class WallClockCases : public testing::TestWithParam<WallClockCase>
+{
+};
+
+TEST_P(WallClockCases, IsTheMomentTheClockShowsItOrTheFirstAfterIt)
+{
+    const ScopedTimeZone zone(GetParam().zone);
+    const QDateTime moment = WallClockMoment(GetParam().shown.date(), GetParam().shown.time());
+    EXPECT_EQ(moment.toUTC(), GetParam().moment) << moment.toUTC().toString(Qt::ISODate).toStdString();
+}
+
+// The clock times are given as UTC only to carry their fields.
+INSTANTIATE_TEST_SUITE_P(Zones, WallClockCases,
+    testing::Values(
+        WallClockCase { "Shown", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(10, 0), Qt::UTC),
+            QDateTime(QDate(2027, 3, 28), QTime(8, 0), Qt::UTC) },
+        WallClockCase { "LastSecondBeforeTheGap", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(1, 59, 59), Qt::UTC),
+            QDateTime(QDate(2027, 3, 28), QTime(0, 59, 59), Qt::UTC) },
+        WallClockCase { "InTheSkippedHour", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(2, 30), Qt::UTC),
+            QDateTime(QDate(2027, 3, 28), QTime(1, 0), Qt::UTC) },
+        WallClockCase { "ShownTwiceGivesTheFirst", "Europe/Berlin", QDateTime(QDate(2027, 10, 31), QTime(2, 30), Qt::UTC),
+            QDateTime(QDate(2027, 10, 31), QTime(0, 30), Qt::UTC) },
+        WallClockCase { "HalfAnHourSkipped", "Australia/Lord_Howe", QDateTime(QDate(2027, 10, 3), QTime(2, 15), Qt::UTC),
+            QDateTime(QDate(2027, 10, 2), QTime(15, 30), Qt::UTC) },
+        WallClockCase { "MidnightSkipped", "America/Sao_Paulo", QDateTime(QDate(2018, 11, 4), QTime(0, 20), Qt::UTC),
+            QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC) },
+        WallClockCase { "DaySkipped", "Pacific/Apia", QDateTime(QDate(2011, 12, 30), QTime(12, 0), Qt::UTC),
+            QDateTime(QDate(2011, 12, 30), QTime(10, 0), Qt::UTC) }),
+    [](const testing::TestParamInfo<WallClockCase>& info) { return info.param.name; });
 
 const QDateTime kNow(QDate(2009, 3, 10), QTime(8, 0));
 
@@ -191,5 +232,96 @@ TEST_F(CalendarEventsTest, AnEventWhoseStampFailsKeepsItsParams)
     EXPECT_EQ(Param(event, kCalendarInfoParam), u"r=900/b=FF0000"_s);
     EXPECT_EQ(document.version, event.version);
 }
+
+// The hour from 02:00 is skipped in Berlin that night: an event written into it still reminds,
+// at the first moment the clock shows after its start, and keeps its times as they were served.
+TEST_F(CalendarEventsTest, AnEventStartingInASkippedHourRemindsWhenTheClockShowsTheNextMoment)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    const DocumentRecord inGap
+        = AddEvent(u"InTheGap"_s, u"2027-03-28 02:30:00"_s, u"2027-03-28 03:30:00"_s, u"r=0"_s);
+    const DocumentRecord allInGap
+        = AddEvent(u"AllInTheGap"_s, u"2027-03-28 02:00:00"_s, u"2027-03-28 02:45:00"_s, u"r=600"_s);
+    const DocumentRecord after
+        = AddEvent(u"JustAfter"_s, u"2027-03-28 03:00:00"_s, u"2027-03-28 04:00:00"_s, u"r=900"_s);
+    AddEvent(u"BackwardsInTheGap"_s, u"2027-03-28 02:45:00"_s, u"2027-03-28 02:15:00"_s, u"r=0"_s);
+
+    QList<ScheduledReminder> reminders
+        = FindReminders(database_, QDateTime(QDate(2027, 3, 27), QTime(12, 0), Qt::LocalTime));
+    for (ScheduledReminder& reminder : reminders)
+        reminder.time = reminder.time.toUTC();
+    std::sort(reminders.begin(), reminders.end(),
+        [](const ScheduledReminder& a, const ScheduledReminder& b) { return a.time < b.time; });
+    EXPECT_EQ(reminders,
+        (QList<ScheduledReminder> { { after.guid, QDateTime(QDate(2027, 3, 28), QTime(0, 45), Qt::UTC) },
+            { allInGap.guid, QDateTime(QDate(2027, 3, 28), QTime(0, 50), Qt::UTC) },
+            { inGap.guid, QDateTime(QDate(2027, 3, 28), QTime(1, 0), Qt::UTC) } }));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to get document event: BackwardsInTheGap"_s));
+    EXPECT_FALSE(GetTestEnvironment().LogContains(u"Failed to get document event: InTheGap"_s));
+
+    DocumentRecord document = inGap;
+    ASSERT_TRUE(MarkEventCompleted(database_, document));
+    EXPECT_EQ(Param(inGap, kCalendarStartParam), u"2027-03-28 02:30:00"_s);
+    EXPECT_EQ(Param(inGap, kCalendarEndParam), u"2027-03-28 03:30:00"_s);
+    EXPECT_EQ(Param(inGap, kCalendarInfoParam), u"b=D5F8DD/r=0/c=1"_s);
+}
+
+// What a notification finds after the reminder's dialog was answered, or never was, and a sync
+// may since have brought the event's params from another install.
+enum class Answer { None, Completed, Cancel, ShownByAnEarlierRelease };
+
+struct AnswerCase
+{
+    const char* name;
+    Answer answer;
+    // Params the sync stores afterwards; empty ones are left as they are.
+    QString start;
+    QString info;
+    bool showsAgain;
+};
+
+class ReminderAnswerCases : public CalendarEventsTest, public testing::WithParamInterface<AnswerCase>
+{
+};
+
+TEST_P(ReminderAnswerCases, ShowNothingOnlyForAnAnswerCompletedForTheEventsTime)
+{
+    const AnswerCase& c = GetParam();
+    DocumentRecord event
+        = AddEvent(u"Dentist"_s, u"2009-03-10 10:00:00"_s, u"2009-03-10 11:00:00"_s, u"b=FF0000/r=900/c=0"_s);
+    ASSERT_FALSE(IsReminderAnswered(database_, event));
+    switch (c.answer) {
+    case Answer::None:
+        break;
+    case Answer::Completed:
+        ASSERT_TRUE(AnswerReminderCompleted(database_, event));
+        break;
+    case Answer::Cancel:
+        AnswerReminderCancelled(database_, event.guid);
+        break;
+    case Answer::ShownByAnEarlierRelease:
+        ASSERT_TRUE(database_.SetMeta(u"EventNotified"_s, event.guid, u"1"_s));
+        break;
+    }
+    if (!c.start.isEmpty()) {
+        ASSERT_TRUE(database_.SetDocumentParam(event, kCalendarStartParam.toString(), c.start, false));
+    }
+    if (!c.info.isEmpty()) {
+        ASSERT_TRUE(database_.SetDocumentParam(event, kCalendarInfoParam.toString(), c.info, false));
+    }
+    EXPECT_EQ(!IsReminderAnswered(database_, Stored(event)), c.showsAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ReminderAnswerCases,
+    testing::Values(AnswerCase { "NeverAnsweredAsAfterAKill", Answer::None, {}, {}, true },
+        AnswerCase { "ShownOnlyByAnEarlierRelease", Answer::ShownByAnEarlierRelease, {}, {}, true },
+        AnswerCase { "Cancelled", Answer::Cancel, {}, {}, true },
+        AnswerCase { "Completed", Answer::Completed, {}, {}, false },
+        AnswerCase { "CompletedThenSyncedUnchanged", Answer::Completed, u"2009-03-10 10:00:00"_s,
+            u"b=FF0000/r=900/c=1"_s, false },
+        AnswerCase { "CompletedThenReopened", Answer::Completed, {}, u"b=FF0000/r=900/c=0"_s, true },
+        AnswerCase { "CompletedThenMovedAndReopened", Answer::Completed, u"2009-03-11 10:00:00"_s,
+            u"b=FF0000/r=900/c=0"_s, true }),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 } // namespace

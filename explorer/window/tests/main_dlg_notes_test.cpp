@@ -5,6 +5,7 @@
 #include "explorer/core/CalendarEvent.h"
 #include "explorer/core/ExplorerStrings.h"
 #include "explorer/core/PageTable.h"
+#include "explorer/core/ReminderAnswer.h"
 #include "explorer/core/ResourceIds.h"
 #include "explorer/core/tests/DataFileEntries.h"
 #include "explorer/core/tests/TestTranslations.h"
@@ -360,7 +361,7 @@ TEST_F(MainWindowNotes, AnEventDueNowShowsItsReminderAndCompletedIsWrittenForThe
     DocumentRecord stored;
     ASSERT_TRUE(base_.Database().DocumentFromGuid(event.guid, stored));
     EXPECT_EQ(stored.version, -1);
-    EXPECT_EQ(Notified(event.guid), u"1"_s);
+    EXPECT_TRUE(IsReminderAnswered(base_.Database(), stored));
 }
 
 // A reminder names its event whatever became of its document. One whose data file is not here and
@@ -405,20 +406,27 @@ TEST_F(MainWindowNotes, CancelLetsTheNextNotificationShowTheReminderAgain)
     // Far enough ahead that only ShowReminder shows it.
     const DocumentRecord event = AddEvent(u"Ferry"_s, NowInWholeSeconds().addDays(2), u"r=900"_s);
     EXPECT_TRUE(Notified(event.guid).isEmpty());
-    OnNextDialog([](QWidget& dialog) { QTest::mouseClick(&Key(dialog, false), Qt::LeftButton); });
+    OnNextDialog([&](QWidget& dialog) {
+        // A second notification while the dialog is on screen opens no dialog, which would keep
+        // this call waiting.
+        window_->ShowReminder(event.guid);
+        // Shown but not answered: were the explorer killed now, the next start would show it again.
+        EXPECT_TRUE(Notified(event.guid).isEmpty());
+        QTest::mouseClick(&Key(dialog, false), Qt::LeftButton);
+    });
     window_->ShowReminder(event.guid);
     EXPECT_EQ(Notified(event.guid), u"0"_s);
     EXPECT_EQ(Param(event, kCalendarInfoParam), u"r=900"_s);
 
     OnNextDialog([](QWidget& dialog) { QTest::mouseClick(&Key(dialog, true), Qt::LeftButton); });
     window_->ShowReminder(event.guid);
-    EXPECT_EQ(Notified(event.guid), u"1"_s);
+    EXPECT_TRUE(Notified(event.guid).startsWith(u"1/"_s)) << Notified(event.guid).toStdString();
     EXPECT_EQ(Param(event, kCalendarInfoParam), u"b=D5F8DD/r=900/c=1"_s);
 
-    // Shown already: a second notification opens no dialog, which would keep this call waiting.
+    // Answered: a second notification opens no dialog.
     window_->ShowReminder(event.guid);
     window_->ShowReminder(u"no-such-document"_s);
-    EXPECT_EQ(Notified(u"no-such-document"_s), u"1"_s);
+    EXPECT_TRUE(Notified(u"no-such-document"_s).isEmpty());
 }
 
 } // namespace

@@ -651,10 +651,10 @@ TEST_F(MainWindow, AReminderOnTheCommandLineReachesShowReminder)
 {
     OnNextDialog([](QWidget& dialog) {
         EXPECT_EQ(dialog.objectName(), ControlName(IddReminder));
-        QTest::mouseClick(&::Key(dialog, true), Qt::LeftButton);
+        QTest::mouseClick(&::Key(dialog, false), Qt::LeftButton);
     });
     window_->ProcessCommandLine(u"/reminderdocumentguid="_s + older_.guid);
-    EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, older_.guid), u"1"_s);
+    EXPECT_EQ(base_.Database().GetMeta(u"EventNotified"_s, older_.guid), u"0"_s);
     window_->ProcessCommandLine(u"/ReminderDocumentGUID="_s + newer_.guid + u" /X=1"_s);
     EXPECT_TRUE(base_.Database().GetMeta(u"EventNotified"_s, newer_.guid).isEmpty())
         << "the GUID followed by a blank names no document";
