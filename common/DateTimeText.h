@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
-// Dates and times as texts of the user's locale. An invalid value gives an empty text.
+// Dates and times as texts of the user's locale (the default QLocale). A time holds the hours and
+// minutes, and the seconds unless noSeconds is set, in the locale's own words, and nothing else: no
+// time zone. An invalid value gives an empty text.
 
 // The locale's short date.
 QString FormatShortDate(const QDateTime& value);

@@ -106,13 +106,11 @@ QString ShippedFilePath(const QString& relativePath)
 
 bool IsHomePrivate(FolderProblem& problem)
 {
-    problem.folder = HomeFolder();
-    if (!IsPrivateFolder(problem.folder, problem.reason))
+    const QString home = HomeFolder();
+    if (!IsPrivateDataFolder(home, problem))
         return false;
     // Made with the first account; a link to nowhere in its place is no folder either.
-    problem.folder += kAccountsFolderName;
-    const QFileInfo accounts(QDir::cleanPath(problem.folder));
-    if ((accounts.exists() || accounts.isSymLink()) && !IsPrivateFolder(problem.folder, problem.reason))
+    if (!IsPrivateDataFolderWhenThere(home + kAccountsFolderName.toString(), problem))
         return false;
     problem = {};
     return true;

@@ -17,9 +17,9 @@ QString HomeFolder();
 // The home's folder of the account folders.
 inline constexpr QStringView kAccountsFolderName = u"Data/";
 
-// Whether the home may be used: it and its Data/ folder, when there, must each be private
-// (IsPrivateFolder). Otherwise false with the folder that is not and why. Both programs ask
-// before they read or write anything in the home.
+// Whether the home may be used: it and its Data/ folder, when there, must each be private, or a link
+// of the user's to a private folder (IsPrivateDataFolder). Otherwise false with the folder that is
+// not, why, and the fix. Both programs ask before they read or write anything in the home.
 bool IsHomePrivate(FolderProblem& problem);
 
 // A file the programs ship with (table definitions, default settings, translations): the copy in the

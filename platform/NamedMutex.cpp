@@ -50,12 +50,12 @@ NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
             // The folder went with a program that ended; it is made again.
             if (errno == ENOENT)
                 continue;
-            problem_ = { folder, ErrorNumberText(errno) };
+            problem_ = { folder, ErrorNumberText(errno), {} };
             return Result::Failed;
         }
         if (const Result locked = TryLockExclusive(fd); locked != Result::Acquired) {
             if (locked == Result::Failed)
-                problem_ = { folder, ErrorNumberText(errno) };
+                problem_ = { folder, ErrorNumberText(errno), {} };
             ::close(fd);
             return locked;
         }
@@ -68,7 +68,7 @@ NamedMutex::Result NamedMutex::TryAcquire(const QString& name)
         path_ = path;
         return Result::Acquired;
     }
-    problem_ = { folder, u"it keeps going away while the lock is made"_s };
+    problem_ = { folder, u"it keeps going away while the lock is made"_s, {} };
     return Result::Failed;
 }
 

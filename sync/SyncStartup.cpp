@@ -112,8 +112,8 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
     // reason goes to standard error.
     FolderProblem refused;
     if (!IsHomePrivate(refused)) {
-        std::fputs(qPrintable(FormatMessageText(
-                       u"Tidewell: the NuoVault folder %1 cannot be used: %2\n"_s, refused.folder, refused.reason)),
+        std::fputs(qPrintable(FormatMessageText(u"Tidewell: the NuoVault folder %1 cannot be used: %2. %3\n"_s,
+                       refused.folder, refused.reason, refused.fix)),
             stderr);
         return SyncExitNoDatabase;
     }
@@ -156,6 +156,13 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
     events.FindWindows();
     events.BroadcastSyncMessage(kSyncBeginMessage, 0, 0);
 
+    // The account folder follows the home's rule: it may be linked elsewhere, but only to a folder
+    // that is the user's alone.
+    if (FolderProblem refused; !IsPrivateDataFolderWhenThere(databasePath, refused)) {
+        WriteLog(FormatMessageText(u"Sync not started: the account folder %1 cannot be used: %2. %3"_s, refused.folder,
+            refused.reason, refused.fix));
+        return SyncExitNoDatabase;
+    }
     AccountDatabase database;
     if (!database.OpenFolder(databasePath)) {
         // After the line that says why.

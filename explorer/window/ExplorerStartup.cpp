@@ -83,6 +83,13 @@ int RunMainWindowUntilClosed(AccountDatabase& database, const QString& commandLi
     return QApplication::exec();
 }
 
+// The folder, why it cannot be used, and the fix when there is one.
+QString FolderRefusedText(const FolderProblem& problem)
+{
+    const QString text = FormatMessageText(IdsFolderRefused, problem.folder, problem.reason);
+    return problem.fix.isEmpty() ? text : text + u' ' + problem.fix;
+}
+
 } // namespace
 
 int RunMainWindow(AccountDatabase& database, const QString& commandLine)
@@ -109,7 +116,7 @@ int RefuseToStart(const FolderProblem& problem)
     SetExplorerStringResources();
     if (FolderProblem home; IsHomePrivate(home))
         LoadTranslations(kMainWindowTitle.toString());
-    ShowStartFailure(FormatMessageText(IdsFolderRefused, problem.folder, problem.reason));
+    ShowStartFailure(FolderRefusedText(problem));
     return -1;
 }
 
@@ -135,6 +142,12 @@ int RunExplorer(const QString& commandLine)
     QString folder;
     if (!ChooseAccount(folder) || ended)
         return -1;
+    // The account folder follows the home's rule: it may be linked elsewhere, but only to a folder
+    // that is the user's alone.
+    if (FolderProblem refused; !IsPrivateDataFolderWhenThere(folder, refused)) {
+        ShowStartFailure(FolderRefusedText(refused));
+        return -1;
+    }
     AccountDatabase database;
     if (!database.OpenFolder(folder)) {
         ShowMessageBox(AccountOpenFailureText(folder, database.Fault()), MbIconInformation);

@@ -25,7 +25,7 @@ void ShowStartFailure(const QString& text);
 
 // Says that the explorer cannot start since a folder it would keep its files or locks in cannot be
 // used (the home or its Data/ folder is not the user's alone, or the runtime folder is unusable),
-// naming the folder and why (ShowStartFailure); -1. Translations are read only from a home that
+// naming the folder, why, and how to mend it when that is simple (ShowStartFailure); -1. Translations are read only from a home that
 // may be used.
 int RefuseToStart(const FolderProblem& problem);
 

@@ -198,11 +198,13 @@ TEST_F(PrivateFolderTest, OnlyARealFolderOfThisUsersOwnThatNoOtherUserCanWriteTo
 }
 
 // The home, or its Data/ folder, replaced or opened up by another user is refused by name; a home
-// without Data/ yet is fine.
+// without Data/ yet is fine, and so is one the user moved elsewhere and linked back.
 TEST_F(PrivateFolderTest, AHomeOrDataFolderThatIsNotPrivateIsRefusedByName)
 {
     const QString elsewhere = scratch_.path() + u"/elsewhere"_s;
     ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString open = scratch_.path() + u"/open"_s;
+    ASSERT_TRUE(QDir().mkpath(open) && SetMode(open, 0777));
     const struct
     {
         const char* name;
@@ -215,18 +217,29 @@ TEST_F(PrivateFolderTest, AHomeOrDataFolderThatIsNotPrivateIsRefusedByName)
         { "Data writable by all",
             [](const QString& home) { return QDir().mkdir(home + u"Data"_s) && SetMode(home + u"Data"_s, 0777); },
             "Data/", u"users other than its owner can write to it (mode 0777)"_s },
-        { "Data a link", [&](const QString& home) { return QFile::link(elsewhere, home + u"Data"_s); }, "Data/",
-            u"it is a symbolic link"_s },
+        { "Data a link to a folder of this user's",
+            [&](const QString& home) { return QFile::link(elsewhere, home + u"Data"_s); }, nullptr, {} },
         { "Data a link to nowhere",
             [&](const QString& home) { return QFile::link(elsewhere + u"/gone"_s, home + u"Data"_s); }, "Data/",
-            u"it is a symbolic link"_s },
+            u"it is a symbolic link to %1/gone, which cannot be used: No such file or directory"_s.arg(elsewhere) },
+        { "Data a link to a folder others can write to",
+            [&](const QString& home) { return QFile::link(open, home + u"Data"_s); }, "Data/",
+            u"it is a symbolic link to %1, which cannot be used: users other than its owner can write to it (mode 0777)"_s
+                .arg(open) },
         { "the home writable by its group", [](const QString& home) { return SetMode(home, 0775); }, "",
             u"users other than its owner can write to it (mode 0775)"_s },
-        { "the home a link",
+        { "the home a link to a folder of this user's",
             [&](const QString& home) {
                 return QDir(home).removeRecursively() && QFile::link(elsewhere, QDir::cleanPath(home));
             },
-            "", u"it is a symbolic link"_s },
+            nullptr, {} },
+        { "the home a link to a folder others can write to",
+            [&](const QString& home) {
+                return QDir(home).removeRecursively() && QFile::link(open, QDir::cleanPath(home));
+            },
+            "",
+            u"it is a symbolic link to %1, which cannot be used: users other than its owner can write to it (mode 0777)"_s
+                .arg(open) },
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -239,6 +252,114 @@ TEST_F(PrivateFolderTest, AHomeOrDataFolderThatIsNotPrivateIsRefusedByName)
         EXPECT_EQ(problem.folder, item.refused ? home + QString::fromLatin1(item.refused) : QString());
         EXPECT_EQ(problem.reason, item.reason);
     }
+}
+
+// The command a refusal's fix gives to run, or empty.
+QString FixCommand(const QString& fix)
+{
+    const QString before = u"To make it yours alone, run: "_s, after = u"; or set NUOVAULT_HOME"_s;
+    if (!fix.startsWith(before) || !fix.contains(after))
+        return {};
+    return fix.mid(before.size(), fix.lastIndexOf(after) - before.size());
+}
+
+// A home, Data/ or account folder the person moved elsewhere and linked back is judged by where the
+// links lead, and by who owns each link: another user could turn a link of theirs elsewhere.
+TEST_F(PrivateFolderTest, ALinkedFolderIsJudgedByWhereItLeadsAndWhoOwnsEachLink)
+{
+    const QString root = scratch_.path();
+    ASSERT_TRUE(QDir().mkpath(root + u"/own"_s) && QDir().mkpath(root + u"/open"_s) && QDir().mkpath(root + u"/theirs"_s));
+    ASSERT_TRUE(SetMode(root + u"/open"_s, 0757));
+    ASSERT_TRUE(QFile(root + u"/file"_s).open(QIODevice::WriteOnly));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(QFile::encodeName(root + u"/theirs"_s).constData(), 4321, 4321), 0);
+    }
+    const auto link = [&](const char* target, const QString& at) {
+        return ::symlink(target, QFile::encodeName(root + u'/' + at).constData()) == 0;
+    };
+    const QString setHome = u"Set NUOVAULT_HOME to a folder that is yours alone, or put one in its place."_s;
+    const struct
+    {
+        const char* name;
+        bool needsRoot;
+        std::function<bool(const QString& at)> make;
+        QString reason; // empty: usable
+        bool fixedByChmod;
+    } cases[] = {
+        { "a folder of this user's", false, [&](const QString& at) { return QDir().mkdir(root + u'/' + at); }, {}, false },
+        { "a link to a folder of this user's", false, [&](const QString& at) { return link("own", at); }, {}, false },
+        { "a chain of links to one", false,
+            [&](const QString& at) { return link("own", at + u"-hop"_s) && link(qPrintable(at + u"-hop"_s), at); }, {},
+            false },
+        { "a link to a folder others can write to", false, [&](const QString& at) { return link("open", at); },
+            u"it is a symbolic link to %1/open, which cannot be used: users other than its owner can write to it (mode 0757)"_s
+                .arg(root),
+            true },
+        { "a chain of links to a folder others can write to", false,
+            [&](const QString& at) { return link("open", at + u"-hop"_s) && link(qPrintable(at + u"-hop"_s), at); },
+            u"it is a symbolic link to %1/open, which cannot be used: users other than its owner can write to it (mode 0757)"_s
+                .arg(root),
+            true },
+        { "a link to nowhere", false, [&](const QString& at) { return link("gone", at); },
+            u"it is a symbolic link to %1/gone, which cannot be used: No such file or directory"_s.arg(root), false },
+        { "a link to a file", false, [&](const QString& at) { return link("file", at); },
+            u"it is a symbolic link to %1/file, which cannot be used: it is not a folder"_s.arg(root), false },
+        { "a loop of links", false,
+            [&](const QString& at) { return link(qPrintable(at), at + u"-hop"_s) && link(qPrintable(at + u"-hop"_s), at); },
+            u"Too many levels of symbolic links"_s, false },
+        { "a link to another user's folder", true, [&](const QString& at) { return link("theirs", at); },
+            u"it is a symbolic link to %1/theirs, which cannot be used: it belongs to another user (user id 4321)"_s.arg(root),
+            false },
+        { "another user's link to a folder of this user's", true,
+            [&](const QString& at) {
+                return link("own", at)
+                    && ::lchown(QFile::encodeName(root + u'/' + at).constData(), 4321, 4321) == 0;
+            },
+            u"it is a symbolic link of another user's (user id 4321)"_s, false },
+        { "root's link to a folder of this user's", true,
+            [&](const QString& at) {
+                return link("own", at) && ::lchown(QFile::encodeName(root + u'/' + at).constData(), 0, 0) == 0;
+            },
+            {}, false },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        if (item.needsRoot && !asRoot)
+            continue; // only root can give a folder or a link away
+        const QString at = u"case%1"_s.arg(&item - cases);
+        ASSERT_TRUE(item.make(at));
+        const QString folder = root + u'/' + at + u'/';
+        FolderProblem problem;
+        EXPECT_EQ(IsPrivateDataFolder(folder, problem), item.reason.isEmpty());
+        EXPECT_EQ(problem.reason, item.reason);
+        if (item.reason.isEmpty())
+            continue;
+        EXPECT_EQ(problem.folder, folder);
+        if (!item.fixedByChmod) {
+            EXPECT_EQ(problem.fix, setHome);
+            continue;
+        }
+        // The command the refusal gives, run as the person would, makes the folder usable.
+        const QString command = FixCommand(problem.fix);
+        ASSERT_FALSE(command.isEmpty()) << problem.fix.toStdString();
+        EXPECT_EQ(QProcess::execute(u"sh"_s, { u"-c"_s, command }), 0) << command.toStdString();
+        EXPECT_TRUE(IsPrivateDataFolder(folder, problem)) << problem.reason.toStdString();
+        ASSERT_TRUE(SetMode(root + u"/open"_s, 0757));
+    }
+}
+
+// The command in a refusal names the folder so that a shell reads it whole, whatever is in its name.
+TEST_F(PrivateFolderTest, TheFixNamesTheFolderAsAShellReadsIt)
+{
+    const QString folder = scratch_.path() + u"/it's $HOME; `x` \"a b\""_s;
+    ASSERT_TRUE(QDir().mkpath(folder) && SetMode(folder, 0775));
+    FolderProblem problem;
+    ASSERT_FALSE(IsPrivateDataFolder(folder, problem));
+    const QString command = FixCommand(problem.fix);
+    ASSERT_FALSE(command.isEmpty()) << problem.fix.toStdString();
+    EXPECT_EQ(QProcess::execute(u"sh"_s, { u"-c"_s, command }), 0) << command.toStdString();
+    EXPECT_EQ(ModeOf(folder), 0755u);
 }
 
 } // namespace

@@ -618,9 +618,15 @@ TEST_P(TidewellRefusedHomeTest, EndsWithMinusTwoSayingWhichFolderAndWhyAndTouche
     ASSERT_TRUE(GetParam().spoil(home_.Path()));
     const TidewellResult result = home_.Run({ u"/DatabasePath="_s + folder_ });
     EXPECT_EQ(result.exitCode, SyncExitNoDatabase);
+    // Only the mode is for the person to mend in place: the refusal gives the command.
+    const QString folder = home_.Path() + QString::fromLatin1(GetParam().refused);
+    const QString fix = GetParam().reason.contains(u"can write to it"_s)
+        ? u"To make it yours alone, run: chmod go-w '%1'; or set NUOVAULT_HOME to a folder that is yours alone."_s.arg(
+              QDir::cleanPath(folder))
+        : u"Set NUOVAULT_HOME to a folder that is yours alone, or put one in its place."_s;
+    const QString reason = GetParam().reason.contains(u"%1"_s) ? GetParam().reason.arg(home_.Path()) : GetParam().reason;
     EXPECT_EQ(QString::fromLocal8Bit(result.errorOutput),
-        u"Tidewell: the NuoVault folder %1%2 cannot be used: %3\n"_s.arg(
-            home_.Path(), QString::fromLatin1(GetParam().refused), GetParam().reason));
+        u"Tidewell: the NuoVault folder %1 cannot be used: %2. %3\n"_s.arg(folder, reason, fix));
     ASSERT_TRUE(QFile::setPermissions(home_.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_EQ(::chown(QFile::encodeName(home_.Path()).constData(), ::getuid(), ::getgid()), 0);
     EXPECT_TRUE(Flag(u"Syncing"_s));
@@ -635,12 +641,13 @@ INSTANTIATE_TEST_SUITE_P(Homes, TidewellRefusedHomeTest,
         RefusedHome { "DataWritableByAll", "Data/",
             [](const QString& home) { return QFile::setPermissions(home + u"Data"_s, QFile::Permissions(0x7777)); },
             u"users other than its owner can write to it (mode 0777)"_s },
-        RefusedHome { "DataALinkToTheRealData", "Data/",
+        RefusedHome { "DataALinkToAFolderWritableByAll", "Data/",
             [](const QString& home) {
                 return QFile::rename(home + u"Data"_s, home + u"real"_s)
+                    && QFile::setPermissions(home + u"real"_s, QFile::Permissions(0x7777))
                     && QFile::link(home + u"real"_s, home + u"Data"_s);
             },
-            u"it is a symbolic link"_s },
+            u"it is a symbolic link to %1real, which cannot be used: users other than its owner can write to it (mode 0777)"_s },
         RefusedHome { "HomeWritableByItsGroup", "",
             [](const QString& home) { return QFile::setPermissions(home, QFile::Permissions(0x7770)); },
             u"users other than its owner can write to it (mode 0770)"_s },
@@ -650,5 +657,31 @@ INSTANTIATE_TEST_SUITE_P(Homes, TidewellRefusedHomeTest,
             },
             u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) }),
     [](const testing::TestParamInfo<RefusedHome>& info) { return std::string(info.param.name); });
+
+// Data/ and the account folder, moved elsewhere and linked back as a person would, are used as
+// before; an account folder that leads to a folder others can write to is not, and the log says why.
+TEST_F(TidewellStartupTest, LinkedFoldersAreUsedWhenWhereTheyLeadIsTheUsersAlone)
+{
+    CreateAccount();
+    const QTemporaryDir disk;
+    const QString data = home_.Path() + u"Data"_s, account = QDir::cleanPath(folder_);
+    const QString accountName = QFileInfo(account).fileName();
+    ASSERT_TRUE(QFile::rename(data, disk.path() + u"/Data"_s) && QFile::link(disk.path() + u"/Data"_s, data));
+    const QString movedAccount = disk.path() + u"/Data/"_s + accountName;
+    ASSERT_TRUE(QFile::rename(movedAccount, disk.path() + u"/account"_s)
+        && QFile::link(u"../account"_s, movedAccount));
+    EXPECT_EQ(RunSync(), SyncExitSuccess);
+    EXPECT_TRUE(Methods(server_.Requests()).contains(u"attachment.getList"_s));
+
+    ASSERT_TRUE(QFile::setPermissions(disk.path() + u"/account"_s, QFile::Permissions(0x7777)));
+    const qsizetype requests = server_.Requests().size();
+    EXPECT_EQ(RunSync(), SyncExitNoDatabase);
+    EXPECT_EQ(server_.Requests().size(), requests);
+    EXPECT_TRUE(home_.LogMessages().contains(
+        u"Sync not started: the account folder %1 cannot be used: it is a symbolic link to %2/account, which cannot be "
+        u"used: users other than its owner can write to it (mode 0777). To make it yours alone, run: chmod go-w '%3'; "
+        u"or set NUOVAULT_HOME to a folder that is yours alone."_s.arg(folder_, disk.path(), account)))
+        << home_.LogMessages().join(u"\n"_s).toStdString();
+}
 
 } // namespace
