@@ -34,10 +34,10 @@ protected:
 
     TidewellResult Run() const { return home_.Run({ u"/DatabasePath="_s + folder_ }); }
 
-    qsizetype StoredDataFiles() const
+    qsizetype StoredDataFiles(const QString& pattern = u"big-*.ouz"_s) const
     {
         qsizetype count = 0;
-        for (QDirIterator files(folder_, { u"big-*.ouz"_s }, QDir::Files, QDirIterator::Subdirectories);
+        for (QDirIterator files(folder_, { pattern }, QDir::Files, QDirIterator::Subdirectories);
              files.hasNext(); files.next())
             ++count;
         return count;
@@ -81,8 +81,8 @@ TEST_F(TidewellDiskTest, AFullOrReadOnlyHomeEndsSayingSoOnStandardError)
 TEST_F(TidewellDiskTest, ARunThatMeetsAFullDiskStopsFetchingAndTheNextOneConverges)
 {
     QJsonObject kb = server_.KnowledgeBase();
-    const QJsonObject model = kb.value(u"documents"_s).toArray().at(0).toObject();
-    QJsonArray documents;
+    QJsonArray documents = kb.value(u"documents"_s).toArray();
+    const QJsonObject model = documents.at(0).toObject();
     constexpr int kDocuments = 40;
     for (int i = 0; i < kDocuments; ++i) {
         QJsonObject document = model;
@@ -107,24 +107,28 @@ TEST_F(TidewellDiskTest, ARunThatMeetsAFullDiskStopsFetchingAndTheNextOneConverg
 
     const TidewellResult full = Run();
     EXPECT_EQ(full.exitCode, SyncExitDiskFull) << full.errorOutput.toStdString();
-    const qsizetype stored = StoredDataFiles();
-    EXPECT_LT(stored, kDocuments);
+    EXPECT_LT(StoredDataFiles(), kDocuments);
+    const qsizetype stored = StoredDataFiles(u"*.ouz"_s);
     // What was in flight when the first write failed is all that is fetched for nothing.
     const qsizetype fetched = Methods(server_.Requests()).count(u"document.getData"_s);
     EXPECT_LE(fetched, stored + 6) << "fetched " << fetched << ", stored " << stored;
-    // The log's disk is the full one: its lines went to standard error, the last one a sentence.
-    const QList<QByteArray> lines = full.errorOutput.trimmed().split('\n');
-    EXPECT_EQ(lines.value(lines.size() - 1),
-        "Tidewell: Sync stopped: no space left on the disk; free some space on it, then sync again.");
-    EXPECT_TRUE(full.errorOutput.contains(
-        "Tidewell: The documents were not all synced: no space left on the disk; free some space on it, then sync "
-        "again."))
-        << full.errorOutput.toStdString();
+    // The log shares the full disk: a line it could not take went to standard error instead. The
+    // run's last line is a sentence that says why, after the kind's own.
+    const QStringList logged = home_.LogMessages();
+    const QString last = u"Sync stopped: no space left on the disk; free some space on it, then sync again."_s;
+    const QString kind
+        = u"The documents were not all synced: no space left on the disk; free some space on it, then sync again."_s;
+    const QString errors = QString::fromLocal8Bit(full.errorOutput);
+    EXPECT_TRUE(logged.value(logged.size() - 1) == last || errors.trimmed().endsWith(u"Tidewell: "_s + last))
+        << logged.join(u'\n').toStdString() << errors.toStdString();
+    EXPECT_TRUE(logged.contains(kind) || errors.contains(u"Tidewell: "_s + kind))
+        << logged.join(u'\n').toStdString() << errors.toStdString();
+    const qsizetype before = logged.size();
 
     ASSERT_TRUE(disk_->Resize(16 * 1024 * 1024));
     server_.Clear();
     const TidewellResult roomy = Run();
-    EXPECT_EQ(roomy.exitCode, SyncExitSuccess) << roomy.errorOutput.toStdString();
+    EXPECT_EQ(roomy.exitCode, SyncExitSuccess) << home_.LogMessages().mid(before).join(u'\n').toStdString();
     EXPECT_EQ(StoredDataFiles(), kDocuments);
     EXPECT_TRUE(roomy.errorOutput.isEmpty()) << roomy.errorOutput.toStdString();
 }

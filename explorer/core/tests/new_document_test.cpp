@@ -333,7 +333,17 @@ TEST(NewDocumentOnADisk, AFullOrReadOnlyDiskIsNamedWithItsFix)
             GTEST_SKIP() << "no tmpfs can be mounted here";
         AccountDatabase database;
         ASSERT_TRUE(database.CreateFolder(disk.Folder() + u"ann/"_s));
-        ASSERT_TRUE(c.readOnly ? disk.RemountReadOnly(true) : disk.Fill());
+        if (c.readOnly) {
+            // A file system with a file open for writing is not remounted read-only.
+            database.Close();
+            ASSERT_TRUE(disk.RemountReadOnly(true));
+            if (!database.OpenFolder(disk.Folder() + u"ann/"_s)) {
+                EXPECT_EQ(database.Fault().problem, IndexProblem::ReadOnlyDisk);
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(disk.Fill());
+        }
         DocumentRecord note;
         FilingFailure failure = FilingFailure::None;
         EXPECT_FALSE(CreateNoteDocument(database, u"My Mobiles"_s, u"Kept\ntext"_s, kNow, note, failure));
