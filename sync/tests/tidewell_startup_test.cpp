@@ -485,7 +485,7 @@ TEST_P(TidewellReadOnlyHomeTest, TheExplorerHearsTheHomeCannotBeWritten)
     QProcess process;
     StartWithReadOnlyFolder(process, home_.Path(), TidewellHome::ProgramPath(), { u"/DatabasePath="_s + folder });
     const TidewellResult result = TidewellHome::Finish(process, 60000);
-    EXPECT_EQ(result.exitCode, SyncExitNoDatabase) << result.errorOutput.toStdString();
+    EXPECT_EQ(result.exitCode, SyncExitDiskReadOnly) << result.errorOutput.toStdString();
     const QString readOnly = GetSystemErrorText(EROFS);
     EXPECT_EQ(DescribeMessages(details, { SyncStatusKind::Log }),
         (std::vector<std::string> {
