@@ -4,6 +4,7 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/tests/DamagedIndex.h"
+#include "platform/ErrorText.h"
 #include "platform/NamedMutex.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/ClosedPort.h"
@@ -587,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, TidewellUnusableRuntimeFolderTest,
                     && ::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid()) == 0;
             },
             u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) },
-        UnusableRuntimeFolder { "OnAReadOnlyFileSystem", false, {}, GetSystemErrorText(EROFS) }),
+        UnusableRuntimeFolder { "OnAReadOnlyFileSystem", false, {}, ErrorNumberText(EROFS) }),
     [](const testing::TestParamInfo<UnusableRuntimeFolder>& info) { return std::string(info.param.name); });
 
 struct RefusedHome
