@@ -1,6 +1,7 @@
 #include "common/LogFile.h"
 
 #include "common/DateTimeText.h"
+#include "common/DiskProblem.h"
 #include "common/MessageText.h"
 #include "common/TickCount.h"
 
@@ -47,8 +48,11 @@ bool AppendLogLine(const QString& logPath, const QString& text, QString& reason)
     // Appending, never truncating: the other program may have just created the file and written
     // its first line into it.
     QFile file(logPath);
+    errno = 0;
     if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFile::ReadOwner | QFile::WriteOwner)) {
-        reason = file.errorString();
+        // A full or read-only disk in the words both programs use for it.
+        const DiskProblem disk = DiskProblemOfErrno(errno);
+        reason = disk != DiskProblem::None ? DiskProblemText(disk) : file.errorString();
         return false;
     }
     QByteArray bytes = file.size() == 0 ? QByteArray(ByteOrderMark, 2) : QByteArray();

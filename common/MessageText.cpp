@@ -1,5 +1,6 @@
 #include "common/MessageText.h"
 
+#include "common/DiskProblem.h"
 #include "platform/ErrorText.h"
 
 #include <cerrno>
@@ -34,6 +35,9 @@ void AppendErrorCode(QString& text, quint32 code)
 
 QString GetSystemErrorText(int code)
 {
+    // A full or read-only disk is said in the words that go with its fix, whoever meets it.
+    if (const DiskProblem problem = DiskProblemOfErrno(code); problem != DiskProblem::None)
+        return DiskProblemText(problem);
     return ErrorNumberText(code);
 }
 

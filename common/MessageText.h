@@ -38,7 +38,8 @@ requires(sizeof...(Args) <= 8 && (std::is_constructible_v<QString, const Args&> 
 // lower-case hexadecimal, read as unsigned); a zero code leaves the text as it is.
 void AppendErrorCode(QString& text, quint32 code);
 
-// The system's description of an errno value; empty when the system has none.
+// The system's description of an errno value; empty when the system has none. A full or read-only
+// disk is named in DiskProblemText's words.
 QString GetSystemErrorText(int code);
 
 // GetSystemErrorText of the calling thread's errno; empty when errno is 0.

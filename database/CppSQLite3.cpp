@@ -21,6 +21,16 @@ QByteArray ErrorText(sqlite3* db)
     return QByteArray(sqlite3_errmsg(db));
 }
 
+// The failure just reported on the connection, with its message and the errno under it.
+CppSQLite3Exception ConnectionError(int result, sqlite3* db, QByteArrayView message)
+{
+    return CppSQLite3Exception(result, message, db ? sqlite3_system_errno(db) : 0);
+}
+CppSQLite3Exception ConnectionError(int result, sqlite3* db)
+{
+    return ConnectionError(result, db, ErrorText(db));
+}
+
 QDateTime StringToTimeOrThrow(const QString& text)
 {
     QDateTime time;
@@ -53,7 +63,7 @@ void Exec(sqlite3* db, const QString& sql, QString* firstValue)
         = sqlite3_exec(db, WideToUtf8(sql).constData(), firstValue ? TakeFirstValue : nullptr, firstValue, &error);
     const std::unique_ptr<char, ErrorTextFree> errorOwner(error);
     if (result != SQLITE_OK)
-        throw CppSQLite3Exception(result, error ? QByteArrayView(error) : QByteArrayView());
+        throw ConnectionError(result, db, error ? QByteArrayView(error) : QByteArrayView());
 }
 
 // Binds the values to the statement's parameters in order. A text is bound as the UTF-8 its
@@ -81,14 +91,15 @@ void BindValues(sqlite3* db, sqlite3_stmt* statement, std::span<const SqlValue> 
             break;
         }
         if (result != SQLITE_OK)
-            throw CppSQLite3Exception(result, ErrorText(db));
+            throw ConnectionError(result, db);
     }
 }
 
 } // namespace
 
-CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail)
+CppSQLite3Exception::CppSQLite3Exception(int errorCode, QByteArrayView detail, int systemError)
     : errorCode_(errorCode)
+    , systemError_(systemError)
     , detail_(detail.toByteArray())
 {
     errorMessage_ = QByteArray(GetErrorCodeName(errorCode)) + '[' + QByteArray::number(errorCode) + "]: ";
@@ -197,9 +208,9 @@ void CppSQLite3Query::NextRow()
     if (result == SQLITE_DONE) {
         eof_ = true;
     } else if (result != SQLITE_ROW) {
-        const QByteArray message = ErrorText(db_);
+        const CppSQLite3Exception error = ConnectionError(result, db_);
         vm_.reset();
-        throw CppSQLite3Exception(result, message);
+        throw error;
     }
 }
 
@@ -280,9 +291,10 @@ void CppSQLite3DB::Open(const QString& path, NewDatabase newDatabase)
     db_.reset(handle);
     statements_.Reset(handle);
     if (result != SQLITE_OK) {
-        const QByteArray message = handle ? ErrorText(handle) : QByteArray();
+        const CppSQLite3Exception error
+            = handle ? ConnectionError(result, handle) : CppSQLite3Exception(result, QByteArrayView());
         Close();
-        throw CppSQLite3Exception(result, message);
+        throw error;
     }
     try {
         SetBusyTimeout(busyTimeoutMs_);
@@ -364,7 +376,7 @@ int CppSQLite3DB::ExecDML(const SqlStatement& statement)
     while (result == SQLITE_ROW)
         result = sqlite3_step(handle.get());
     if (result != SQLITE_DONE)
-        throw CppSQLite3Exception(result, ErrorText(db_.get()));
+        throw ConnectionError(result, db_.get());
     return sqlite3_changes(db_.get());
 }
 
@@ -375,7 +387,8 @@ sqlite3_stmt* CppSQLite3DB::Compile(const QByteArray& sql, CompileFailure failur
     const int result
         = sqlite3_prepare_v2(db_.get(), sql.constData(), static_cast<int>(sql.size()) + 1, &statement, nullptr);
     if (result != SQLITE_OK)
-        throw CppSQLite3Exception(result, failure == CompileFailure::WithMessage ? ErrorText(db_.get()) : QByteArray());
+        throw ConnectionError(
+            result, db_.get(), failure == CompileFailure::WithMessage ? ErrorText(db_.get()) : QByteArray());
     // A text without a statement (empty, or only comments) compiles to nothing.
     if (!statement)
         ThrowWrapperError("Null Virtual Machine pointer");
@@ -398,7 +411,7 @@ CppSQLite3Query CppSQLite3DB::ExecQuery(const SqlStatement& statement)
         : StatementHandle(Compile(WideToUtf8(statement.Template()), CompileFailure::CodeOnly));
     const int result = sqlite3_step(handle.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE)
-        throw CppSQLite3Exception(result, ErrorText(db_.get()));
+        throw ConnectionError(result, db_.get());
     return CppSQLite3Query(db_.get(), std::move(handle), result == SQLITE_DONE);
 }
 

@@ -24,9 +24,12 @@ class CppSQLite3Exception final
 {
 public:
     // The message reads "<code name>[<code>]: <detail>"; the detail may be empty.
-    CppSQLite3Exception(int errorCode, QByteArrayView detail);
+    CppSQLite3Exception(int errorCode, QByteArrayView detail, int systemError = 0);
 
     int ErrorCode() const { return errorCode_; }
+    // The errno value of the system call that failed under it, 0 when none did or none is known:
+    // SQLite's own code does not tell a full disk from a read-only one.
+    int SystemError() const { return systemError_; }
     // UTF-8.
     const QByteArray& ErrorMessage() const { return errorMessage_; }
     // The detail alone: SQLite's own words, or the wrapper's.
@@ -40,6 +43,7 @@ public:
 
 private:
     int errorCode_ = 0;
+    int systemError_ = 0;
     QByteArray detail_;
     QByteArray errorMessage_;
 };

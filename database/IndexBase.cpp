@@ -33,12 +33,20 @@ IndexProblem ProblemBeforeOpening(const QString& path)
     return IndexProblem::None;
 }
 
-IndexProblem ProblemOf(const CppSQLite3Exception& exception)
+DiskProblem DiskProblemOf(const CppSQLite3Exception& exception, const QString& path)
+{
+    return DiskProblemOfSqliteError(exception.ErrorCode(), exception.SystemError(), path);
+}
+
+// A sound file on a full or read-only disk fails as an unreadable one would: the disk tells them apart.
+IndexProblem ProblemOf(const CppSQLite3Exception& exception, const QString& path)
 {
     if (exception.IsNotADatabase())
         return IndexProblem::NotADatabase;
     if (exception.IsCorrupt())
         return IndexProblem::Damaged;
+    if (const IndexProblem disk = IndexProblemOfDisk(DiskProblemOf(exception, path)); disk != IndexProblem::None)
+        return disk;
     return IndexProblem::Unreadable;
 }
 
@@ -83,12 +91,14 @@ bool IndexBase::Open(const QString& databasePath, const QString& deletedItemsLoc
         }
     } catch (const CppSQLite3Exception& exception) {
         LogSQLException(exception, u"open database"_s);
-        return Refuse({ ProblemOf(exception), databasePath, Utf8ToWide(exception.Detail()) });
+        return Refuse({ ProblemOf(exception, databasePath), databasePath, Utf8ToWide(exception.Detail()) });
     }
     if (!KeepServerPartsOfLocalChanges()) {
-        return Refuse(fault_.problem != IndexProblem::None
-                ? fault_
-                : IndexFault { IndexProblem::Damaged, databasePath, u"its tables are not those of an index"_s });
+        if (fault_.problem != IndexProblem::None)
+            return Refuse(fault_);
+        if (const IndexProblem disk = IndexProblemOfDisk(lastDiskProblem_); disk != IndexProblem::None)
+            return Refuse({ disk, databasePath, {} });
+        return Refuse({ IndexProblem::Damaged, databasePath, u"its tables are not those of an index"_s });
     }
     return true;
 }
@@ -205,8 +215,16 @@ bool IndexBase::RunInTransaction(const std::function<bool()>& steps)
 bool IndexBase::LogSQLException(const CppSQLite3Exception& exception, const QString& context)
 {
     lastFailureCode_ = exception.ErrorCode();
+    lastDiskProblem_ = DiskProblemOf(exception, databasePath_);
     WriteExceptionLines(exception, context);
-    if (const IndexProblem problem = ProblemOf(exception);
+    // Not the file's fault: nothing stops the index being used once the disk takes writes again.
+    if (lastDiskProblem_ != DiskProblem::None) {
+        NoteDiskProblem(lastDiskProblem_);
+        GetAppEnvironment()->WriteLog(
+            FormatMessageText(u"%1 cannot be written: %2"_s, databasePath_, DiskProblemText(lastDiskProblem_)));
+        return false;
+    }
+    if (const IndexProblem problem = ProblemOf(exception, databasePath_);
         fault_.problem == IndexProblem::None && problem != IndexProblem::Unreadable) {
         fault_ = { problem, databasePath_, Utf8ToWide(exception.Detail()) };
         GetAppEnvironment()->WriteLog(DescribeIndexFault(fault_));
@@ -223,6 +241,14 @@ void IndexBase::WriteExceptionLines(const CppSQLite3Exception& exception, const 
 
 IndexBase::Failure IndexBase::LastFailure() const
 {
+    switch (lastDiskProblem_) {
+    case DiskProblem::None:
+        break;
+    case DiskProblem::Full:
+        return Failure::DiskFull;
+    case DiskProblem::ReadOnly:
+        return Failure::ReadOnlyDisk;
+    }
     switch (lastFailureCode_) {
     case 0:
         return Failure::None;

@@ -84,7 +84,8 @@ public:
     int RolledBackTransactions() const { return rollbacks_; }
     // Two log lines, the SQLite message and the context; always false. Keeps the failure's code.
     // Damage the exception reports becomes the index's fault, named in a third line, when it has
-    // none yet.
+    // none yet. A full or read-only disk under it is named in a third line instead, and noted for
+    // the run (NoteDiskProblem); it is no fault of the file.
     bool LogSQLException(const CppSQLite3Exception& exception, const QString& context);
     // What the last failure here was, by its SQLite result code, so a caller can tell the person
     // why; None while nothing has failed since the connection opened or ForgetLastFailure.
@@ -93,14 +94,20 @@ public:
         None,
         // The other program held the database past the busy timeout.
         Busy,
-        // The disk is full.
+        // SQLite said full, or the disk has no space left.
         DiskFull,
-        // The file or its folder cannot be written to.
+        // The file or its folder cannot be written to (permissions).
         ReadOnly,
+        // The disk is mounted read-only.
+        ReadOnlyDisk,
         Other,
     };
     Failure LastFailure() const;
-    void ForgetLastFailure() { lastFailureCode_ = 0; }
+    void ForgetLastFailure()
+    {
+        lastFailureCode_ = 0;
+        lastDiskProblem_ = DiskProblem::None;
+    }
 
     // Statement templates; the "%s" slots they keep are for FillSQL.
     // "select <columns> from <table>"
@@ -353,4 +360,5 @@ private:
     int transactionDepth_ = 0;
     int rollbacks_ = 0;
     int lastFailureCode_ = 0;
+    DiskProblem lastDiskProblem_ = DiskProblem::None;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DiskProblem.h"
+
 #include <QString>
 
 // Why an index database cannot be used. An index that is not there, or cannot be read as one, is
@@ -20,7 +22,24 @@ enum class IndexProblem
     Damaged,
     // The file cannot be opened or read (permissions, the file system, a lock held too long).
     Unreadable,
+    // The file is sound, but its disk has no space left for what opening it writes (its
+    // write-ahead log and shared memory file).
+    DiskFull,
+    // The file is sound, but its disk is mounted read-only.
+    ReadOnlyDisk,
 };
+
+// The problems of the file itself, which only a copy from a backup or the server mends; the others
+// go away once their cause does (space freed, the disk mounted writable, the other program gone).
+bool IsIndexFileDamaged(IndexProblem problem);
+
+// The disk problem under an SQLite failure of the index at the path: the errno of the call that
+// failed where SQLite says it is a disk's (full, I/O, read-only, cannot open), else what the disk
+// holding the file says of itself. None for every other failure.
+DiskProblem DiskProblemOfSqliteError(int sqliteCode, int systemError, const QString& path);
+
+// The index problem a disk problem makes; None for none.
+IndexProblem IndexProblemOfDisk(DiskProblem problem);
 
 struct IndexFault
 {

@@ -1,5 +1,6 @@
 #include "sync/BackgroundFetch.h"
 
+#include "common/DiskProblem.h"
 #include "sync/KbServer.h"
 #include "sync/SyncEvents.h"
 
@@ -44,13 +45,14 @@ BackgroundFetch::~BackgroundFetch()
 
 bool BackgroundFetch::IsUsable() const
 {
-    return !stopped_ && !server_.GetClient().HasLostServer()
+    return !stopped_ && !server_.GetClient().HasLostServer() && DiskProblemMet() == DiskProblem::None
         && std::ranges::any_of(connections_, [](const Connection& c) { return c.server != nullptr; });
 }
 
 int BackgroundFetch::IdleConnection() const
 {
-    if (stopped_ || server_.GetClient().HasLostServer())
+    // Nothing is fetched ahead that a full or read-only disk could not store.
+    if (stopped_ || server_.GetClient().HasLostServer() || DiskProblemMet() != DiskProblem::None)
         return -1;
     const auto idle = std::ranges::find_if(
         connections_, [](const Connection& c) { return c.server != nullptr && !c.running.valid(); });

@@ -1,6 +1,7 @@
 #include "sync/FileMovesNote.h"
 
 #include "common/AppEnvironment.h"
+#include "common/DiskProblem.h"
 #include "common/MessageText.h"
 #include "sync/FileChangeHook.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -113,9 +115,12 @@ bool FileMovesNote::Add(const NotedFileChange& change)
     QFile file(PathIn(accountFolder_));
     // The first change starts a new note: whatever an earlier run left was settled at the start.
     const QIODevice::OpenMode mode = written_ ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    errno = 0;
     if (!file.open(mode) || file.write(line) != line.size() || !file.flush()) {
-        GetAppEnvironment()->WriteLog(
-            FormatMessageText(u"Failed to note a file change in %1: %2"_s, file.fileName(), file.errorString()));
+        const DiskProblem disk = DiskProblemOfFailure(errno, file.fileName());
+        NoteDiskProblem(disk);
+        GetAppEnvironment()->WriteLog(FormatMessageText(u"Failed to note a file change in %1: %2"_s, file.fileName(),
+            disk != DiskProblem::None ? DiskProblemText(disk) : file.errorString()));
         return false;
     }
     written_ = true;

@@ -1,6 +1,7 @@
 #include "sync/MissingDataFiles.h"
 
 #include "common/AppEnvironment.h"
+#include "common/DiskProblem.h"
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "database/AccountDatabase.h"
@@ -150,7 +151,8 @@ bool FetchMissing(SyncEvents& events, AccountDatabase& database, KbServer& serve
             fetch.Cancel();
             return true;
         }
-        if (server.GetClient().HasLostServer())
+        // Nor is anything fetched that a full or read-only disk could not store.
+        if (server.GetClient().HasLostServer() || DiskProblemMet() != DiskProblem::None)
             return false;
         const Bundle& object = missing.objects.at(i);
         const QString& name = steps.displayName(object);

@@ -38,6 +38,15 @@ enum SyncExitCode : int
     // The account's index is damaged: found when it was opened, or met by a statement during the run
     // (logged, naming the file and what was found). It outweighs any other end of the run.
     SyncExitIndexDamaged = -11,
+    // A write met a full disk, at the index's opening or during the run: nothing more was fetched
+    // that could not be stored, and the log's last line says so. Damage to the index outweighs it.
+    // -21 also ends a run whose home is on a read-only disk.
+    SyncExitDiskFull = -20,
+    // The same for a disk mounted read-only.
+    SyncExitDiskReadOnly = -21,
+    // Every kind went through, but one stopped at the most objects a run gathers: the next sync
+    // goes on from there.
+    SyncExitMoreToSync = 1,
 };
 
 // The login fault by which the accounts server refuses the user name or password.

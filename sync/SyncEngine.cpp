@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include "common/AppEnvironment.h"
+#include "common/DiskProblem.h"
 #include "common/FileUtils.h"
 #include "common/IniFile.h"
 #include "common/MessageText.h"
@@ -73,9 +74,14 @@ struct SyncContext
     KbServer& server;
     BackgroundFetch& fetch;
     bool downloadAll = false;
+    // A kind stopped at kMaxObjectsPerKind: the run ends saying the next sync goes on.
+    bool moreToCome = false;
 
     // Nothing more is asked of a server that stopped answering on any of the run's connections.
     bool ServerLost() const { return server.GetClient().HasLostServer(); }
+    // Nor of one whose data a full or read-only disk could not store: what is fetched now would
+    // be fetched for nothing.
+    bool Stopped() const { return ServerLost() || DiskProblemMet() != DiskProblem::None; }
 };
 
 // An object whose applying runs out of memory fails alone, with its kind.
@@ -329,7 +335,7 @@ struct DocumentKind : DataKind<DocumentBundle, DownloadDocumentParts>
     {
         const bool versions
             = TakeServerVersionsOfSentDocuments(context.events, context.database, context.server, GetCountPerPage());
-        if (!context.downloadAll || context.events.ReadCanceled() || context.ServerLost())
+        if (!context.downloadAll || context.events.ReadCanceled() || context.Stopped())
             return versions;
         return FetchMissingDocumentData(
                    context.events, context.database, context.server, context.fetch, kMaxObjectsPerKind)
@@ -421,6 +427,7 @@ bool FetchChanged(SyncContext& context, qint64 localVersion, typename Kind::List
         if (records.size() >= kMaxObjectsPerKind) {
             WriteLog(FormatMessageText(u"Object list of %1 stops at %2 objects; the next sync goes on from there"_s,
                 Kind::Name(), QString::number(records.size())));
+            context.moreToCome = true;
             return true;
         }
         if (start == kLastVersion) {
@@ -445,7 +452,7 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
     const bool fetched = FetchChanged<Kind>(context, localVersion, records, versions);
     if (context.events.ReadCanceled())
         return true;
-    if (context.ServerLost())
+    if (context.Stopped())
         return false;
     const int total = int(records.size());
     if (total == 0)
@@ -457,7 +464,7 @@ template <typename Kind> bool SyncKindToLocal(SyncContext& context, qint64 local
             context.fetch.Cancel();
             return true;
         }
-        if (context.ServerLost()) {
+        if (context.Stopped()) {
             for (; i < total; ++i)
                 versions.Failed(records.at(i).version);
             break;
@@ -488,7 +495,7 @@ template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion
     }
     if (context.events.ReadCanceled())
         return synced;
-    if (context.ServerLost())
+    if (context.Stopped())
         return false;
     if (!Kind::ToServer(context)) {
         WriteLog(FormatMessageText(u"Failed to sync objects to server: %1"_s, Kind::Name()));
@@ -496,7 +503,7 @@ template <typename Kind> bool SyncKind(SyncContext& context, qint64 localVersion
     }
     if (context.events.ReadCanceled())
         return synced;
-    if (context.ServerLost())
+    if (context.Stopped())
         return false;
     return Kind::CatchUp(context) && synced;
 }
@@ -506,8 +513,20 @@ struct KindStep
     SyncPhase phase;
     QString kindName;
     bool (*sync)(SyncContext&, qint64);
-    QString failureText;
+    // The kind's objects in the plural, for the line that ends a kind that failed.
+    QString plural;
 };
+
+// The last line of a kind that failed: a sentence that says what the person does about it when a
+// full or read-only disk is why.
+QString KindFailureLine(const QString& plural)
+{
+    if (const DiskProblem disk = DiskProblemMet(); disk != DiskProblem::None) {
+        return FormatMessageText(
+            u"The %1 were not all synced: %2; %3, then sync again."_s, plural, DiskProblemText(disk), DiskProblemFix(disk));
+    }
+    return FormatMessageText(u"The %1 were not all synced; the next sync tries again."_s, plural);
+}
 
 } // namespace
 
@@ -535,12 +554,12 @@ int GetCountPerPage()
 int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, bool downloadAll)
 {
     const KindStep steps[] = {
-        { SyncPhase::DeletedGuids, DeletedGuidKind::Name(), SyncKind<DeletedGuidKind>, u"Failed to deleted guids!"_s },
-        { SyncPhase::TagGroups, TagGroupKind::Name(), SyncKind<TagGroupKind>, u"Failed to tag groups!"_s },
-        { SyncPhase::Tags, TagKind::Name(), SyncKind<TagKind>, u"Failed to tags!"_s },
-        { SyncPhase::Styles, StyleKind::Name(), SyncKind<StyleKind>, u"Failed to styles!"_s },
-        { SyncPhase::Documents, DocumentKind::Name(), SyncKind<DocumentKind>, u"Failed to documents!"_s },
-        { SyncPhase::Attachments, AttachmentKind::Name(), SyncKind<AttachmentKind>, u"Failed to attachments!"_s },
+        { SyncPhase::DeletedGuids, DeletedGuidKind::Name(), SyncKind<DeletedGuidKind>, u"deletions"_s },
+        { SyncPhase::TagGroups, TagGroupKind::Name(), SyncKind<TagGroupKind>, u"tag groups"_s },
+        { SyncPhase::Tags, TagKind::Name(), SyncKind<TagKind>, u"tags"_s },
+        { SyncPhase::Styles, StyleKind::Name(), SyncKind<StyleKind>, u"styles"_s },
+        { SyncPhase::Documents, DocumentKind::Name(), SyncKind<DocumentKind>, u"documents"_s },
+        { SyncPhase::Attachments, AttachmentKind::Name(), SyncKind<AttachmentKind>, u"attachments"_s },
     };
     // Every kind starts from the version read before the first one runs; a kind whose version
     // cannot be read fails.
@@ -557,14 +576,16 @@ int SyncAll(SyncEvents& events, KbServer& server, AccountDatabase& database, boo
     for (size_t i = 0; i < std::size(steps); ++i) {
         events.SetPhase(steps[i].phase);
         if (!versions[i] || !steps[i].sync(context, *versions[i])) {
-            WriteLog(steps[i].failureText);
+            WriteLog(KindFailureLine(steps[i].plural));
             failed = true;
         }
-        if (context.ServerLost() || database.Fault().problem != IndexProblem::None)
+        if (context.Stopped() || database.Fault().problem != IndexProblem::None)
             return SyncExitFailed;
         // A cancel during the last kind leaves nothing more to skip.
         if (i + 1 < std::size(steps) && events.ReadCanceled())
             return SyncExitCanceled;
     }
-    return failed ? SyncExitFailed : SyncExitSuccess;
+    if (failed)
+        return SyncExitFailed;
+    return context.moreToCome ? SyncExitMoreToSync : SyncExitSuccess;
 }

@@ -4,6 +4,7 @@
 #include "common/LogFile.h"
 #include "common/MessageText.h"
 
+#include <cstdio>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +49,12 @@ void SyncEnvironment::Write(const QString& text, qint64 room)
     if (!logged && !logFailing_)
         lines.append(FormatMessageText(u"Failed to write to the log file %1: %2"_s, logPath_, reason));
     logFailing_ = !logged;
+    // With no explorer listening (a run from a terminal, or one that ends before it finds the
+    // window), standard error is the only place left to say it.
+    if (!logged) {
+        for (const QString& unlogged : std::as_const(lines))
+            std::fputs((u"Tidewell: "_s + unlogged + u'\n').toLocal8Bit().constData(), stderr);
+    }
     if (std::this_thread::get_id() != mainThread_) {
         heldLines_.append(lines);
         return;

@@ -12,7 +12,8 @@
 // appended to the log file that both programs share, in both with the secrets its reporter was
 // told of hidden (SyncEvents::HideSecret). The report does not depend on the file: a line the file
 // cannot take (a full disk) still reaches the explorer, followed, once until the file takes lines
-// again, by the reason the file failed. It owns the program's one reporter, so the reporter lives
+// again, by the reason the file failed; while the file takes none, the lines go to standard error
+// as well, as an explorer may not be listening. It owns the program's one reporter, so the reporter lives
 // exactly as long as the log that feeds it. Lines may come from the fetch thread as well: they go
 // to the file at once and to the explorer with the main thread's next line, as the
 // reporter belongs to the main thread.

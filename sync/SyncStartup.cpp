@@ -1,6 +1,7 @@
 #include "sync/SyncStartup.h"
 
 #include "common/AppEnvironment.h"
+#include "common/DiskProblem.h"
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
 #include "common/Registry.h"
@@ -31,6 +32,24 @@ void WriteSyncFlag(const QString& name, bool value)
 void WriteLog(const QString& text)
 {
     GetAppEnvironment()->WriteLog(text);
+}
+
+int DiskExitCode(DiskProblem problem)
+{
+    return problem == DiskProblem::ReadOnly ? SyncExitDiskReadOnly : SyncExitDiskFull;
+}
+
+// A run that met a full or read-only disk ends saying so, in its code and its last line: what it
+// could not store is fetched by the next sync, once the disk takes writes again. Damage to the
+// index and a stop asked for keep their own ends.
+int WithDiskProblem(int result)
+{
+    const DiskProblem problem = DiskProblemMet();
+    if (problem == DiskProblem::None || result == SyncExitIndexDamaged || result == SyncExitCanceled)
+        return result;
+    WriteLog(FormatMessageText(
+        u"Sync stopped: %1; %2, then sync again."_s, DiskProblemText(problem), DiskProblemFix(problem)));
+    return DiskExitCode(problem);
 }
 
 // The run proper, with the database open; the callback's exit code.
@@ -68,7 +87,8 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
         callback = [downloadAll](SyncEvents& events, KbServer& server, AccountDatabase& database) {
             const int result = SyncAll(events, server, database, downloadAll);
             // Stopped by a signal, the run has not been through, even when it stopped in the last kind.
-            return result == SyncExitSuccess && TerminationRequest::Signal() != 0 ? SyncExitCanceled : result;
+            const bool through = result == SyncExitSuccess || result == SyncExitMoreToSync;
+            return through && TerminationRequest::Signal() != 0 ? SyncExitCanceled : result;
         };
     }
     int result = RunWithAccountsServer(events, database, userName, password, callback);
@@ -80,6 +100,8 @@ int RunSync(SyncEvents& events, AccountDatabase& database, const StringArray& it
         WriteLog(FormatMessageText(u"Stopped by signal %1"_s, QString::number(signal)));
     else if (result == SyncExitCanceled)
         WriteLog(u"Sync canceled"_s);
+    else
+        result = WithDiskProblem(result);
     events.EndSync(result == SyncExitSuccess);
     ResetSyncFlags();
     return result;
@@ -105,6 +127,8 @@ void ResetSyncFlags()
 
 int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
 {
+    // The note of a disk problem belongs to one run.
+    ForgetDiskProblem();
     const StringArray items = ParseSyncArguments(arguments);
     const QString databasePath = GetValueByName(items, u"DatabasePath"_s);
     // A home another user could have put in place, or could change, holds settings, a registry and a
@@ -123,7 +147,7 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
     if (!CanWriteFolder(GetAppFolder(), reason)) {
         events.SetDatabasePath(databasePath);
         WriteLog(FormatMessageText(u"Cannot write to the NuoVault folder %1: %2"_s, GetAppFolder(), reason));
-        return SyncExitNoDatabase;
+        return DiskProblemAt(GetAppFolder()) == DiskProblem::ReadOnly ? SyncExitDiskReadOnly : SyncExitNoDatabase;
     }
     switch (TryCreateSingleInstance(kSyncProgramMutexName.toString())) {
     case LockResult::Acquired:
@@ -168,13 +192,22 @@ int RunSyncProgram(const StringArray& arguments, SyncEvents& events)
         // After the line that says why.
         WriteLog(FormatMessageText(u"Failed to open database: %1"_s, databasePath));
         database.Close();
-        return database.Fault().problem == IndexProblem::Damaged ? SyncExitIndexDamaged : SyncExitNoDatabase;
+        switch (database.Fault().problem) {
+        case IndexProblem::Damaged:
+            return SyncExitIndexDamaged;
+        case IndexProblem::DiskFull:
+            return SyncExitDiskFull;
+        case IndexProblem::ReadOnlyDisk:
+            return SyncExitDiskReadOnly;
+        default:
+            return SyncExitNoDatabase;
+        }
     }
     // Before anything is fetched or written, the files of an object a killed run left half stored
     // are put where its rows say.
     if (!SettleUnfinishedFileMoves(database)) {
         database.Close();
-        return SyncExitFailed;
+        return WithDiskProblem(SyncExitFailed);
     }
     const int result = RunSync(events, database, items);
     database.Close();

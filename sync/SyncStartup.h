@@ -28,5 +28,7 @@ void ResetSyncFlags();
 // written, with a line to the explorer that says so. A mutex that cannot be made ends it with
 // SyncExitRuntimeFolderUnusable, logged with the runtime folder and why. An index that cannot be
 // opened ends it with SyncExitNoDatabase, a damaged one (when opened or met later) with
-// SyncExitIndexDamaged; neither is ever replaced.
+// SyncExitIndexDamaged; neither is ever replaced. A full or read-only disk, met at the index's
+// opening, with the home, or by any write of the run, ends it with SyncExitDiskFull or
+// SyncExitDiskReadOnly and a last line that says so and what to do (see common/DiskProblem.h).
 int RunSyncProgram(const StringArray& arguments, SyncEvents& events);

@@ -94,10 +94,30 @@ QString AccountProblemLine(const IndexFault& fault)
     return ProblemText(fault, ExtractFolderName(fault.path));
 }
 
+namespace {
+
+// A copy from a backup, or the account made again, mends only a file that is damaged or gone; for
+// a sound file either would lose the changes not yet synced.
+StringId WhatToDoId(IndexProblem problem)
+{
+    switch (problem) {
+    case IndexProblem::DiskFull:
+        return IdsIndexOnFullDisk;
+    case IndexProblem::ReadOnlyDisk:
+        return IdsIndexOnReadOnlyDisk;
+    case IndexProblem::Unreadable:
+        return IdsIndexNotReadNow;
+    default:
+        return IdsIndexLeftAsItIs;
+    }
+}
+
+} // namespace
+
 QString AccountOpenFailureText(const QString& folder, const IndexFault& fault)
 {
     QStringList paragraphs { FormatMessageText(IdsFailedToOpenDatabase, folder) };
     if (fault.problem != IndexProblem::None)
-        paragraphs << ProblemText(fault, fault.path) + u'.' << FormatMessageText(IdsIndexLeftAsItIs, folder);
+        paragraphs << ProblemText(fault, fault.path) + u'.' << FormatMessageText(WhatToDoId(fault.problem), folder);
     return paragraphs.join(u"\n\n"_s);
 }

@@ -85,6 +85,23 @@ constexpr StringResource kExplorerStrings[] = {
         u"NuoVault leaves the file as it is. Put back a copy of it from a backup; or, to fetch the knowledge base "
         u"from the server anew, move the folder %1 out of NuoVault's Data folder and create the account again: the "
         u"moved folder keeps the notes not yet synced." },
+    { IdsIndexOnFullDisk,
+        u"The file is sound, and NuoVault leaves it as it is. Free some space on the disk that holds %1, then open "
+        u"the account again: nothing is lost." },
+    { IdsIndexOnReadOnlyDisk,
+        u"The file is sound, and NuoVault leaves it as it is. Mount the disk that holds %1 writable, then open the "
+        u"account again: nothing is lost." },
+    { IdsSyncEndDiskFull,
+        u"Sync stopped: there is no space left on the disk. Free some space on it, then sync again: nothing is "
+        u"lost." },
+    { IdsSyncEndDiskReadOnly,
+        u"Sync stopped: the disk is read-only. Mount it writable, then sync again: nothing is lost." },
+    { IdsSyncEndMoreToSync,
+        u"Sync Complete for this run: it stopped at the most objects one sync brings, and the next sync goes on "
+        u"from there." },
+    { IdsIndexNotReadNow,
+        u"NuoVault leaves the file as it is. Once what keeps it from being read is put right, open the account "
+        u"again: nothing is lost." },
 };
 
 } // namespace

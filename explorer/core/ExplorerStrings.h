@@ -66,6 +66,12 @@ enum ExplorerString : StringId
     IdsIndexLeftAsItIs = 244,
     IdsSyncEndRuntimeFolderUnusable = 250,
     IdsFolderRefused = 251,
+    IdsIndexOnFullDisk = 260,
+    IdsIndexOnReadOnlyDisk = 261,
+    IdsIndexNotReadNow = 262,
+    IdsSyncEndDiskFull = 263,
+    IdsSyncEndDiskReadOnly = 264,
+    IdsSyncEndMoreToSync = 265,
 };
 
 // Hands the explorer's table to the library, once at start-up.

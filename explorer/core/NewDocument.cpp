@@ -3,6 +3,7 @@
 #include "archive/ZipArchiveWriter.h"
 #include "common/AppEnvironment.h"
 #include "common/DateTimeText.h"
+#include "common/DiskProblem.h"
 #include "common/FileNames.h"
 #include "common/FileUtils.h"
 #include "common/MessageText.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +68,9 @@ FilingFailure IndexFailure(const AccountDatabase& database)
     case IndexBase::Failure::Busy:
         return FilingFailure::IndexBusy;
     case IndexBase::Failure::DiskFull:
-        return FilingFailure::NoRoom;
+        return FilingFailure::DiskFull;
+    case IndexBase::Failure::ReadOnlyDisk:
+        return FilingFailure::ReadOnlyDisk;
     case IndexBase::Failure::ReadOnly:
         return FilingFailure::NotWritable;
     case IndexBase::Failure::None:
@@ -73,6 +78,21 @@ FilingFailure IndexFailure(const AccountDatabase& database)
         break;
     }
     return FilingFailure::Other;
+}
+
+// A file or folder that could not be made or written: the disk's problem when it has one (asked
+// before anything made is removed, which frees space again), else the given failure.
+FilingFailure FileFailure(const QString& path, FilingFailure otherwise)
+{
+    switch (DiskProblemOfFailure(errno, path)) {
+    case DiskProblem::None:
+        break;
+    case DiskProblem::Full:
+        return FilingFailure::DiskFull;
+    case DiskProblem::ReadOnly:
+        return FilingFailure::ReadOnlyDisk;
+    }
+    return otherwise;
 }
 
 // The folders of the path that are not there yet, the deepest first.
@@ -105,6 +125,12 @@ QString DescribeFilingFailure(FilingFailure failure)
         break;
     case FilingFailure::NotWritable:
         why = u"The account's folder cannot be written to."_s;
+        break;
+    case FilingFailure::DiskFull:
+        why = u"There is no space left on the disk: free some space on it."_s;
+        break;
+    case FilingFailure::ReadOnlyDisk:
+        why = u"The disk is read-only: mount it writable."_s;
         break;
     case FilingFailure::Other:
         why = u"The log says why."_s;
@@ -160,7 +186,7 @@ bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const 
             QDir().rmdir(made);
     });
     if (!CreateFolderPath(locationFolder)) {
-        failure = FilingFailure::NotWritable;
+        failure = FileFailure(locationFolder, FilingFailure::NotWritable);
         return Fail(FormatMessageText(u"Failed to create path: %1"_s, locationFolder));
     }
 
@@ -170,12 +196,12 @@ bool CreateHtmlDocument(AccountDatabase& database, const QString& folder, const 
     {
         ZipArchiveWriter writer;
         if (!writer.Create(path)) {
-            failure = FilingFailure::NotWritable;
+            failure = FileFailure(path, FilingFailure::NotWritable);
             return Fail(u"Failed to create zip file!"_s);
         }
         // Once the file could be made, what stops it being written in full is nearly always the disk.
         if (!WriteDataFile(writer, page, summaryPage, resources)) {
-            failure = FilingFailure::NoRoom;
+            failure = FileFailure(path, FilingFailure::NoRoom);
             return false;
         }
     }

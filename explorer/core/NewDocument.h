@@ -25,6 +25,10 @@ enum class FilingFailure
     NoRoom,
     // The account's folder, or the index, cannot be written to.
     NotWritable,
+    // The disk has no space left: said so, with the fix.
+    DiskFull,
+    // The disk is mounted read-only: said so, with the fix.
+    ReadOnlyDisk,
     // Anything else; the log says what.
     Other,
 };

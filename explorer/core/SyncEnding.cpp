@@ -31,6 +31,12 @@ StringId SyncEndTextId(int exitCode)
         return IdsSyncEndCanceled;
     case SyncExitIndexDamaged:
         return IdsSyncEndIndexDamaged;
+    case SyncExitDiskFull:
+        return IdsSyncEndDiskFull;
+    case SyncExitDiskReadOnly:
+        return IdsSyncEndDiskReadOnly;
+    case SyncExitMoreToSync:
+        return IdsSyncEndMoreToSync;
     default:
         // Killed, crashed, or a program that is not the sync program.
         return IdsSyncEndUnexpected;

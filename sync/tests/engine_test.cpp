@@ -166,7 +166,7 @@ TEST_F(EngineTest, FailedLaterPageKeepsTheEarlierPagesAndTheirVersionButFailsThe
     ASSERT_TRUE(server.Inject(u"tag.getList"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 2));
 
     ASSERT_EQ(Sync(), -9);
-    EXPECT_TRUE(Logged(u"Failed to tags!"_s));
+    EXPECT_TRUE(Logged(u"The tags were not all synced; the next sync tries again."_s));
     EXPECT_EQ(Column(u"NUO_TAG"_s, u"TAG_GUID"_s), (QStringList { u"t1"_s, u"t2"_s }));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"2"_s);
     EXPECT_TRUE(Logged(u"Failed to get object list: CountPerPage=2, Version=-1"_s));
@@ -186,8 +186,8 @@ TEST_F(EngineTest, EveryListFailingFailsTheSync)
     SyncSample();
     ASSERT_TRUE(server.Inject(u"*"_s, { { u"fault"_s, QJsonArray { 500, u"busy"_s } } }, 1, 0));
     EXPECT_EQ(Sync(), -9);
-    for (const char* line : { "Failed to deleted guids!", "Failed to tag groups!", "Failed to tags!",
-             "Failed to styles!", "Failed to documents!", "Failed to attachments!" })
+    for (const char* line : { "The deletions were not all synced; the next sync tries again.", "The tag groups were not all synced; the next sync tries again.", "The tags were not all synced; the next sync tries again.",
+             "The styles were not all synced; the next sync tries again.", "The documents were not all synced; the next sync tries again.", "The attachments were not all synced; the next sync tries again." })
         EXPECT_TRUE(Logged(QString::fromLatin1(line))) << line;
     EXPECT_EQ(StoredVersion(u"tag"_s), u"5"_s);
 }
@@ -205,14 +205,14 @@ struct LocalChangeCase
 TEST_F(EngineTest, LocalChangesOfKindsThatAreNotUploadedFailTheSync)
 {
     const LocalChangeCase cases[] = {
-        { "deleted_guid", "Failed to deleted guids!",
+        { "deleted_guid", "The deletions were not all synced; the next sync tries again.",
             [](AccountDatabase& db) { return db.LogDeletedGuid(u"gone"_s, GuidType::Tag); } },
-        { "tag_group", "Failed to tag groups!",
+        { "tag_group", "The tag groups were not all synced; the next sync tries again.",
             [](AccountDatabase& db) { return db.SetObjectVersion(u"g1"_s, u"tag_group"_s, -1); } },
-        { "tag", "Failed to tags!", [](AccountDatabase& db) { return db.SetObjectVersion(u"t3"_s, u"tag"_s, -1); } },
-        { "style", "Failed to styles!",
+        { "tag", "The tags were not all synced; the next sync tries again.", [](AccountDatabase& db) { return db.SetObjectVersion(u"t3"_s, u"tag"_s, -1); } },
+        { "style", "The styles were not all synced; the next sync tries again.",
             [](AccountDatabase& db) { return db.SetObjectVersion(u"s1"_s, u"style"_s, -1); } },
-        { "attachment", "Failed to attachments!",
+        { "attachment", "The attachments were not all synced; the next sync tries again.",
             [](AccountDatabase& db) { return db.SetObjectVersion(u"a1"_s, u"attachment"_s, -1); } },
     };
     const QStringList allCalls { u"deleted.getList 2"_s, u"tag.getGroupList 2"_s, u"tag.getList 6"_s,
@@ -412,8 +412,8 @@ TEST_F(EngineTest, OneBadObjectFailsOnlyItself)
         ServerAdds(u"attachments"_s, { serverAttachment("a-bad", "bad", 13), serverAttachment("a-good", "good", 14) }));
 
     EXPECT_EQ(Sync(), -9);
-    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
-    EXPECT_TRUE(Logged(u"Failed to attachments!"_s));
+    EXPECT_TRUE(Logged(u"The documents were not all synced; the next sync tries again."_s));
+    EXPECT_TRUE(Logged(u"The attachments were not all synced; the next sync tries again."_s));
     EXPECT_EQ(Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), (QStringList { u"d1"_s, u"good"_s, u"long"_s }));
     EXPECT_EQ(Column(u"NUO_DOCUMENT_ATTACHMENT"_s, u"ATTACHMENT_GUID"_s), (QStringList { u"a-good"_s, u"a1"_s }));
     EXPECT_EQ(FileBytes(DataFile(u"long"_s)), FileBytes(DataFile(u"d1"_s)));
@@ -564,7 +564,7 @@ TEST_P(EngineUnreadableVersionTest, SkipsTheElementAndKeepsTheVersionBelowItsPag
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Invalid version: "_s + QString::fromLatin1(GetParam().version)));
     EXPECT_TRUE(Logged(u"Skipped an object of document.getList that cannot be read: bad"_s));
-    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
+    EXPECT_TRUE(Logged(u"The documents were not all synced; the next sync tries again."_s));
     EXPECT_EQ(
         Column(u"NUO_DOCUMENT"_s, u"DOCUMENT_GUID"_s), (QStringList { u"after"_s, u"before"_s, u"d1"_s, u"later"_s }));
     EXPECT_EQ(StoredVersion(u"document"_s), u"3"_s);
@@ -649,7 +649,7 @@ TEST_F(EngineTest, RefusedUpdateFailsTheKindAndComesAgain)
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Failed to update object: Office"_s));
     EXPECT_TRUE(Logged(u"Failed to sync objects to local: tag"_s));
-    EXPECT_TRUE(Logged(u"Failed to tags!"_s));
+    EXPECT_TRUE(Logged(u"The tags were not all synced; the next sync tries again."_s));
     EXPECT_EQ(StoredVersion(u"tag"_s), u"19"_s);
     EXPECT_TRUE(Calls().contains(u"attachment.getList 2"_s));
 
@@ -725,7 +725,7 @@ TEST_F(EngineTest, RefusedDocumentDeleteLeavesTheDocumentWhole)
 
     EXPECT_EQ(Sync(), -9);
     EXPECT_TRUE(Logged(u"Failed to update object: document: d1"_s));
-    EXPECT_TRUE(Logged(u"Failed to deleted guids!"_s));
+    EXPECT_TRUE(Logged(u"The deletions were not all synced; the next sync tries again."_s));
     EXPECT_EQ(StoredVersion(u"deleted_guid"_s), u"9"_s);
     DocumentRecord document;
     ASSERT_TRUE(database.DocumentFromGuid(u"d1"_s, document));

@@ -126,7 +126,7 @@ TEST_F(MissingDataFilesTest, ADataFileThatCannotBeFetchedFailsAloneAndComesNextT
 
     EXPECT_EQ(Sync(true), -9);
     EXPECT_TRUE(Logged(u"Failed to download object: Title of d2"_s));
-    EXPECT_TRUE(Logged(u"Failed to documents!"_s));
+    EXPECT_TRUE(Logged(u"The documents were not all synced; the next sync tries again."_s));
     EXPECT_FALSE(QFile::exists(DataFile(u"d2"_s)));
     EXPECT_EQ(FileBytes(DataFile(u"d1"_s)), ServerData(u"d1"_s));
     EXPECT_EQ(FileBytes(DataFile(u"d3"_s)), ServerData(u"d3"_s));

@@ -4,6 +4,7 @@
 #include "common/Registry.h"
 #include "common/SingleInstance.h"
 #include "database/tests/DamagedIndex.h"
+#include "platform/ErrorText.h"
 #include "platform/NamedMutex.h"
 #include "sync/ServerSession.h"
 #include "sync/tests/ClosedPort.h"
@@ -485,7 +486,7 @@ TEST_P(TidewellReadOnlyHomeTest, TheExplorerHearsTheHomeCannotBeWritten)
     QProcess process;
     StartWithReadOnlyFolder(process, home_.Path(), TidewellHome::ProgramPath(), { u"/DatabasePath="_s + folder });
     const TidewellResult result = TidewellHome::Finish(process, 60000);
-    EXPECT_EQ(result.exitCode, SyncExitNoDatabase) << result.errorOutput.toStdString();
+    EXPECT_EQ(result.exitCode, SyncExitDiskReadOnly) << result.errorOutput.toStdString();
     const QString readOnly = GetSystemErrorText(EROFS);
     EXPECT_EQ(DescribeMessages(details, { SyncStatusKind::Log }),
         (std::vector<std::string> {
@@ -587,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, TidewellUnusableRuntimeFolderTest,
                     && ::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid()) == 0;
             },
             u"it belongs to another user (user id %1)"_s.arg(::getuid() + 1) },
-        UnusableRuntimeFolder { "OnAReadOnlyFileSystem", false, {}, GetSystemErrorText(EROFS) }),
+        UnusableRuntimeFolder { "OnAReadOnlyFileSystem", false, {}, ErrorNumberText(EROFS) }),
     [](const testing::TestParamInfo<UnusableRuntimeFolder>& info) { return std::string(info.param.name); });
 
 struct RefusedHome

@@ -261,7 +261,7 @@ TEST_F(TidewellSyncTest, LocalTagChangeFailsTheTagsAndTheSyncWithMinusNine)
     const QStringList lines = home_.LogMessages().mid(logged);
     const qsizetype failed = lines.indexOf(u"Failed to sync objects to server: tag"_s);
     ASSERT_GE(failed, 0);
-    EXPECT_EQ(lines.value(failed + 1), u"Failed to tags!"_s);
+    EXPECT_EQ(lines.value(failed + 1), u"The tags were not all synced; the next sync tries again."_s);
     const QStringList methods = Methods(server_.Requests());
     EXPECT_TRUE(methods.contains(u"tag.getList"_s));
     EXPECT_TRUE(methods.contains(u"attachment.getList"_s));
@@ -291,7 +291,8 @@ TEST_F(TidewellSyncTest, AListThatNeverEndsIsCutAndTheSyncEndsByItself)
     ASSERT_TRUE(server_.Inject(u"deleted.getList"_s, { { u"endless"_s, true } }, 1, 0));
 
     // Fifty thousand objects take a while under the sanitizers; the run ends by itself all the same.
-    EXPECT_EQ(home_.Run({ u"/DatabasePath="_s + folder_ }, 500000).exitCode, SyncExitSuccess);
+    // The end says the next sync goes on: the explorer's status page says it in its last line.
+    EXPECT_EQ(home_.Run({ u"/DatabasePath="_s + folder_ }, 500000).exitCode, SyncExitMoreToSync);
     EXPECT_EQ(CallsOf(server_.Requests(), u"deleted.getList"_s).size(), 25);
     EXPECT_TRUE(home_.LogMessages().contains(
         u"Object list of deleted_guid stops at 50000 objects; the next sync goes on from there"_s));

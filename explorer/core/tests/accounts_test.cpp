@@ -100,6 +100,47 @@ TEST_F(Accounts, AnIndexThatCannotBeUsedIsNamedWithWhyAndWhatToDo)
     SetStringResources({});
 }
 
+// A sound index that cannot be used now is named by what stops it, with what to do; only a file that
+// is damaged or gone gets the advice to put back a copy or create the account again, which would
+// lose what is not synced yet from a sound one.
+TEST_F(Accounts, OnlyADamagedOrMissingIndexIsToldToComeFromABackup)
+{
+    SetExplorerStringResources();
+    const QString folder = u"/home/ann/NuoVault/Data/ann/"_s;
+    const QString index = folder + u"index.db"_s;
+    const struct
+    {
+        IndexProblem problem;
+        QString why;
+        QString whatToDo; // the start of it
+        bool backup;
+    } cases[] = {
+        { IndexProblem::DiskFull, index + u" cannot be used: no space left on the disk."_s,
+            u"The file is sound, and NuoVault leaves it as it is. Free some space on the disk that holds "_s + folder,
+            false },
+        { IndexProblem::ReadOnlyDisk, index + u" cannot be used: the disk is read-only."_s,
+            u"The file is sound, and NuoVault leaves it as it is. Mount the disk that holds "_s + folder + u" writable"_s,
+            false },
+        { IndexProblem::Unreadable, index + u" cannot be read: locked."_s, u"NuoVault leaves the file as it is. Once"_s,
+            false },
+        { IndexProblem::Damaged, index + u" is damaged: locked."_s, u"NuoVault leaves the file as it is. Put back"_s,
+            true },
+        { IndexProblem::NotADatabase, index + u" is not a database."_s, u"NuoVault leaves the file as it is. Put back"_s,
+            true },
+        { IndexProblem::Missing, index + u" is missing."_s, u"NuoVault leaves the file as it is. Put back"_s, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        const QStringList told = AccountOpenFailureText(folder, { c.problem, index, u"locked"_s }).split(u"\n\n"_s);
+        ASSERT_EQ(told.size(), 3);
+        EXPECT_EQ(told[1], c.why);
+        EXPECT_TRUE(told[2].startsWith(c.whatToDo)) << told[2].toStdString();
+        EXPECT_EQ(told[2].contains(u"backup"_s), c.backup) << told[2].toStdString();
+        EXPECT_EQ(told[2].contains(u"create the account again"_s), c.backup) << told[2].toStdString();
+    }
+    SetStringResources({});
+}
+
 TEST_F(Accounts, ACreatedAccountIsListedAtOnceWithItsPasswordStoredEncrypted)
 {
     AccountList list;

@@ -4,6 +4,7 @@
 #include "common/Md5.h"
 #include "common/PathUtils.h"
 #include "common/testing/FileSizeLimit.h"
+#include "common/testing/SmallFileSystem.h"
 #include "common/testing/TestEnvironment.h"
 #include "database/AccountDatabase.h"
 #include "database/AccountFileNames.h"
@@ -308,6 +309,50 @@ TEST_F(NewDocumentTest, AFilingThatFailsSaysWhyAndLeavesTheAccountAsItWas)
         ASSERT_TRUE(database_.DeleteDocument(note, false));
         ASSERT_TRUE(QDir(folder_.path() + u"/My Mobiles"_s).removeRecursively());
     }
+}
+
+// On a real disk that is full or read-only, the failure names the disk and its fix, whichever
+// step met it, and leaves nothing behind.
+TEST(NewDocumentOnADisk, AFullOrReadOnlyDiskIsNamedWithItsFix)
+{
+    SetExplorerStringResources();
+    const struct
+    {
+        const char* name;
+        bool readOnly;
+        FilingFailure failure;
+        QString told;
+    } cases[] = {
+        { "full", false, FilingFailure::DiskFull, u"There is no space left on the disk: free some space on it."_s },
+        { "read-only", true, FilingFailure::ReadOnlyDisk, u"The disk is read-only: mount it writable."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk(2 * 1024 * 1024);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        AccountDatabase database;
+        ASSERT_TRUE(database.CreateFolder(disk.Folder() + u"ann/"_s));
+        if (c.readOnly) {
+            // A file system with a file open for writing is not remounted read-only.
+            database.Close();
+            ASSERT_TRUE(disk.RemountReadOnly(true));
+            if (!database.OpenFolder(disk.Folder() + u"ann/"_s)) {
+                EXPECT_EQ(database.Fault().problem, IndexProblem::ReadOnlyDisk);
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(disk.Fill());
+        }
+        DocumentRecord note;
+        FilingFailure failure = FilingFailure::None;
+        EXPECT_FALSE(CreateNoteDocument(database, u"My Mobiles"_s, u"Kept\ntext"_s, kNow, note, failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_TRUE(DescribeFilingFailure(failure).endsWith(c.told)) << DescribeFilingFailure(failure).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(disk.Folder() + u"ann/My Mobiles"_s));
+        database.Close();
+    }
+    SetStringResources({});
 }
 
 } // namespace

@@ -43,10 +43,17 @@ TEST_F(SyncEndingTest, EachExitCodeEndsWithItsOwnLine)
         { SyncExitIndexDamaged,
             u"Sync failed: the account's index (index.db) is damaged. The log says what was found; the file is left as "
             u"it is."_s },
+        { SyncExitDiskFull,
+            u"Sync stopped: there is no space left on the disk. Free some space on it, then sync again: nothing is "
+            u"lost."_s },
+        { SyncExitDiskReadOnly, u"Sync stopped: the disk is read-only. Mount it writable, then sync again: nothing is lost."_s },
+        { SyncExitMoreToSync,
+            u"Sync Complete for this run: it stopped at the most objects one sync brings, and the next sync goes on "
+            u"from there."_s },
         // No such codes in the table: a killed program (128 + the signal), or another program.
         { 128 + 9, u"Sync failed: the sync program ended unexpectedly (code 137)."_s },
         { -12, u"Sync failed: the sync program ended unexpectedly (code -12)."_s },
-        { 1, u"Sync failed: the sync program ended unexpectedly (code 1)."_s },
+        { 2, u"Sync failed: the sync program ended unexpectedly (code 2)."_s },
     };
     for (const auto& item : cases)
         EXPECT_EQ(SyncEndLine(item.exitCode), item.line) << item.exitCode;
