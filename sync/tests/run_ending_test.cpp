@@ -355,6 +355,9 @@ TEST_P(StopSyncTest, ACanceledRequestSaysSoOnceAndTheLogoutStillRuns)
         ASSERT_EQ(Run(), SyncExitSuccess);
         AccountDatabase database;
         ASSERT_TRUE(database.OpenFolder(folder_));
+        // A change the server does not hold yet: a row whose parts the server holds is not posted.
+        ASSERT_TRUE(database.ExecSQL(u"update NUO_DOCUMENT set DOCUMENT_TITLE='Changed here', "
+                                     u"DOCUMENT_INFO_MD5='changed here' where DOCUMENT_GUID='doc-0003'"_s));
         ASSERT_TRUE(database.SetObjectVersion(u"doc-0003"_s, u"document"_s, -1));
         database.Close();
         server_.Clear();

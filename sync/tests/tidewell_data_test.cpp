@@ -636,6 +636,9 @@ TEST_P(TidewellUploadFailureTest, FailsAloneAndWaitsForTheNextRun)
     }
     server_.Clear();
     EXPECT_EQ(Run(), SyncExitSuccess);
+    // The stand-in stored the post whose reply the reset cut off: that one is not posted again.
+    if (failure.serverLost)
+        waiting.removeOne(posted.at(1));
     QStringList postedNext = Posted();
     postedNext.sort();
     waiting.sort();
