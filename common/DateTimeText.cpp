@@ -1,5 +1,7 @@
 #include "common/DateTimeText.h"
 
+#include "common/WallClock.h"
+
 #include <QLocale>
 
 namespace {
@@ -61,5 +63,5 @@ QString FormatLongDateTime(const QDateTime& value, bool noSeconds)
 
 QDateTime GetCurrentDateTime()
 {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    return WallClockNow();
 }
