@@ -3,6 +3,7 @@
 #include "common/DateTimeText.h"
 #include "common/MessageText.h"
 #include "common/TickCount.h"
+#include "common/WallClock.h"
 #include "common/gui/MessageBox.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/NewDocument.h"
@@ -91,7 +92,8 @@ void MainDlg::ScheduleReminders()
 {
     reminders_->Clear();
     for (const ScheduledReminder& reminder : FindReminders(database_, GetCurrentDateTime())) {
-        if (!reminders_->Schedule(reminder.documentGuid, reminder.time))
+        // An event's time is a clock reading; the scheduler waits for a moment.
+        if (!reminders_->Schedule(reminder.documentGuid, WallClockMoment(reminder.time)))
             GetAppEnvironment()->WriteLog(u"Failed to set user notification!"_s);
     }
 }
