@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 // Makes the C library read the system's time zone once per process. With TZ unset, glibc (and Qt
-// through it) stats /etc/localtime on every local-time conversion, which made reading dated rows
-// of the index several times slower. Call once at start-up, before any thread starts.
+// through it) stats /etc/localtime on every local-time conversion, which made each several times
+// slower. Call once at start-up, before any thread starts.
 void PinLocalTimeZone();
 
 // The seconds since the epoch of a local clock time, as mktime gives them with the daylight-saving
