@@ -196,6 +196,8 @@ struct DocumentBundle : DocumentRecord
     StringArray tagGuids;
     DocumentParamList params;
     MemoryStreamPtr dataStream;
+    // Set on an element of the server's list whose part time is no date: the object is held back.
+    bool timeIsNoDate = false;
 
     DocumentBundle() = default;
     explicit DocumentBundle(const DocumentRecord& record)
@@ -209,6 +211,8 @@ struct DocumentBundle : DocumentRecord
 struct AttachmentBundle : AttachmentRecord
 {
     MemoryStreamPtr dataStream;
+    // Set on an element of the server's list whose part time is no date: the object is held back.
+    bool timeIsNoDate = false;
 
     AttachmentBundle() = default;
     explicit AttachmentBundle(const AttachmentRecord& record)

@@ -52,21 +52,31 @@ bool GetFlag(const XmlRpcStruct& value, const QString& name)
     return value.GetBool(name, flag) && flag;
 }
 
+// A part time of a list element. One that is no date is logged and left unset, and marks the
+// element: the object is held back until the server sends a date, while the rest of the list goes on.
+template <typename Record> void GetListedTime(const XmlRpcStruct& value, const QString& name, Record& record, QDateTime& time)
+{
+    if (GetServedTime(value, name, record.guid, time, false))
+        return;
+    time = QDateTime();
+    record.timeIsNoDate = true;
+}
+
 // The modified times and MD5 texts of the parts, as documents and attachments both carry them; every
-// member is optional, and the getters log the missing ones. False for a time that is no date.
-template <typename Record> bool GetInfoAndDataStamps(const XmlRpcStruct& value, Record& record)
+// member is optional, and the getters log the missing ones.
+template <typename Record> void GetInfoAndDataStamps(const XmlRpcStruct& value, Record& record)
 {
     value.GetString(u"info_md5"_s, record.infoMD5);
     value.GetString(u"data_md5"_s, record.dataMD5);
-    return GetServedTime(value, u"dt_info_modified"_s, record.guid, record.infoModified, false)
-        && GetServedTime(value, u"dt_data_modified"_s, record.guid, record.dataModified, false);
+    GetListedTime(value, u"dt_info_modified"_s, record, record.infoModified);
+    GetListedTime(value, u"dt_data_modified"_s, record, record.dataModified);
 }
 
-bool GetPartStamps(const XmlRpcStruct& value, DocumentRecord& record)
+void GetPartStamps(const XmlRpcStruct& value, DocumentBundle& record)
 {
     value.GetString(u"param_md5"_s, record.paramMD5);
-    return GetInfoAndDataStamps(value, record)
-        && GetServedTime(value, u"dt_param_modified"_s, record.guid, record.paramModified, false);
+    GetInfoAndDataStamps(value, record);
+    GetListedTime(value, u"dt_param_modified"_s, record, record.paramModified);
 }
 
 // A getData reply is read over the object asked for. One that names another object, as a proxy or
@@ -244,8 +254,9 @@ bool DocumentInfoResult::SetStruct(const XmlRpcStruct& value)
     // Every member is optional; the getters log the missing ones.
     value.GetString(u"document_guid"_s, record.guid);
     value.GetString(u"document_title"_s, record.title);
+    GetPartStamps(value, record);
     // Without its version the record would be stored with the local-change marker.
-    return GetPartStamps(value, record) && GetVersion(value, record.version, true) && !record.guid.isEmpty();
+    return GetVersion(value, record.version, true) && !record.guid.isEmpty();
 }
 
 bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
@@ -255,7 +266,8 @@ bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
     value.GetString(u"attachment_name"_s, record.name);
     value.GetString(u"attachment_url"_s, record.url);
     value.GetString(u"attachment_description"_s, record.description);
-    return GetInfoAndDataStamps(value, record) && GetVersion(value, record.version, true) && !record.guid.isEmpty()
+    GetInfoAndDataStamps(value, record);
+    return GetVersion(value, record.version, true) && !record.guid.isEmpty()
         && !record.documentGuid.isEmpty();
 }
 
@@ -292,9 +304,13 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
         GetIntField(value, u"document_attachment_count"_s, loaded.attachmentCount);
         const bool dated = GetServedTime(value, u"dt_created"_s, loaded.guid, loaded.created, false)
             && GetServedTime(value, u"dt_modified"_s, loaded.guid, loaded.modified, false)
-            && GetServedTime(value, u"dt_accessed"_s, loaded.guid, loaded.accessed, false)
-            && GetPartStamps(value, loaded);
+            && GetServedTime(value, u"dt_accessed"_s, loaded.guid, loaded.accessed, false);
         if (!dated)
+            return false;
+        // In a reply of the object itself, a part time that is no date fails it outright.
+        loaded.timeIsNoDate = false;
+        GetPartStamps(value, loaded);
+        if (loaded.timeIsNoDate)
             return false;
         StringArray tags;
         if (value.GetStringArray(u"document_tags"_s, tags))
