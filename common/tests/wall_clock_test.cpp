@@ -3,47 +3,72 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
-// A clock reading, and a moment given as UTC, are made alike.
-QDateTime Reading(int y, int mo, int d, int h, int mi, int s)
+// Clock readings and moments alike are given as UTC fields.
+QDateTime Utc(int y, int mo, int d, int h, int mi, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-QDateTime Utc(int y, int mo, int d, int h, int mi, int s)
+struct WallClockCase
 {
-    return Reading(y, mo, d, h, mi, s);
+    const char* name;
+    const char* zone;
+    QDateTime reading;
+    QDateTime moment;
+    // What the local clock reads at that moment: the reading itself unless the clock skips it.
+    QDateTime readBack;
+};
+
+std::ostream& operator<<(std::ostream& out, const WallClockCase& c)
+{
+    return out << c.name;
 }
 
-// A reading meets the running clock at the moment the local clock shows it; one the local clock
-// skips gives the moment just past the gap, and nothing moves the reading itself.
-TEST(WallClock, ReadingsBecomeMomentsOfTheLocalClock)
+class WallClockCases : public testing::TestWithParam<WallClockCase>
 {
-    struct Case
-    {
-        const char* zone;
-        QDateTime reading;
-        QDateTime moment; // as UTC
-        QDateTime readBack; // the local clock's reading at that moment
-    };
-    const Case cases[] = {
-        { "Europe/Berlin", Reading(2026, 7, 1, 14, 0, 0), Utc(2026, 7, 1, 12, 0, 0), Reading(2026, 7, 1, 14, 0, 0) },
-        { "Europe/Berlin", Reading(2027, 3, 28, 2, 30, 0), Utc(2027, 3, 28, 1, 30, 0),
-            Reading(2027, 3, 28, 3, 30, 0) },
-        { "America/New_York", Reading(2026, 3, 8, 2, 30, 0), Utc(2026, 3, 8, 7, 30, 0),
-            Reading(2026, 3, 8, 3, 30, 0) },
-        { "Pacific/Kiritimati", Reading(1995, 1, 1, 12, 0, 0), Utc(1994, 12, 31, 22, 0, 0),
-            Reading(1995, 1, 1, 12, 0, 0) },
-        { "UTC", Reading(1994, 12, 31, 12, 0, 0), Utc(1994, 12, 31, 12, 0, 0), Reading(1994, 12, 31, 12, 0, 0) },
-    };
-    for (const Case& c : cases) {
-        const ScopedTimeZone zone(c.zone);
-        const QDateTime moment = WallClockMoment(c.reading);
-        EXPECT_EQ(moment.toSecsSinceEpoch(), c.moment.toSecsSinceEpoch())
-            << c.zone << ' ' << qPrintable(c.reading.toString(Qt::ISODate));
-        EXPECT_EQ(WallClockAt(moment), c.readBack) << c.zone;
-    }
+};
+
+// A reading meets the running clock at the moment the local clock shows it, the first of two, or
+// the first moment after a gap; the reading itself is never moved.
+TEST_P(WallClockCases, IsTheMomentTheClockShowsItOrTheFirstAfterIt)
+{
+    const WallClockCase& c = GetParam();
+    const ScopedTimeZone zone(c.zone);
+    const QDateTime moment = WallClockMoment(c.reading);
+    EXPECT_EQ(moment.toUTC(), c.moment) << moment.toUTC().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(WallClockAt(moment), c.readBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, WallClockCases,
+    testing::Values(
+        WallClockCase { "Shown", "Europe/Berlin", Utc(2027, 3, 28, 10, 0), Utc(2027, 3, 28, 8, 0), Utc(2027, 3, 28, 10, 0) },
+        WallClockCase { "LastSecondBeforeTheGap", "Europe/Berlin", Utc(2027, 3, 28, 1, 59, 59),
+            Utc(2027, 3, 28, 0, 59, 59), Utc(2027, 3, 28, 1, 59, 59) },
+        WallClockCase { "InTheSkippedHour", "Europe/Berlin", Utc(2027, 3, 28, 2, 30), Utc(2027, 3, 28, 1, 0),
+            Utc(2027, 3, 28, 3, 0) },
+        WallClockCase { "InTheSkippedHourOfNewYork", "America/New_York", Utc(2026, 3, 8, 2, 30), Utc(2026, 3, 8, 7, 0),
+            Utc(2026, 3, 8, 3, 0) },
+        WallClockCase { "ShownTwiceGivesTheFirst", "Europe/Berlin", Utc(2027, 10, 31, 2, 30), Utc(2027, 10, 31, 0, 30),
+            Utc(2027, 10, 31, 2, 30) },
+        WallClockCase { "HalfAnHourSkipped", "Australia/Lord_Howe", Utc(2027, 10, 3, 2, 15), Utc(2027, 10, 2, 15, 30),
+            Utc(2027, 10, 3, 2, 30) },
+        WallClockCase { "MidnightSkipped", "America/Sao_Paulo", Utc(2018, 11, 4, 0, 20), Utc(2018, 11, 4, 3, 0),
+            Utc(2018, 11, 4, 1, 0) },
+        WallClockCase { "DaySkipped", "Pacific/Apia", Utc(2011, 12, 30, 12, 0), Utc(2011, 12, 30, 10, 0),
+            Utc(2011, 12, 31, 0, 0) },
+        WallClockCase { "DaySkippedEastward", "Pacific/Kiritimati", Utc(1994, 12, 31, 12, 0), Utc(1994, 12, 31, 10, 0),
+            Utc(1995, 1, 1, 0, 0) },
+        WallClockCase { "DayAfterTheSkippedDay", "Pacific/Kiritimati", Utc(1995, 1, 1, 12, 0), Utc(1994, 12, 31, 22, 0),
+            Utc(1995, 1, 1, 12, 0) },
+        WallClockCase { "Utc", "UTC", Utc(1994, 12, 31, 12, 0), Utc(1994, 12, 31, 12, 0), Utc(1994, 12, 31, 12, 0) }),
+    [](const testing::TestParamInfo<WallClockCase>& info) { return info.param.name; });
+
+TEST(WallClock, AnInvalidTimeStaysInvalid)
+{
     EXPECT_FALSE(WallClockMoment(QDateTime()).isValid());
     EXPECT_FALSE(WallClockAt(QDateTime()).isValid());
 }

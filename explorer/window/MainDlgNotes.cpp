@@ -3,7 +3,6 @@
 #include "common/DateTimeText.h"
 #include "common/MessageText.h"
 #include "common/TickCount.h"
-#include "common/WallClock.h"
 #include "common/gui/MessageBox.h"
 #include "database/AccountDatabase.h"
 #include "explorer/core/NewDocument.h"
@@ -92,8 +91,7 @@ void MainDlg::ScheduleReminders()
 {
     reminders_->Clear();
     for (const ScheduledReminder& reminder : FindReminders(database_, GetCurrentDateTime())) {
-        // An event's time is a clock reading; the scheduler waits for a moment.
-        if (!reminders_->Schedule(reminder.documentGuid, WallClockMoment(reminder.time)))
+        if (!reminders_->Schedule(reminder.documentGuid, reminder.time))
             GetAppEnvironment()->WriteLog(u"Failed to set user notification!"_s);
     }
 }
