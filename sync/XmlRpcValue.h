@@ -67,9 +67,8 @@ public:
         NotATime,
     };
     // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", as the clock reading it names
-    // (common/WallClock.h), whatever the local clock did then. Only a missing member is logged;
-    // `text` holds the member's text, so the caller can name its object with a value that is no
-    // date.
+    // (common/WallClock.h), whatever the local clock did then. Nothing is logged: `text` holds the
+    // member's text, so the caller can name its object with a value that is no date.
     TimeRead ReadTime(const QString& name, QDateTime& time, QString& text) const;
     // ReadTime that logs every failure.
     bool GetTime(const QString& name, QDateTime& time) const;
