@@ -1,5 +1,7 @@
 #include "common/DateTimeText.h"
 
+#include "common/WallClock.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -111,5 +113,5 @@ QString FormatLongDateTime(const QDateTime& value, bool noSeconds)
 
 QDateTime GetCurrentDateTime()
 {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    return WallClockNow();
 }

@@ -14,5 +14,5 @@ QString FormatShortDateTime(const QDateTime& value, bool noSeconds);
 // The long date, a blank and the time, without seconds when noSeconds is set.
 QString FormatLongDateTime(const QDateTime& value, bool noSeconds);
 
-// The current local time in whole seconds.
+// The local clock's reading now in whole seconds, as record times are kept (common/WallClock.h).
 QDateTime GetCurrentDateTime();

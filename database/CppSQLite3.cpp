@@ -259,7 +259,7 @@ QDateTime CppSQLite3Query::GetTimeField(int field, const QDateTime& nullValue) c
 {
     const QString text = GetStringField(field);
     if (text.isEmpty())
-        return nullValue.isValid() ? nullValue : QDateTime::currentDateTime();
+        return nullValue;
     return StringToTimeOrThrow(text);
 }
 

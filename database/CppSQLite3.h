@@ -67,8 +67,9 @@ public:
     qint64 GetInt64Field(int field, qint64 nullValue = 0) const;
     bool GetBoolField(int field, bool nullValue = false) const;
     QString GetStringField(int field, const QString& nullValue = {}) const;
-    // A time text; an empty or NULL column gives the default, or the current time when the
-    // default is unset. A text that is not a time text throws code -1 with the parse message.
+    // A time text, read as the clock reading it names; an empty or NULL column gives the default
+    // (unset unless given), never the time it was read. A text that is not a time text throws code
+    // -1 with the parse message.
     QDateTime GetTimeField(int field, const QDateTime& nullValue = {}) const;
     // An RRGGBB text; an empty or NULL column gives the default.
     ColorRef GetColorField(int field, ColorRef nullValue = 0) const;

@@ -276,7 +276,7 @@ bool IndexBase::LogDeletedGuid(const QString& guid, GuidType type)
 {
     const IndexTable& table = DeletedGuidTable();
     const SqlStatement sql(InsertTemplate(table),
-        { SqlValue::Text(guid), SqlValue::Int(static_cast<int>(type)), SqlValue::Time(QDateTime::currentDateTime()) });
+        { SqlValue::Text(guid), SqlValue::Int(static_cast<int>(type)), SqlValue::Time(NowInWholeSeconds()) });
     return ExecSQL(sql);
 }
 

@@ -9,8 +9,9 @@
 #include <QString>
 
 // The records of the knowledge base: one plain value per table row, copied freely. Times are
-// local QDateTime values, invalid while unset; a version of -1 marks a local change not yet
-// uploaded, which is what every new synchronised record starts as.
+// clock readings without a zone (common/WallClock.h), kept as served, invalid while unset; a
+// version of -1 marks a local change not yet uploaded, which is what every new synchronised record
+// starts as.
 
 // The kind of a synchronised object, as stored in GUID_TYPE and used by the server's deleted lists.
 enum class GuidType : int
@@ -195,6 +196,8 @@ struct DocumentBundle : DocumentRecord
     StringArray tagGuids;
     DocumentParamList params;
     MemoryStreamPtr dataStream;
+    // Set on an element of the server's list whose part time is no date: the object is held back.
+    bool timeIsNoDate = false;
 
     DocumentBundle() = default;
     explicit DocumentBundle(const DocumentRecord& record)
@@ -208,6 +211,8 @@ struct DocumentBundle : DocumentRecord
 struct AttachmentBundle : AttachmentRecord
 {
     MemoryStreamPtr dataStream;
+    // Set on an element of the server's list whose part time is no date: the object is held back.
+    bool timeIsNoDate = false;
 
     AttachmentBundle() = default;
     explicit AttachmentBundle(const AttachmentRecord& record)

@@ -1,11 +1,9 @@
 #include "database/SqlValueText.h"
 
-#include "platform/LocalTimeZone.h"
+#include "common/WallClock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -13,38 +11,45 @@ namespace {
 
 constexpr qsizetype kTimeTextLength = 19;
 
-// Reads a decimal number the way the C runtime does (leading blanks and a sign accepted, digits
-// up to the first non-digit), starting at a fixed position of the time text.
-int NumberAt(const QByteArray& text, qsizetype position)
-{
-    const long value = std::strtol(text.constData() + position, nullptr, 10);
-    // Overlong digit runs saturate instead of wrapping into the accepted ranges.
-    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 struct FieldRule
 {
     qsizetype position;
+    qsizetype digits;
     int low;
     int high;
     const char16_t* message;
 };
 
-// Every year of four digits is read; the time text of the time must still be its own (below).
-constexpr FieldRule kYearRule = { 0, 1, 9999, u"Invalid date time format (year)" };
-// The years whose times are known to come back from their text unchanged.
-constexpr int kCheckedYearsFrom = 1990;
-constexpr int kCheckedYearsTo = 2050;
-
-// In the order the checks run: the first field out of range names the error.
+// In the order the checks run: the first field that is not a number in range names the error.
 constexpr FieldRule kFieldRules[] = {
-    kYearRule,
-    { 5, 1, 12, u"Invalid date time format (month)" },
-    { 8, 1, 31, u"Invalid date time format (day)" },
-    { 11, 0, 23, u"Invalid date time format (hour)" },
-    { 14, 0, 59, u"Invalid date time format (minute)" },
-    { 17, 0, 59, u"Invalid date time format (second)" },
+    { 0, 4, 1, 9999, u"Invalid date time format (year)" },
+    { 5, 2, 1, 12, u"Invalid date time format (month)" },
+    { 8, 2, 1, 31, u"Invalid date time format (day)" },
+    { 11, 2, 0, 23, u"Invalid date time format (hour)" },
+    { 14, 2, 0, 59, u"Invalid date time format (minute)" },
+    { 17, 2, 0, 59, u"Invalid date time format (second)" },
 };
+constexpr qsizetype kDayRule = 2;
+
+// The separators of "yyyy-MM-dd hh:mm:ss" and where they stand.
+constexpr struct
+{
+    qsizetype position;
+    char16_t separator;
+} kSeparators[] = { { 4, u'-' }, { 7, u'-' }, { 10, u' ' }, { 13, u':' }, { 16, u':' } };
+
+// The field's digits as a number, or -1 when any of them is not an ASCII digit.
+int FieldAt(const QString& text, const FieldRule& rule)
+{
+    int value = 0;
+    for (qsizetype i = rule.position; i < rule.position + rule.digits; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
 
 bool IsHexDigit(QChar c)
 {
@@ -58,39 +63,10 @@ QString TimeToString(const QDateTime& time)
 {
     if (!time.isValid())
         return {};
-    return time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    // A clock reading keeps its own fields; a moment of the running clock is written as the local
+    // clock reads it.
+    return time.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
-
-namespace {
-
-// The seconds of a time text, or false with the reason.
-bool ReadTimeText(const QString& text, qint64& seconds, int& year, QString& message)
-{
-    if (text.size() != kTimeTextLength) {
-        message = u"Invalid date time format"_s;
-        return false;
-    }
-    // Only the six number positions are read; the separators are not examined. Characters outside
-    // Latin-1 become '?', which ends a number like any other non-digit.
-    const QByteArray latin = text.toLatin1();
-    int fields[std::size(kFieldRules)] = {};
-    for (std::size_t i = 0; i < std::size(kFieldRules); ++i) {
-        const FieldRule& rule = kFieldRules[i];
-        fields[i] = NumberAt(latin, rule.position);
-        if (fields[i] < rule.low || fields[i] > rule.high) {
-            message = QString::fromUtf16(rule.message);
-            return false;
-        }
-    }
-    // A day beyond the month's end rolls over into the next month and a time inside a
-    // daylight-saving gap moves forward, as mktime does, so every text that passed the checks
-    // gives a time.
-    seconds = LocalTimeToEpochSeconds(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
-    year = fields[0];
-    return true;
-}
-
-} // namespace
 
 bool StringToTime(const QString& text, QDateTime& time, QString& message)
 {
@@ -98,30 +74,38 @@ bool StringToTime(const QString& text, QDateTime& time, QString& message)
         message = u"NULL pointer"_s;
         return false;
     }
-    qint64 seconds = 0;
-    int year = 0;
-    if (!ReadTimeText(text, seconds, year, message))
+    if (text.size() != kTimeTextLength) {
+        message = u"Invalid date time format"_s;
         return false;
-    const QDateTime read = QDateTime::fromSecsSinceEpoch(seconds);
-    // A time is taken only when the time text it is stored as reads back as the same time: the
-    // columns keep the text, and every program reads them. Far from now the calendar's local time
-    // may not agree with the C library's, or the year may leave the four digits a row holds.
-    if (year < kCheckedYearsFrom || year > kCheckedYearsTo) {
-        qint64 storedSeconds = 0;
-        int storedYear = 0;
-        QString storedMessage;
-        if (!ReadTimeText(TimeToString(read), storedSeconds, storedYear, storedMessage) || storedSeconds != seconds) {
-            message = QString::fromUtf16(kYearRule.message);
+    }
+    int fields[std::size(kFieldRules)] = {};
+    for (std::size_t i = 0; i < std::size(kFieldRules); ++i) {
+        const FieldRule& rule = kFieldRules[i];
+        fields[i] = FieldAt(text, rule);
+        if (fields[i] < rule.low || fields[i] > rule.high) {
+            message = QString::fromUtf16(rule.message);
             return false;
         }
     }
-    time = read;
+    for (const auto& separator : kSeparators) {
+        if (text[separator.position] != separator.separator) {
+            message = u"Invalid date time format"_s;
+            return false;
+        }
+    }
+    // A day past the month's end is no day: rolled over, it would be stored as another date.
+    const QDate date(fields[0], fields[1], fields[2]);
+    if (!date.isValid()) {
+        message = QString::fromUtf16(kFieldRules[kDayRule].message);
+        return false;
+    }
+    time = QDateTime(date, QTime(fields[3], fields[4], fields[5]), Qt::UTC);
     return true;
 }
 
 QDateTime NowInWholeSeconds()
 {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    return WallClockNow();
 }
 
 QString ColorToString(ColorRef color)

@@ -8,14 +8,17 @@
 // A colour as the styles and the calendar keep it: 0x00BBGGRR, red in the low byte.
 using ColorRef = quint32;
 
-// The time text "yyyy-MM-dd hh:mm:ss" in local time, as every DT_ column stores it; an unset
-// (invalid) time gives the empty text.
+// The time text "yyyy-MM-dd hh:mm:ss", as every DT_ column stores it: a clock reading (see
+// common/WallClock.h) as it reads, a moment as the local clock reads it; an unset (invalid) time
+// gives the empty text.
 QString TimeToString(const QDateTime& time);
-// Now in the whole seconds the time text keeps, so a record stamped with it compares equal to its
-// row once stored.
+// The local clock's reading now in the whole seconds the time text keeps, so a record stamped with
+// it compares equal to its row once stored.
 QDateTime NowInWholeSeconds();
-// Parses a time text. On failure returns false with the reason in `message` ("NULL pointer",
-// "Invalid date time format" or one of its "(year)" .. "(second)" forms) and leaves `time` alone.
+// Reads a time text as the clock reading it names, whatever the local clock did then. Every
+// character counts: a text that is no date of the calendar (day 30 of February, second 60, a zone
+// suffix) fails with the reason in `message` ("NULL pointer", "Invalid date time format" or one
+// of its "(year)" .. "(second)" forms) and leaves `time` alone.
 bool StringToTime(const QString& text, QDateTime& time, QString& message);
 
 // Six upper-case hexadecimal digits, red, green, blue.

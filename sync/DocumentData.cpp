@@ -256,6 +256,10 @@ template <typename Record, typename Bundle>
 bool UpdateLocalObject(const Bundle& bundle, const QString& displayName, const LocalUpdateSteps<Record, Bundle>& steps,
     SyncEvents& events, AccountDatabase& database, KbServer& server, bool downloadAll, DataPrefetch<Bundle>* prefetch)
 {
+    // An object whose time is no date (logged as listed) is held back whole: stored, the time would
+    // be lost; compared, the later change could not be told. The kind keeps its version below it.
+    if (bundle.timeIsNoDate)
+        return false;
     try {
         const PartsDecision decision = steps.decideWithLocal(database, bundle);
         // A change whose time cannot be read is not passed over: the kind keeps its version below it.
@@ -317,12 +321,12 @@ bool UpdateLocalAttachment(const AttachmentBundle& bundle, SyncEvents& events, A
 
 DocumentPartFlags PartsToFetch(IndexBase& database, const DocumentBundle& bundle, bool downloadAll)
 {
-    return WantedParts(DecideWithLocalDocument(database, bundle).toLocal, downloadAll);
+    return bundle.timeIsNoDate ? 0 : WantedParts(DecideWithLocalDocument(database, bundle).toLocal, downloadAll);
 }
 
 DocumentPartFlags PartsToFetch(IndexBase& database, const AttachmentBundle& bundle, bool downloadAll)
 {
-    return WantedParts(DecideWithLocalAttachment(database, bundle).toLocal, downloadAll);
+    return bundle.timeIsNoDate ? 0 : WantedParts(DecideWithLocalAttachment(database, bundle).toLocal, downloadAll);
 }
 
 bool MayWriteServerData(const QString& guid, qint64 version, const QString& dataMD5, const QByteArray& data)

@@ -182,7 +182,10 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
         // A document that cannot be decided, read or is refused fails alone: it keeps version -1
         // and is posted again next time, and the others go on.
         DocumentBundle bundle(local);
-        if (decision.undecided) {
+        // The server's time that is no date (logged as listed) may be of a change made there later.
+        if (found != serverDocuments.cend() && found->timeIsNoDate) {
+            allPosted = false;
+        } else if (decision.undecided) {
             LogUndecidedParts(decision.undecided, local.title);
             allPosted = false;
         } else if (serverRecord && DigestsOf(local) == DigestsOf(*serverRecord)) {

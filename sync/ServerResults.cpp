@@ -26,27 +26,57 @@ bool GetIntField(const XmlRpcStruct& value, const QString& name, int& field)
     return true;
 }
 
+// A served time. A missing member is left unset, and fails the object only where required; a member
+// that holds no date fails the object, named with the value: stored, it would be another date or
+// none at all.
+bool GetServedTime(const XmlRpcStruct& value, const QString& name, const QString& guid, QDateTime& time,
+    bool required)
+{
+    QString text;
+    switch (value.ReadTime(name, time, text)) {
+    case XmlRpcStruct::TimeRead::Read:
+        return true;
+    case XmlRpcStruct::TimeRead::Missing:
+        WriteLog(FormatMessageText(u"Failed to get member %1"_s, name));
+        return !required;
+    case XmlRpcStruct::TimeRead::NotATime:
+        break;
+    }
+    WriteLog(FormatMessageText(u"The %1 of %2 is no date: \"%3\""_s, name, guid, text));
+    return false;
+}
+
 bool GetFlag(const XmlRpcStruct& value, const QString& name)
 {
     bool flag = false;
     return value.GetBool(name, flag) && flag;
 }
 
+// A part time of a list element. One that is no date is logged and left unset, and marks the
+// element: the object is held back until the server sends a date, while the rest of the list goes on.
+template <typename Record> void GetListedTime(const XmlRpcStruct& value, const QString& name, Record& record, QDateTime& time)
+{
+    if (GetServedTime(value, name, record.guid, time, false))
+        return;
+    time = QDateTime();
+    record.timeIsNoDate = true;
+}
+
 // The modified times and MD5 texts of the parts, as documents and attachments both carry them; every
 // member is optional, and the getters log the missing ones.
 template <typename Record> void GetInfoAndDataStamps(const XmlRpcStruct& value, Record& record)
 {
-    value.GetTime(u"dt_info_modified"_s, record.infoModified);
     value.GetString(u"info_md5"_s, record.infoMD5);
-    value.GetTime(u"dt_data_modified"_s, record.dataModified);
     value.GetString(u"data_md5"_s, record.dataMD5);
+    GetListedTime(value, u"dt_info_modified"_s, record, record.infoModified);
+    GetListedTime(value, u"dt_data_modified"_s, record, record.dataModified);
 }
 
-void GetPartStamps(const XmlRpcStruct& value, DocumentRecord& record)
+void GetPartStamps(const XmlRpcStruct& value, DocumentBundle& record)
 {
-    GetInfoAndDataStamps(value, record);
-    value.GetTime(u"dt_param_modified"_s, record.paramModified);
     value.GetString(u"param_md5"_s, record.paramMD5);
+    GetInfoAndDataStamps(value, record);
+    GetListedTime(value, u"dt_param_modified"_s, record, record.paramModified);
 }
 
 // A getData reply is read over the object asked for. One that names another object, as a proxy or
@@ -113,14 +143,16 @@ bool LoadTagFromStruct(TagRecord& record, const XmlRpcStruct& value)
 {
     return value.GetString(u"tag_guid"_s, record.guid) && value.GetString(u"tag_group_guid"_s, record.groupGuid)
         && value.GetString(u"tag_name"_s, record.name) && value.GetString(u"tag_description"_s, record.description)
-        && value.GetTime(u"dt_info_modified"_s, record.modified) && GetVersion(value, record.version, true);
+        && GetServedTime(value, u"dt_info_modified"_s, record.guid, record.modified, true)
+        && GetVersion(value, record.version, true);
 }
 
 bool LoadTagGroupFromStruct(TagGroupRecord& record, const XmlRpcStruct& value)
 {
     return value.GetString(u"tag_group_guid"_s, record.guid) && value.GetString(u"tag_group_name"_s, record.name)
         && value.GetString(u"tag_group_description"_s, record.description)
-        && value.GetTime(u"dt_info_modified"_s, record.modified) && GetVersion(value, record.version, true);
+        && GetServedTime(value, u"dt_info_modified"_s, record.guid, record.modified, true)
+        && GetVersion(value, record.version, true);
 }
 
 bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value)
@@ -134,18 +166,32 @@ bool LoadStyleFromStruct(StyleRecord& record, const XmlRpcStruct& value)
     if (!loaded)
         return false;
     record.bold = bold ? 1 : 0;
-    return value.GetInt(u"style_flagindex"_s, record.flagIndex) && value.GetTime(u"dt_info_modified"_s, record.modified)
+    return value.GetInt(u"style_flagindex"_s, record.flagIndex)
+        && GetServedTime(value, u"dt_info_modified"_s, record.guid, record.modified, true)
         && GetVersion(value, record.version, true);
 }
 
 bool LoadDeletedGuidFromStruct(DeletedGuidRecord& record, const XmlRpcStruct& value)
 {
     QString typeText;
-    // Reading stops at the first member that is missing; the record keeps what was read.
-    const bool timed = value.GetString(u"deleted_guid"_s, record.guid) && value.GetString(u"guid_type"_s, typeText)
-        && value.GetTime(u"dt_deleted"_s, record.deleted);
+    // Reading stops at the first member that is missing; the record keeps what was read. A time
+    // that is there but no date fails the record.
+    const bool named = value.GetString(u"deleted_guid"_s, record.guid) && value.GetString(u"guid_type"_s, typeText);
     record.guidType = GuidTypeFromText(typeText);
-    return !timed || GetVersion(value, record.version, false);
+    if (!named)
+        return true;
+    QString text;
+    switch (value.ReadTime(u"dt_deleted"_s, record.deleted, text)) {
+    case XmlRpcStruct::TimeRead::Read:
+        return GetVersion(value, record.version, false);
+    case XmlRpcStruct::TimeRead::Missing:
+        WriteLog(FormatMessageText(u"Failed to get member %1"_s, u"dt_deleted"_s));
+        return true;
+    case XmlRpcStruct::TimeRead::NotATime:
+        break;
+    }
+    WriteLog(FormatMessageText(u"The %1 of %2 is no date: \"%3\""_s, u"dt_deleted"_s, record.guid, text));
+    return false;
 }
 
 namespace {
@@ -221,7 +267,8 @@ bool AttachmentInfoResult::SetStruct(const XmlRpcStruct& value)
     value.GetString(u"attachment_url"_s, record.url);
     value.GetString(u"attachment_description"_s, record.description);
     GetInfoAndDataStamps(value, record);
-    return GetVersion(value, record.version, true) && !record.guid.isEmpty() && !record.documentGuid.isEmpty();
+    return GetVersion(value, record.version, true) && !record.guid.isEmpty()
+        && !record.documentGuid.isEmpty();
 }
 
 bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
@@ -252,13 +299,19 @@ bool DocumentDataResult::SetStruct(const XmlRpcStruct& value)
         value.GetString(u"document_owner"_s, loaded.owner);
         value.GetString(u"document_filetype"_s, loaded.fileType);
         value.GetString(u"document_styleguid"_s, loaded.styleGuid);
-        value.GetTime(u"dt_created"_s, loaded.created);
-        value.GetTime(u"dt_modified"_s, loaded.modified);
-        value.GetTime(u"dt_accessed"_s, loaded.accessed);
         GetIntField(value, u"document_iconindex"_s, loaded.iconIndex);
         GetIntField(value, u"document_protected"_s, loaded.protect);
         GetIntField(value, u"document_attachment_count"_s, loaded.attachmentCount);
+        const bool dated = GetServedTime(value, u"dt_created"_s, loaded.guid, loaded.created, false)
+            && GetServedTime(value, u"dt_modified"_s, loaded.guid, loaded.modified, false)
+            && GetServedTime(value, u"dt_accessed"_s, loaded.guid, loaded.accessed, false);
+        if (!dated)
+            return false;
+        // In a reply of the object itself, a part time that is no date fails it outright.
+        loaded.timeIsNoDate = false;
         GetPartStamps(value, loaded);
+        if (loaded.timeIsNoDate)
+            return false;
         StringArray tags;
         if (value.GetStringArray(u"document_tags"_s, tags))
             loaded.tagGuids.append(tags);

@@ -50,6 +50,8 @@ using DeletedGuidResult = RecordResult<DeletedGuidRecord, LoadDeletedGuidFromStr
 
 // An element of document.getList and document.downloadList: the GUID, title, part times, MD5
 // texts and version; the rest comes with document.getData. The GUID and the version are required.
+// A part time that is no date is logged, left unset and marks the record (timeIsNoDate); the load
+// goes on, so the object is held back by itself rather than skipped. The same holds for attachments.
 class DocumentInfoResult final : public XmlRpcStructResult
 {
 public:

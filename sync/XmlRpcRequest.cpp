@@ -233,6 +233,6 @@ bool XmlRpcRequest::WriteTo(QByteArray& headerText, HttpRequestBody& body)
 
 QString FormatIso8601(const QDateTime& time)
 {
-    const QDateTime local = (time.isValid() ? time : QDateTime::fromSecsSinceEpoch(0)).toLocalTime();
-    return local.toString(u"yyyyMMdd'T'hh:mm:ss"_s);
+    const QDateTime reading = time.isValid() ? time : QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    return reading.toString(u"yyyyMMdd'T'hh:mm:ss"_s);
 }

@@ -65,6 +65,7 @@ private:
     bool spoiled_ = false;
 };
 
-// The XML-RPC time text yyyyMMddThh:mm:ss of the time in local time. An unset time is sent as
-// the start of 1970, which is what the servers have always received for it.
+// The XML-RPC time text yyyyMMddThh:mm:ss of a clock reading as it reads (a moment as the local
+// clock reads it), so a served time goes back byte for byte. An unset time is sent as the start
+// of 1970, which is what the servers have always received for it.
 QString FormatIso8601(const QDateTime& time);

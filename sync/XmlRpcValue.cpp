@@ -255,20 +255,31 @@ bool XmlRpcStruct::GetColor(const QString& name, ColorRef& color) const
     return true;
 }
 
-bool XmlRpcStruct::GetTime(const QString& name, QDateTime& time) const
+XmlRpcStruct::TimeRead XmlRpcStruct::ReadTime(const QString& name, QDateTime& time, QString& text) const
 {
-    QString text;
     QString type;
-    if (!GetStringAndType(name, text, type)) {
-        WriteLog(FormatMessageText(u"Failed to get member %1"_s, name));
-        return false;
-    }
+    if (!GetStringAndType(name, text, type))
+        return TimeRead::Missing;
     QString error;
     const bool parsed
         = type == u"dateTime.iso8601"_s ? ParseIso8601(text, time, error) : StringToTime(text, time, error);
-    if (!parsed)
-        WriteLog(error);
-    return parsed;
+    return parsed ? TimeRead::Read : TimeRead::NotATime;
+}
+
+bool XmlRpcStruct::GetTime(const QString& name, QDateTime& time) const
+{
+    QString text;
+    switch (ReadTime(name, time, text)) {
+    case TimeRead::Read:
+        return true;
+    case TimeRead::Missing:
+        WriteLog(FormatMessageText(u"Failed to get member %1"_s, name));
+        return false;
+    case TimeRead::NotATime:
+        break;
+    }
+    WriteLog(FormatMessageText(u"The member %1 is no date: \"%2\""_s, name, text));
+    return false;
 }
 
 bool XmlRpcStruct::GetBase64(const QString& name, QIODevice& stream) const
@@ -410,11 +421,11 @@ bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs,
 
 bool ParseIso8601(const QString& text, QDateTime& time, QString& error)
 {
-    if (text.size() != 17) {
+    if (text.size() != 17 || text[8] != u'T') {
         error = u"Invalid date time format"_s;
         return false;
     }
-    // yyyyMMddThh:mm:ss becomes the time text yyyy-MM-dd hh:mm:ss, which checks every field.
+    // yyyyMMddThh:mm:ss becomes the time text yyyy-MM-dd hh:mm:ss, which checks every character.
     QString timeText = text;
     timeText[8] = u' ';
     timeText.insert(6, u'-');

@@ -60,7 +60,17 @@ public:
     bool GetBool(const QString& name, bool& value) const;
     // RRGGBB text.
     bool GetColor(const QString& name, ColorRef& color) const;
-    // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", read as local time.
+    enum class TimeRead
+    {
+        Read,
+        Missing,
+        NotATime,
+    };
+    // A dateTime.iso8601 value, or a string "yyyy-MM-dd hh:mm:ss", as the clock reading it names
+    // (common/WallClock.h), whatever the local clock did then. Nothing is logged: `text` holds the
+    // member's text, so the caller can name its object with a value that is no date.
+    TimeRead ReadTime(const QString& name, QDateTime& time, QString& text) const;
+    // ReadTime that logs every failure.
     bool GetTime(const QString& name, QDateTime& time) const;
     // Decodes a base64 member into the stream, which is emptied first (a memory stream takes the
     // decoded bytes without a copy); a text that is not strict Base64 fails.
@@ -87,6 +97,6 @@ bool LoadValueArray(const XmlTreeNode& arrayNode, QList<XmlRpcValue>& values);
 bool LoadStructArray(const XmlTreeNode& arrayNode, QList<XmlRpcStruct>& structs,
     const QSharedPointer<const ReplyBase64Values>& base64Values = {});
 
-// The XML-RPC time text yyyyMMddThh:mm:ss (no zone) as local time; on failure error holds the
-// reason ("Invalid date time format" or one of its forms).
+// The XML-RPC time text yyyyMMddThh:mm:ss (no zone) as the clock reading it names; on failure
+// error holds the reason ("Invalid date time format" or one of its forms).
 bool ParseIso8601(const QString& text, QDateTime& time, QString& error);

@@ -1,4 +1,5 @@
 #include "common/DateTimeText.h"
+#include "platform/tests/ScopedTimeZone.h"
 
 #include <QLocale>
 
@@ -102,13 +103,15 @@ TEST(DateTimeText, EveryLocalesTimeHoldsExactlyItsFields)
     }
 }
 
-TEST(DateTimeText, CurrentTimeInWholeSeconds)
+TEST(DateTimeText, CurrentTimeIsTheLocalClocksReadingInWholeSeconds)
 {
+    const ScopedTimeZone zone("Asia/Kathmandu");
     const QDateTime before = QDateTime::currentDateTime();
     const QDateTime now = GetCurrentDateTime();
     EXPECT_EQ(now.time().msec(), 0);
-    EXPECT_LE(qAbs(now.secsTo(before)), 1);
-    EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(now.timeSpec(), Qt::UTC);
+    const QDateTime clock(before.date(), before.time(), Qt::UTC);
+    EXPECT_LE(qAbs(now.secsTo(clock)), 1);
 }
 
 } // namespace

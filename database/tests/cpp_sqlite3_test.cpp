@@ -291,11 +291,9 @@ TEST_F(MemoryDatabase, NullColumnsGiveTheDefaults)
     const QDateTime fallback(QDate(2001, 2, 3), QTime(4, 5, 6));
     EXPECT_EQ(query.GetTimeField(5, fallback), fallback);
     EXPECT_EQ(query.GetTimeField(6, fallback), fallback);
-    // Unset times read as now.
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const QDateTime now = query.GetTimeField(5);
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, QDateTime::currentDateTime().addSecs(1));
+    // An unset time reads as unset, never as the time it was read.
+    EXPECT_FALSE(query.GetTimeField(5).isValid());
+    EXPECT_FALSE(query.GetTimeField(6).isValid());
 
     EXPECT_EQ(db_.ExecScalar(u"select NULL"_s), 0);
 }

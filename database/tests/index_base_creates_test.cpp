@@ -269,7 +269,7 @@ TEST_F(IndexDatabase, NewDocumentIsStampedOnceAndDescribedByTheTitleItGets)
     ASSERT_TRUE(db_.CreateDocument(u"Note"_s, u"note.ouz"_s, location, u"http://u"_s, u"me"_s, u"k"_s, u"note"_s,
         u"owner"_s, u".txt"_s, u"style"_s, 3, 1, 1, first));
     DocumentRecord second;
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = NowInWholeSeconds().addSecs(-1);
     ASSERT_TRUE(db_.CreateDocumentShort(u"Note"_s, u"note2.ouz"_s, location, {}, second));
 
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s)

@@ -22,15 +22,14 @@ TEST_F(IndexDatabase, NullColumnsReadAsTheDefaults)
                             u"insert into NUO_DELETED_GUID (DELETED_GUID, GUID_TYPE) values ('d0', NULL);"
                             u"insert into NUO_DELETED_GUID (DELETED_GUID, GUID_TYPE) values ('d7', 7);"
                             u"insert into NUO_DELETED_GUID (DELETED_GUID, GUID_TYPE) values ('d4', 4);"_s));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-
     TagGroupList groups;
     ASSERT_TRUE(db_.SQLToTagGroupList(u"select * from NUO_TAG_GROUP"_s, groups));
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].guid, u"g"_s);
     EXPECT_TRUE(groups[0].name.isEmpty());
     EXPECT_EQ(groups[0].version, 0);
-    EXPECT_GE(groups[0].modified, before); // an empty time column reads as "now"
+    // An empty time column reads as unset, never as the time it was read.
+    EXPECT_FALSE(groups[0].modified.isValid());
 
     DeletedGuidList deleted;
     ASSERT_TRUE(db_.GetAllDeletedGuids(deleted));
@@ -106,7 +105,7 @@ TEST_F(IndexDatabase, LogDeletedGuidsGoesOnPastAFailureWithAWarning)
 {
     ASSERT_TRUE(db_.ExecSQL(u"create trigger refuse before insert on NUO_DELETED_GUID when new.DELETED_GUID='bad' "
                             u"begin select raise(abort, 'refused'); end"_s));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = NowInWholeSeconds().addSecs(-1);
     EXPECT_TRUE(db_.LogDeletedGuids({ u"first"_s, u"bad"_s, u"third"_s }, GuidType::Attachment));
 
     const QStringList log = Log();

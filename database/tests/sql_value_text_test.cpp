@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -15,32 +14,44 @@ QDateTime Local(int y, int mo, int d, int h, int mi, int s)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
 
+QDateTime Reading(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
 } // namespace
 
-TEST(TimeText, FormatsLocalFieldsAndDropsMilliseconds)
+TEST(TimeText, FormatsReadingsAsTheyReadAndMomentsByTheLocalClock)
 {
     ScopedTimeZone zone("Europe/Berlin");
     EXPECT_EQ(TimeToString(Local(2009, 3, 3, 10, 0, 5).addMSecs(999)), u"2009-03-03 10:00:05"_s);
-    // A UTC value is shown in local time.
-    EXPECT_EQ(TimeToString(QDateTime(QDate(2020, 7, 1), QTime(12, 0), Qt::UTC)), u"2020-07-01 14:00:00"_s);
+    EXPECT_EQ(TimeToString(QDateTime::fromSecsSinceEpoch(1593604800)), u"2020-07-01 14:00:00"_s);
+    // A clock reading is no moment: it is written as it reads, whatever the zone.
+    EXPECT_EQ(TimeToString(Reading(2020, 7, 1, 12, 0, 0)), u"2020-07-01 12:00:00"_s);
     EXPECT_TRUE(TimeToString(QDateTime()).isEmpty());
 }
 
-// A date far from now is a date all the same, as long as its text holds it.
-TEST(TimeText, RoundTripsAcrossTheAcceptedYears)
+// Every date of the calendar's four-digit years reads back as its own text under every zone,
+// whether or not the local clock ever showed it: a spring-forward gap, a day a zone skipped, the
+// repeated hour of autumn.
+TEST(TimeText, RoundTripsUnderEveryZone)
 {
-    ScopedTimeZone zone("Europe/Berlin");
-    for (const QDateTime& time :
-        { Local(1990, 1, 1, 0, 0, 0), Local(2000, 2, 29, 23, 59, 59), Local(2019, 3, 31, 3, 0, 0),
-            Local(2019, 7, 14, 12, 34, 56), Local(2050, 12, 31, 23, 59, 59), Local(1970, 1, 1, 0, 0, 0),
-            Local(1989, 12, 31, 23, 59, 59), Local(2051, 1, 1, 0, 0, 0), Local(2999, 7, 1, 12, 0, 0) }) {
-        const QString text = TimeToString(time);
-        ASSERT_EQ(text.size(), 19) << qPrintable(text);
-        QDateTime back;
-        QString message;
-        ASSERT_TRUE(StringToTime(text, back, message)) << qPrintable(text) << ": " << qPrintable(message);
-        EXPECT_EQ(back, time) << qPrintable(text);
-        EXPECT_TRUE(message.isEmpty());
+    const char* const zones[] = { "UTC", "Europe/Berlin", "America/New_York", "Pacific/Kiritimati",
+        "Australia/Lord_Howe" };
+    const char16_t* const texts[] = { u"2027-03-28 02:30:00", u"2026-03-08 02:30:00", u"1994-12-31 12:00:00",
+        u"2026-10-25 02:30:00", u"2000-02-29 23:59:59", u"0001-01-01 00:00:00", u"9999-12-31 23:59:59",
+        u"1970-01-01 00:00:00", u"2026-10-04 02:15:00" };
+    for (const char* name : zones) {
+        ScopedTimeZone zone(name);
+        for (const char16_t* text : texts) {
+            const QString served = QString::fromUtf16(text);
+            QDateTime time;
+            QString message;
+            ASSERT_TRUE(StringToTime(served, time, message)) << name << ' ' << qPrintable(served) << ": "
+                                                             << qPrintable(message);
+            EXPECT_EQ(TimeToString(time), served) << name;
+            EXPECT_EQ(TimeToSQL(time), u'\'' + served + u'\'') << name;
+        }
     }
 }
 
@@ -75,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(SqlValueText, TimeTextErrors,
         ParseCase { "2009-03-03 10:00:000", u"Invalid date time format" },
         // Years a time text cannot hold.
         ParseCase { "0000-01-01 00:00:00", u"Invalid date time format (year)" },
-        ParseCase { "10000-1-01 00:00:00", u"Invalid date time format (year)" },
+        // Five digits of year push the month out of its place.
+        ParseCase { "10000-1-01 00:00:00", u"Invalid date time format (month)" },
         ParseCase { "-001-01-01 00:00:00", u"Invalid date time format (year)" },
         ParseCase { "abcd-01-01 00:00:00", u"Invalid date time format (year)" },
         ParseCase { "2009-00-01 00:00:00", u"Invalid date time format (month)" },
@@ -86,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(SqlValueText, TimeTextErrors,
         ParseCase { "2009-01-01 -1:00:00", u"Invalid date time format (hour)" },
         ParseCase { "2009-01-01 00:60:00", u"Invalid date time format (minute)" },
         ParseCase { "2009-01-01 00:00:60", u"Invalid date time format (second)" },
+        // Days past the month's end are no days; rolled over they would be other dates.
+        ParseCase { "2026-02-30 00:00:00", u"Invalid date time format (day)" },
+        ParseCase { "2026-02-29 00:00:00", u"Invalid date time format (day)" },
+        ParseCase { "2026-04-31 12:00:00", u"Invalid date time format (day)" },
+        // Every character counts: blanks, signs and other separators make no time text.
+        ParseCase { "2009- 3-03 10:00:05", u"Invalid date time format (month)" },
+        ParseCase { "2009-03-03 +1:00:05", u"Invalid date time format (hour)" },
+        ParseCase { "2009/03/03T10:00:05", u"Invalid date time format" },
+        ParseCase { "2009-03-03 10.00.05", u"Invalid date time format" },
+        ParseCase { "2009\xc3\xa4" "03\xc3\xa4" "03 10:00:05", u"Invalid date time format" },
+        // A zone suffix makes the text longer than a time text.
+        ParseCase { "2009-03-03 10:00:05Z", u"Invalid date time format" },
         // The first failing field names the error.
         ParseCase { "2009-13-32 25:61:61", u"Invalid date time format (month)" }));
 
@@ -95,32 +119,6 @@ TEST(TimeText, NullTextIsItsOwnError)
     QString message;
     EXPECT_FALSE(StringToTime(QString(), time, message));
     EXPECT_EQ(message, u"NULL pointer"_s);
-}
-
-TEST(TimeText, ReadsOnlyTheNumberPositions)
-{
-    ScopedTimeZone zone("Europe/Berlin");
-    struct Case
-    {
-        const char16_t* text;
-        QDateTime expected;
-    };
-    const Case cases[] = {
-        { u"2009/03/03T10:00:05", Local(2009, 3, 3, 10, 0, 5) },
-        { u"2009\u00e403\u00e403 10.00.05", Local(2009, 3, 3, 10, 0, 5) },
-        { u"2009- 3- 3 10:00:05", Local(2009, 3, 3, 10, 0, 5) },
-        // Days past the month's end roll over as the C runtime does.
-        { u"2009-02-31 10:00:00", Local(2009, 3, 3, 10, 0, 0) },
-        // A time inside the spring-forward gap still gives a time, an hour later.
-        { u"2019-03-31 02:30:00", Local(2019, 3, 31, 3, 30, 0) },
-    };
-    for (const Case& c : cases) {
-        QDateTime time;
-        QString message;
-        ASSERT_TRUE(StringToTime(QString::fromUtf16(c.text), time, message)) << qPrintable(message);
-        EXPECT_TRUE(time.isValid());
-        EXPECT_EQ(time, c.expected) << qPrintable(QString::fromUtf16(c.text));
-    }
 }
 
 TEST(ColorText, ConvertsBetweenColorRefAndRrggbb)

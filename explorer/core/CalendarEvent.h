@@ -23,7 +23,8 @@ struct CalendarEvent
 {
     QString documentGuid;
     QString title;
-    QDateTime start = NowInWholeSeconds();
+    // The moments the event starts and ends.
+    QDateTime start;
     QDateTime end;
     ColorRef color = kDefaultEventColor;
     // Seconds before the start at which to remind.

@@ -2,8 +2,8 @@
 
 #include "common/AppEnvironment.h"
 #include "common/MessageText.h"
+#include "common/WallClock.h"
 #include "database/IndexBase.h"
-#include "explorer/core/WallClock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,32 +12,28 @@ namespace {
 // A time of an event: what the clock shows, and the moment it shows it.
 struct EventTime
 {
-    QDate date;
-    QTime time;
+    QDateTime reading;
     QDateTime moment;
 
     // Events are ordered as their times are written: an event's end may not come before its start
     // even when both fall into an hour the clock skips and so share one moment.
-    bool operator<(const EventTime& other) const
-    {
-        return date != other.date ? date < other.date : time < other.time;
-    }
+    bool operator<(const EventTime& other) const { return reading < other.reading; }
 };
 
+// An event's time, or now's when the event has none or one that is no time (which is logged).
 EventTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
 {
     QString text;
     database.GetDocumentParam(documentGuid, name.toString(), text);
     EventTime read;
     QString message;
-    if (!text.isEmpty() && ReadWallClockText(text, read.date, read.time, message)) {
-        read.moment = WallClockMoment(read.date, read.time);
+    if (!text.isEmpty() && StringToTime(text, read.reading, message)) {
+        read.moment = WallClockMoment(read.reading);
         return read;
     }
     if (!text.isEmpty())
         GetAppEnvironment()->WriteLog(message);
-    const QDateTime local = now.toLocalTime();
-    return { local.date(), local.time(), now };
+    return { now, WallClockMoment(now) };
 }
 
 } // namespace

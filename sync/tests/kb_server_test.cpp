@@ -20,9 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime Local(int year, int month, int day, int hour, int minute, int second)
+// A time as a record keeps it: the clock reading, without a zone.
+QDateTime Reading(int year, int month, int day, int hour, int minute, int second)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 QString Str(const QString& name, const QString& text)
@@ -210,17 +211,17 @@ DocumentBundle ExpectedDocument()
     document.owner = u"kb@example.com"_s;
     document.fileType = u".htm"_s;
     document.styleGuid = u"s1"_s;
-    document.created = Local(2009, 12, 1, 1, 2, 3);
-    document.modified = Local(2009, 12, 2, 1, 2, 3);
-    document.accessed = Local(2009, 12, 3, 1, 2, 3);
+    document.created = Reading(2009, 12, 1, 1, 2, 3);
+    document.modified = Reading(2009, 12, 2, 1, 2, 3);
+    document.accessed = Reading(2009, 12, 3, 1, 2, 3);
     document.iconIndex = 2;
     document.protect = 1;
     document.attachmentCount = 1;
-    document.infoModified = Local(2009, 12, 4, 1, 2, 3);
+    document.infoModified = Reading(2009, 12, 4, 1, 2, 3);
     document.infoMD5 = u"info-md5"_s;
-    document.dataModified = Local(2009, 12, 5, 1, 2, 3);
+    document.dataModified = Reading(2009, 12, 5, 1, 2, 3);
     document.dataMD5 = u"data-md5"_s;
-    document.paramModified = Local(2009, 12, 6, 1, 2, 3);
+    document.paramModified = Reading(2009, 12, 6, 1, 2, 3);
     document.paramMD5 = u"param-md5"_s;
     document.version = 1;
     document.tagGuids = StringArray { u"t1"_s, u"t2"_s };
@@ -366,7 +367,7 @@ TEST_F(KbServerTest, UnreadableListElementsAreSkippedWithTheirGuid)
             { u"kept"_s, u"t1"_s, u"t2"_s }, u"Failed to find struct member tag_name"_s, u"t3"_s },
         { "time of the wrong type",
             ArrayReply({ TagMembers(u"t1"_s).replace(u"2009-12-05 14:03:09"_s, u"yesterday"_s), TagMembers(u"t2"_s) }),
-            { u"kept"_s, u"t2"_s }, u"Invalid date time format"_s, u"t1"_s },
+            { u"kept"_s, u"t2"_s }, u"The dt_info_modified of t1 is no date: \"yesterday\""_s, u"t1"_s },
         { "version beyond 64 bits", ArrayReply({ TagMembers(u"t1"_s).replace(u">1<"_s, u">18446744073709551616<"_s) }),
             { u"kept"_s }, u"Invalid version: 18446744073709551616"_s, u"t1"_s },
     };
@@ -445,17 +446,17 @@ protected:
         local.location = u"/My Notes/"_s;
         local.name = u"Upload.ouz"_s;
         local.type = u"note"_s;
-        local.created = Local(2010, 1, 2, 3, 4, 5);
-        local.modified = Local(2010, 1, 2, 3, 4, 6);
-        local.accessed = Local(2010, 1, 2, 3, 4, 7);
+        local.created = Reading(2010, 1, 2, 3, 4, 5);
+        local.modified = Reading(2010, 1, 2, 3, 4, 6);
+        local.accessed = Reading(2010, 1, 2, 3, 4, 7);
         local.iconIndex = 4;
         local.readCount = 6;
         local.attachmentCount = 1;
-        local.infoModified = Local(2010, 1, 3, 0, 0, 0);
+        local.infoModified = Reading(2010, 1, 3, 0, 0, 0);
         local.infoMD5 = u"i"_s;
-        local.dataModified = Local(2010, 1, 4, 0, 0, 0);
+        local.dataModified = Reading(2010, 1, 4, 0, 0, 0);
         local.dataMD5 = u"d"_s;
-        local.paramModified = Local(2010, 1, 5, 0, 0, 0);
+        local.paramModified = Reading(2010, 1, 5, 0, 0, 0);
         local.paramMD5 = u"p"_s;
         local.version = -1;
         local.tagGuids = StringArray { u"t1"_s, u"t 2"_s };

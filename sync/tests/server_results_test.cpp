@@ -42,9 +42,10 @@ struct ParsedStruct
     XmlRpcStruct value;
 };
 
-QDateTime Local(int year, int month, int day, int hour, int minute, int second)
+// A time as a record keeps it: the clock reading, without a zone.
+QDateTime Reading(int year, int month, int day, int hour, int minute, int second)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 // The members of a full tag, in the order the loader reads them.
@@ -86,7 +87,7 @@ TEST(RecordLoaderTest, TagNeedsEveryMember)
     EXPECT_EQ(tag.groupGuid, u"g1"_s);
     EXPECT_EQ(tag.name, u"Home & Work"_s);
     EXPECT_EQ(tag.description, u"  lead"_s);
-    EXPECT_EQ(tag.modified, Local(2009, 12, 5, 14, 3, 9));
+    EXPECT_EQ(tag.modified, Reading(2009, 12, 5, 14, 3, 9));
     EXPECT_EQ(tag.version, 4294967297LL);
 
     for (const auto& member : kTagMembers) {
@@ -124,7 +125,7 @@ TEST(RecordLoaderTest, StyleNeedsAllButItsDescription)
     EXPECT_EQ(style.backColor, StringToColor(u"0000FF"_s));
     EXPECT_EQ(style.bold, 1);
     EXPECT_EQ(style.flagIndex, 3);
-    EXPECT_EQ(style.modified, Local(2009, 12, 5, 14, 3, 9));
+    EXPECT_EQ(style.modified, Reading(2009, 12, 5, 14, 3, 9));
     EXPECT_EQ(style.version, 7);
 
     StyleRecord described;
@@ -146,7 +147,7 @@ TEST(RecordLoaderTest, DeletedGuidAlwaysLoads)
         ParsedStruct(Str(u"deleted_guid"_s, u"d1"_s) + Str(u"guid_type"_s, u"Document"_s)
             + Member(u"dt_deleted"_s, u"dateTime.iso8601"_s, u"20091205T14:03:09"_s) + Str(u"version"_s, u"9"_s))
             .value));
-    EXPECT_EQ(record, (DeletedGuidRecord { u"d1"_s, GuidType::Document, Local(2009, 12, 5, 14, 3, 9), 9 }));
+    EXPECT_EQ(record, (DeletedGuidRecord { u"d1"_s, GuidType::Document, Reading(2009, 12, 5, 14, 3, 9), 9 }));
 
     // Reading stops at the missing time, so the version after it is not taken either.
     DeletedGuidRecord stopped;
@@ -313,7 +314,7 @@ TEST_F(DocumentDataTest, OnlyTheSentPartsReplaceTheLocalOnes)
     // Names from the server are kept as sent; the account database decides what they become on disk.
     EXPECT_EQ(untagged.bundle.location, u"/../../etc/"_s);
     EXPECT_EQ(untagged.bundle.name, u"../passwd"_s);
-    EXPECT_EQ(untagged.bundle.created, Local(2010, 1, 2, 3, 4, 5));
+    EXPECT_EQ(untagged.bundle.created, Reading(2010, 1, 2, 3, 4, 5));
     EXPECT_EQ(untagged.bundle.iconIndex, 2);
     EXPECT_EQ(untagged.bundle.protect, 1);
     EXPECT_EQ(untagged.bundle.attachmentCount, 3);

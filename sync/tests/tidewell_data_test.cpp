@@ -473,6 +473,8 @@ enum class DataOutcome
     // Changed on both sides while the server's time cannot be read: neither is taken, and the note
     // is tried again on every run.
     Waiting,
+    // A time that is no date fails the note alone: nothing of the server's is taken, nothing sent.
+    NotADate,
 };
 
 struct DateCase
@@ -529,6 +531,11 @@ TEST_P(TidewellDatesTest, AChangeIsNeverPassedOverForItsTime)
         EXPECT_EQ(DataPosts(u"d1"_s), 1);
         EXPECT_EQ(ServerData(u"d1"_s), "edited here");
         return;
+    case DataOutcome::NotADate:
+        EXPECT_TRUE(Logged(u"The dt_data_modified of d1 is no date: \"%1\""_s.arg(date.time.toString())));
+        EXPECT_NE(ReadFile(DataFile()), theirs);
+        EXPECT_EQ(DataPosts(u"d1"_s), 0);
+        return;
     case DataOutcome::Waiting:
         break;
     }
@@ -555,11 +562,11 @@ const QJsonObject k2051 { { u"datetime"_s, u"20510101T00:00:00"_s } };
 const QJsonObject k1989 { { u"datetime"_s, u"19891231T23:59:59"_s } };
 
 INSTANTIATE_TEST_SUITE_P(Replies, TidewellDatesTest,
-    testing::Values(DateCase { "Garbage", u"garbage"_s, false, SyncExitSuccess, DataOutcome::Theirs, "" },
-        DateCase { "GarbageEditedHere", u"garbage"_s, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
+    testing::Values(DateCase { "Garbage", u"garbage"_s, false, SyncExitFailed, DataOutcome::NotADate, nullptr },
+        DateCase { "GarbageEditedHere", u"garbage"_s, true, SyncExitFailed, DataOutcome::NotADate, nullptr },
         DateCase { "Missing", kMissing, false, SyncExitSuccess, DataOutcome::Theirs, "" },
         DateCase { "MissingEditedHere", kMissing, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
-        DateCase { "NoYearATextHolds", u"10000-01-01 00:00:0"_s, true, SyncExitFailed, DataOutcome::Waiting, nullptr },
+        DateCase { "NoYearATextHolds", u"10000-01-01 00:00:0"_s, true, SyncExitFailed, DataOutcome::NotADate, nullptr },
         DateCase { "After2050", k2051, false, SyncExitSuccess, DataOutcome::Theirs, "2051-01-01 00:00:00" },
         DateCase { "After2050AsText", u"2051-01-01 00:00:00"_s, false, SyncExitSuccess, DataOutcome::Theirs,
             "2051-01-01 00:00:00" },

@@ -46,9 +46,10 @@ XmlRpcStruct LoadStruct(const QString& members)
     return value;
 }
 
-QDateTime LocalTime(int year, int month, int day, int hour, int minute, int second)
+// A time as a record keeps it: the clock reading, without a zone.
+QDateTime Reading(int year, int month, int day, int hour, int minute, int second)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 TEST(XmlRpcStruct, IntegerReadingIsLenientAndSaysSo)
@@ -131,31 +132,55 @@ TEST(XmlRpcStruct, TypedGetters)
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to find struct member missing"_s));
 }
 
+// A served time is the clock reading it names, or no date at all: nothing is rolled over, moved
+// or cut short, and only a missing member is logged here (the caller names the object).
 TEST(XmlRpcStruct, Times)
 {
+    using Read = XmlRpcStruct::TimeRead;
     struct Case
     {
         QString type;
         QString text;
-        bool loads;
-        QString error;
+        Read read;
     };
     const Case cases[] = {
-        { u"dateTime.iso8601"_s, u"20091205T14:03:09"_s, true, {} },
-        { u"string"_s, u"2009-12-05 14:03:09"_s, true, {} },
-        { u"dateTime.iso8601"_s, u"20091205T14:03:09Z"_s, false, u"Invalid date time format"_s },
-        { u"dateTime.iso8601"_s, u"20091305T14:03:09"_s, false, u"Invalid date time format (month)"_s },
-        { u"string"_s, u"20091205T14:03:09"_s, false, u"Invalid date time format"_s },
+        { u"dateTime.iso8601"_s, u"20091205T14:03:09"_s, Read::Read },
+        { u"string"_s, u"2009-12-05 14:03:09"_s, Read::Read },
+        { u"dateTime.iso8601"_s, u"20091205T14:03:09Z"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, u"20091205T14:03:09+05:45"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, u"20260230T00:00:00"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, u"100000101T00:00:00"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, u"20261231T23:59:60"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, QString(), Read::NotATime },
+        { u"dateTime.iso8601"_s, u"20091205 14:03:09"_s, Read::NotATime },
+        { u"dateTime.iso8601"_s, u"20091305T14:03:09"_s, Read::NotATime },
+        { u"string"_s, u"20091205T14:03:09"_s, Read::NotATime },
     };
     for (const Case& item : cases) {
+        GetTestEnvironment().ClearLog();
         const XmlRpcStruct value = LoadStruct(Member(u"dt"_s, item.type, item.text));
         QDateTime time;
-        EXPECT_EQ(value.GetTime(u"dt"_s, time), item.loads) << qPrintable(item.text);
-        if (item.loads)
-            EXPECT_EQ(time, LocalTime(2009, 12, 5, 14, 3, 9)) << qPrintable(item.text);
+        QString text;
+        EXPECT_EQ(value.ReadTime(u"dt"_s, time, text), item.read) << qPrintable(item.text);
+        EXPECT_EQ(text, item.text);
+        EXPECT_TRUE(GetTestEnvironment().LogLines().isEmpty()) << qPrintable(item.text);
+        if (item.read == Read::Read)
+            EXPECT_EQ(time, Reading(2009, 12, 5, 14, 3, 9)) << qPrintable(item.text);
         else
-            EXPECT_TRUE(GetTestEnvironment().LogContains(item.error)) << qPrintable(item.text);
+            EXPECT_FALSE(time.isValid()) << qPrintable(item.text);
+
+        EXPECT_EQ(value.GetTime(u"dt"_s, time), item.read == Read::Read);
+        if (item.read != Read::Read) {
+            EXPECT_TRUE(GetTestEnvironment().LogContains(u"The member dt is no date: \"%1\""_s.arg(item.text)))
+                << qPrintable(item.text);
+        }
     }
+    const XmlRpcStruct value = LoadStruct(Member(u"other"_s, u"string"_s, u"x"_s));
+    QDateTime time;
+    QString text;
+    EXPECT_EQ(value.ReadTime(u"dt"_s, time, text), Read::Missing);
+    EXPECT_FALSE(value.GetTime(u"dt"_s, time));
+    EXPECT_TRUE(GetTestEnvironment().LogContains(u"Failed to get member dt"_s));
 }
 
 TEST(XmlRpcStruct, Base64NeedsItsType)
@@ -417,8 +442,9 @@ TEST(ParseIso8601, NeedsExactlySeventeenCharacters)
     QDateTime time;
     QString error;
     EXPECT_TRUE(ParseIso8601(u"20091205T14:03:09"_s, time, error));
-    EXPECT_EQ(time, LocalTime(2009, 12, 5, 14, 3, 9));
-    for (const QString& text : { u"2009-12-05T14:03:09"_s, u"20091205T14:03"_s, QString() }) {
+    EXPECT_EQ(time, Reading(2009, 12, 5, 14, 3, 9));
+    for (const QString& text :
+        { u"2009-12-05T14:03:09"_s, u"20091205T14:03"_s, u"20091205t14:03:09"_s, u"20091205 14:03:09"_s, QString() }) {
         time = {};
         EXPECT_FALSE(ParseIso8601(text, time, error)) << qPrintable(text);
         EXPECT_EQ(error, u"Invalid date time format"_s);

@@ -4,7 +4,6 @@
 #include "explorer/core/CalendarEvents.h"
 #include "explorer/core/ReminderAnswer.h"
 #include "explorer/core/ReminderSchedule.h"
-#include "explorer/core/WallClock.h"
 #include "platform/tests/ScopedTimeZone.h"
 
 #include <QTemporaryDir>
@@ -60,44 +59,6 @@ INSTANTIATE_TEST_SUITE_P(Info, CalendarInfoCases,
         InfoCase {
             "BeyondThirtyTwoBits", u"r=99999999999"_s, 0xDDF8D5, 2147483647, false, u"b=D5F8DD/r=2147483647/c=0"_s }),
     [](const testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
-
-struct WallClockCase
-{
-    const char* name;
-    const char* zone;
-    QDateTime shown;
-    QDateTime moment;
-};
-
-class WallClockCases : public testing::TestWithParam<WallClockCase>
-{
-};
-
-TEST_P(WallClockCases, IsTheMomentTheClockShowsItOrTheFirstAfterIt)
-{
-    const ScopedTimeZone zone(GetParam().zone);
-    const QDateTime moment = WallClockMoment(GetParam().shown.date(), GetParam().shown.time());
-    EXPECT_EQ(moment.toUTC(), GetParam().moment) << moment.toUTC().toString(Qt::ISODate).toStdString();
-}
-
-// The clock times are given as UTC only to carry their fields.
-INSTANTIATE_TEST_SUITE_P(Zones, WallClockCases,
-    testing::Values(
-        WallClockCase { "Shown", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(10, 0), Qt::UTC),
-            QDateTime(QDate(2027, 3, 28), QTime(8, 0), Qt::UTC) },
-        WallClockCase { "LastSecondBeforeTheGap", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(1, 59, 59), Qt::UTC),
-            QDateTime(QDate(2027, 3, 28), QTime(0, 59, 59), Qt::UTC) },
-        WallClockCase { "InTheSkippedHour", "Europe/Berlin", QDateTime(QDate(2027, 3, 28), QTime(2, 30), Qt::UTC),
-            QDateTime(QDate(2027, 3, 28), QTime(1, 0), Qt::UTC) },
-        WallClockCase { "ShownTwiceGivesTheFirst", "Europe/Berlin", QDateTime(QDate(2027, 10, 31), QTime(2, 30), Qt::UTC),
-            QDateTime(QDate(2027, 10, 31), QTime(0, 30), Qt::UTC) },
-        WallClockCase { "HalfAnHourSkipped", "Australia/Lord_Howe", QDateTime(QDate(2027, 10, 3), QTime(2, 15), Qt::UTC),
-            QDateTime(QDate(2027, 10, 2), QTime(15, 30), Qt::UTC) },
-        WallClockCase { "MidnightSkipped", "America/Sao_Paulo", QDateTime(QDate(2018, 11, 4), QTime(0, 20), Qt::UTC),
-            QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC) },
-        WallClockCase { "DaySkipped", "Pacific/Apia", QDateTime(QDate(2011, 12, 30), QTime(12, 0), Qt::UTC),
-            QDateTime(QDate(2011, 12, 30), QTime(10, 0), Qt::UTC) }),
-    [](const testing::TestParamInfo<WallClockCase>& info) { return info.param.name; });
 
 const QDateTime kNow(QDate(2009, 3, 10), QTime(8, 0));
 
@@ -181,7 +142,7 @@ TEST_F(CalendarEventsTest, RemindersOfThePeriodAroundNowThatHaveOneAndAreNotComp
 TEST_F(CalendarEventsTest, AnUnreadableTimeIsLoggedAndTakenAsNow)
 {
     const DocumentRecord document = AddEvent(u"Odd"_s, u"2009-13-10 10:00:00"_s, u"2049-03-10 11:00:00"_s, u"r=60"_s);
-    const QDateTime before = NowInWholeSeconds();
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     CalendarEvent event;
     ASSERT_TRUE(ReadCalendarEvent(database_, document, event));
     EXPECT_TRUE(GetTestEnvironment().LogContains(u"Invalid date time format (month)"_s));
