@@ -253,6 +253,18 @@ def run_tidewell(build, env, account, poll, check=True):
     return usage, peak_kb
 
 
+def fill_account(build, env, account):
+    """Syncs until the account holds everything: a run that stops at its per-run limit (50,000 objects
+    of a kind) ends 1, and the next goes on from there."""
+    while True:
+        code = subprocess.run([os.path.join(build, "bin", "Tidewell"), "/DatabasePath=" + account], env=env).returncode
+        if code == 0:
+            return
+        if code != 1:
+            sys.exit("Tidewell ended with exit code %d (log: %s)" % (code, os.path.join(env["NUOVAULT_HOME"],
+                                                                                  "NuoVault_log.txt")))
+
+
 def timed_tidewell(build, env, account):
     begin = time.perf_counter()
     usage, peak_kb = run_tidewell(build, env, account, 0.02)
@@ -358,7 +370,7 @@ def into_folder_sync(build, work, count, into_full, runs):
     server = serve(work, "into-folder.json", plain_kb(stored))
     try:
         env, account = make_home(build, server.port, work, download_all=False)
-        run_tidewell(build, env, account, 0.05)
+        fill_account(build, env, account)
         times = []
         for run in range(runs):
             server.command(cmd="add", kind="documents",
