@@ -191,4 +191,37 @@ TEST_F(ServedDatesFixture, AValueThatIsNoDateFailsItsObjectAlone)
     EXPECT_EQ(StoredTimes(u"good"_s), QStringList(std::size(kTimeColumns), u"2009-12-05 14:03:09"_s));
 }
 
+// A server change whose part time is no date may be newer than anything here: the document is held
+// back whole, and an edit made here is neither posted over it nor lost; the kind's version stays
+// below the change, so the next run asks for it again.
+TEST_F(ServedDatesFixture, AListedChangeWhosePartTimeIsNoDateHoldsItsDocumentBack)
+{
+    QJsonObject document = ServerDocument(u"held"_s, u"20091205T14:03:09"_s);
+    document[u"version"_s] = 50;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { document }));
+    ASSERT_EQ(Sync(), 0);
+    Rename(u"held"_s);
+
+    document[u"document_title"_s] = u"Changed there"_s;
+    document[u"info_md5"_s] = u"changed-there"_s;
+    document[u"dt_info_modified"_s] = Served(u"20260230T00:00:00"_s);
+    document[u"version"_s] = 60;
+    ASSERT_TRUE(ServerAdds(u"documents"_s, { document }));
+    server.Clear();
+    EXPECT_NE(Sync(), 0);
+
+    EXPECT_TRUE(Logged(u"The dt_info_modified of held is no date: \"20260230T00:00:00\""_s));
+    EXPECT_FALSE(Posts().contains(u"held"_s));
+    DocumentRecord record;
+    ASSERT_TRUE(database.DocumentFromGuid(u"held"_s, record));
+    EXPECT_EQ(record.title, u"Renamed held"_s);
+    EXPECT_EQ(record.version, -1);
+    QStringList kindVersion;
+    ASSERT_TRUE(database.SQLToStringList(
+        u"select META_VALUE from NUO_META where META_NAME='NUOPADSYNC' and META_KEY='DOCUMENT_VERSION'"_s, 0,
+        kindVersion));
+    ASSERT_EQ(kindVersion.size(), 1);
+    EXPECT_LT(kindVersion.at(0).toLongLong(), 60);
+}
+
 } // namespace
