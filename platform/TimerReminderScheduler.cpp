@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-TimerReminderScheduler::TimerReminderScheduler(DueHandler onDue, WallClock clock, std::chrono::milliseconds recheck)
+TimerReminderScheduler::TimerReminderScheduler(DueHandler onDue, Clock clock, std::chrono::milliseconds recheck)
     : onDue_(std::move(onDue))
     , clock_(std::move(clock))
     , recheck_(recheck)

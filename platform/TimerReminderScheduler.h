@@ -17,11 +17,12 @@ class TimerReminderScheduler final : public ReminderScheduler
 {
 public:
     using DueHandler = std::function<void(const QString& documentGuid)>;
-    using WallClock = std::function<QDateTime()>;
+    // The moment now.
+    using Clock = std::function<QDateTime()>;
 
     static constexpr std::chrono::milliseconds kRecheckInterval = std::chrono::minutes(1);
 
-    explicit TimerReminderScheduler(DueHandler onDue, WallClock clock = &QDateTime::currentDateTime,
+    explicit TimerReminderScheduler(DueHandler onDue, Clock clock = &QDateTime::currentDateTime,
         std::chrono::milliseconds recheck = kRecheckInterval);
 
     void Clear() override;
@@ -32,7 +33,7 @@ private:
     void OnTimer();
 
     DueHandler onDue_;
-    WallClock clock_;
+    Clock clock_;
     std::chrono::milliseconds recheck_;
     std::multimap<QDateTime, QString> reminders_;
     QTimer timer_;

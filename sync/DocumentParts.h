@@ -34,9 +34,10 @@ PartsDecision DecideDocumentParts(
 
 // For a stored document: one that is no local change holds the server's parts as it last had
 // them, but one marked sent (version 0) takes none of the parts it posted back from a server that
-// still holds, in all of them, what the post replaced; for a local change they are the ones the database kept, or the ones a post noted
-// (IndexBase::NoteDocumentPost) once the server shows that post landed: it no longer holds, in
-// every part posted, what the post replaced. A failed read leaves every differing part undecided.
+// still holds, in all of them, what the post replaced. For a local change they are the ones the
+// database kept, or the ones a post noted (IndexBase::NoteDocumentPost) once the server shows that
+// post landed: it no longer holds, in every part posted, what the post replaced. A failed read
+// leaves every differing part undecided.
 PartsDecision DecideWithStoredDocument(IndexBase& database, const DocumentRecord& stored, const DocumentRecord& server);
 // Attachments are never sent, so there is nothing kept of them: a local change is decided by times.
 PartsDecision DecideWithStoredAttachment(const AttachmentRecord& stored, const AttachmentRecord& server);

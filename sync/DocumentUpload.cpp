@@ -174,7 +174,7 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
             FormatMessageText(kUploadDocumentStringId, local.title, QString::number(i + 1), QString::number(count)));
 
         const auto found = serverDocuments.constFind(local.guid);
-        const DocumentRecord* serverRecord = found != serverDocuments.cend() ? &*found : nullptr;
+        const DocumentBundle* serverRecord = found != serverDocuments.cend() ? &*found : nullptr;
         PartsDecision decision;
         decision.toServer = DocumentPartAll;
         if (serverRecord)
@@ -183,7 +183,7 @@ bool UploadDocuments(SyncEvents& events, AccountDatabase& database, KbServer& se
         // and is posted again next time, and the others go on.
         DocumentBundle bundle(local);
         // The server's time that is no date (logged as listed) may be of a change made there later.
-        if (found != serverDocuments.cend() && found->timeIsNoDate) {
+        if (serverRecord && serverRecord->timeIsNoDate) {
             allPosted = false;
         } else if (decision.undecided) {
             LogUndecidedParts(decision.undecided, local.title);

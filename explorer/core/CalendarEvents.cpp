@@ -4,36 +4,23 @@
 #include "common/MessageText.h"
 #include "common/WallClock.h"
 #include "database/IndexBase.h"
+#include "database/SqlValueText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A time of an event: what the clock shows, and the moment it shows it.
-struct EventTime
-{
-    QDateTime reading;
-    QDateTime moment;
-
-    // Events are ordered as their times are written: an event's end may not come before its start
-    // even when both fall into an hour the clock skips and so share one moment.
-    bool operator<(const EventTime& other) const { return reading < other.reading; }
-};
-
-// An event's time, or now's when the event has none or one that is no time (which is logged).
-EventTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
+// An event's time as the clock shows it, or now's when the event has none or one that is no time
+// (which is logged).
+QDateTime ReadEventTime(IndexBase& database, const QString& documentGuid, QStringView name, const QDateTime& now)
 {
     QString text;
     database.GetDocumentParam(documentGuid, name.toString(), text);
-    EventTime read;
+    QDateTime time = now;
     QString message;
-    if (!text.isEmpty() && StringToTime(text, read.reading, message)) {
-        read.moment = WallClockMoment(read.reading);
-        return read;
-    }
-    if (!text.isEmpty())
+    if (!text.isEmpty() && !StringToTime(text, time, message))
         GetAppEnvironment()->WriteLog(message);
-    return { now, WallClockMoment(now) };
+    return time;
 }
 
 } // namespace
@@ -60,12 +47,14 @@ bool ReadCalendarEvent(IndexBase& database, const DocumentRecord& document, Cale
     const QDateTime now = NowInWholeSeconds();
     event.documentGuid = document.guid;
     event.title = document.title;
-    const EventTime start = ReadEventTime(database, document.guid, kCalendarStartParam, now);
-    const EventTime end = ReadEventTime(database, document.guid, kCalendarEndParam, now);
-    if (!(start < end))
+    const QDateTime start = ReadEventTime(database, document.guid, kCalendarStartParam, now);
+    const QDateTime end = ReadEventTime(database, document.guid, kCalendarEndParam, now);
+    // Compared as written: an event's end may not come before its start even when both fall into
+    // an hour the clock skips and so share one moment.
+    if (start >= end)
         return false;
-    event.start = start.moment;
-    event.end = end.moment;
+    event.start = WallClockMoment(start);
+    event.end = WallClockMoment(end);
     QString info;
     database.GetDocumentParam(document.guid, kCalendarInfoParam.toString(), info);
     ParseCalendarInfo(event, info);
